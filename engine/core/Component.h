@@ -1,0 +1,110 @@
+// Component: a piece of behaviour on a GameObject. The engine calls its handlers
+// in a fixed lifecycle order; per-frame handlers are opt-in (a component that does
+// not override Update is never called for it after the first frame).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+
+// Declares a component class's runtime type name and its blank-copy factory.
+#define ENGINE_COMPONENT(ClassName)                                    \
+ public:                                                               \
+  static constexpr const char* kTypeName = #ClassName;                 \
+  const char* TypeName() const override { return kTypeName; }          \
+  engine::Component* NewBlank() const override { return new ClassName(); }
+
+class Component : public Object {
+ public:
+  static constexpr const char* kTypeName = "Component";
+  Component() = default;
+  ~Component() override;
+
+  virtual const char* TypeName() const { return kTypeName; }
+  // A fresh instance of the same class, used by Instantiate.
+  virtual Component* NewBlank() const = 0;
+  // The editor-set fields, listed once.
+  virtual void Fields(FieldVisitor&) {}
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+
+  // Lifecycle handlers.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void FixedUpdate();
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+  // Physics contacts (raised by the physics module).
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionExit(const Collision& /*collision*/) {}
+  // A particle effect on this object whose stop action notifies it has stopped.
+  virtual void OnParticleSystemStopped() {}
+  // Animation events relayed by the animator.
+  virtual void OnAnimationEvent(std::string_view /*name*/) {}
+
+  // Routines hosted by this component: they end when it is destroyed or its object deactivated.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle& handle);
+  void StopAllRoutines();
+  bool IsRoutineRunning(RoutineHandle handle) const;
+  // Delayed calls by name on game time.
+  void Invoke(std::string_view name, float delay, std::function<void()> fn);
+  void InvokeRepeating(std::string_view name, float delay, float repeat, std::function<void()> fn);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+  uint64_t creationOrder() const { return order_; }
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class PhaseList;
+  GameObject* gameObject_ = nullptr;
+  uint64_t order_ = 0;
+  int32_t phaseIndex_[3] = {-1, -1, -1};
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableRaised_ = false;   // OnEnable ran and OnDisable has not
+  bool startQueued_ = false;
+  bool noLifecycle_ = false;    // Transform and other plain data components
+  bool optOut_[3] = {false, false, false};  // base Update/LateUpdate/FixedUpdate ran: not overridden
+};
+
+}  // namespace engine
