@@ -1,0 +1,342 @@
+// Lifecycle order, activation, destruction and instantiation on small fixture scenes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_journal = nullptr;
+void Note(const std::string& s) {
+  if (g_journal) g_journal->push_back(s);
+}
+
+// Writes every handler call into the journal as "<object>.<Handler>".
+class Probe : public Component {
+  ENGINE_COMPONENT(Probe)
+ public:
+  std::string tag;
+  int updates = 0;
+  std::function<void(Probe&)> onAwake, onStart, onUpdate, onDestroy;
+  void Fields(FieldVisitor& v) override { v("tag", tag); }
+  std::string Id() const { return (tag.empty() ? name() : tag); }
+  void Awake() override {
+    Note(Id() + ".Awake");
+    if (onAwake) onAwake(*this);
+  }
+  void OnEnable() override { Note(Id() + ".OnEnable"); }
+  void Start() override {
+    Note(Id() + ".Start");
+    if (onStart) onStart(*this);
+  }
+  void Update() override {
+    ++updates;
+    if (onUpdate) onUpdate(*this);
+  }
+  void OnDisable() override { Note(Id() + ".OnDisable"); }
+  void OnDestroy() override {
+    Note(Id() + ".OnDestroy");
+    if (onDestroy) onDestroy(*this);
+  }
+};
+
+// A component that does not override Update: it must never be visited per frame.
+class Quiet : public Component {
+  ENGINE_COMPONENT(Quiet)
+};
+
+class LinkHolder : public Component {
+  ENGINE_COMPONENT(LinkHolder)
+ public:
+  Ref<GameObject> inside;
+  Ref<Probe> probe;
+  Ref<GameObject> outside;
+  std::vector<Ref<Transform>> list;
+  int number = 0;
+  void Fields(FieldVisitor& v) override {
+    v("inside", inside);
+    v("probe", probe);
+    v("outside", outside);
+    v("list", list);
+    v("number", number);
+  }
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_journal = &journal; }
+  void TearDown() override { g_journal = nullptr; }
+  Engine engine;
+  std::vector<std::string> journal;
+  static constexpr double kDt = 1.0 / 64.0;
+};
+
+// Builds a scene through the scene list so the load path is the real one.
+void UseScene(Engine& e, std::function<bool(Scene&)> build) {
+  e.SetSceneList({SceneInfo{"fixture", std::move(build)}});
+  ASSERT_TRUE(e.LoadSceneNow(0));
+}
+
+}  // namespace
+
+TEST_F(LifecycleTest, SceneLoadAwakesAndEnablesEverythingBeforeAnyStart) {
+  UseScene(engine, [](Scene&) {
+    auto* a = GameObject::Create("A");
+    a->AddComponent<Probe>();
+    auto* b = GameObject::Create("B", &a->transform());
+    b->AddComponent<Probe>();
+    return true;
+  });
+  EXPECT_EQ(journal, (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable"}));
+  engine.Step(kDt);
+  EXPECT_EQ(journal, (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "A.Start",
+                                               "B.Start"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectIsCreatedOnFirstActivationAndStartsAfterwards) {
+  Ref<GameObject> late;
+  UseScene(engine, [&](Scene&) {
+    auto* g = GameObject::Create("Late");
+    g->AddComponent<Probe>();
+    g->SetActive(false);
+    late = g;
+    return true;
+  });
+  engine.Run(3, kDt);
+  EXPECT_TRUE(journal.empty());
+  late->SetActive(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Late.Awake", "Late.OnEnable"}));
+  Probe* p = late->GetComponent<Probe>();
+  EXPECT_FALSE(p->started());
+  engine.Step(kDt);
+  EXPECT_TRUE(p->started());
+  EXPECT_EQ(p->updates, 1) << "Start runs before the first Update of the same frame";
+}
+
+TEST_F(LifecycleTest, StartSeesFieldsSetRightAfterActivation) {
+  auto* g = GameObject::Create("G");
+  g->SetActive(false);
+  auto* p = g->AddComponent<Probe>();
+  std::string seen;
+  p->onStart = [&](Probe& self) { seen = self.tag; };
+  g->SetActive(true);
+  p->tag = "set-after-activation";
+  engine.Step(kDt);
+  EXPECT_EQ(seen, "set-after-activation");
+}
+
+TEST_F(LifecycleTest, ComponentActivatedInsideAnotherAwakeIsCreatedInsideThatCall) {
+  auto* child = GameObject::Create("Child");
+  child->SetActive(false);
+  child->AddComponent<Probe>();
+  auto* parent = GameObject::Create("Parent");
+  parent->SetActive(false);
+  auto* p = parent->AddComponent<Probe>();
+  p->onAwake = [child](Probe&) {
+    Note("before");
+    child->SetActive(true);
+    Note("after");
+  };
+  parent->SetActive(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Parent.Awake", "before", "Child.Awake", "Child.OnEnable", "after",
+                                               "Parent.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAnAncestorDisablesEveryDescendant) {
+  auto* root = GameObject::Create("Root");
+  auto* mid = GameObject::Create("Mid", &root->transform());
+  auto* leaf = GameObject::Create("Leaf", &mid->transform());
+  auto* off = GameObject::Create("Off", &mid->transform());
+  for (auto* g : {root, mid, leaf, off}) g->AddComponent<Probe>();
+  off->GetComponent<Probe>()->SetEnabled(false);
+  engine.Step(kDt);
+  journal.clear();
+  root->SetActive(false);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Root.OnDisable", "Mid.OnDisable", "Leaf.OnDisable"}));
+  EXPECT_FALSE(leaf->activeInHierarchy());
+  EXPECT_TRUE(leaf->activeSelf());
+  int before = leaf->GetComponent<Probe>()->updates;
+  engine.Step(kDt);
+  EXPECT_EQ(leaf->GetComponent<Probe>()->updates, before) << "no Update while inactive";
+  journal.clear();
+  root->SetActive(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Root.OnEnable", "Mid.OnEnable", "Leaf.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToEndOfFrameAndIdempotent) {
+  auto* g = GameObject::Create("Doomed");
+  auto* child = GameObject::Create("Kid", &g->transform());
+  g->AddComponent<Probe>();
+  child->AddComponent<Probe>();
+  Ref<GameObject> ref(g);
+  Ref<Probe> kid(child->GetComponent<Probe>());
+  engine.Step(kDt);
+  journal.clear();
+  Destroy(g);
+  Destroy(g);
+  EXPECT_TRUE(ref) << "still alive until the end of the frame";
+  EXPECT_TRUE(g->IsDestroying());
+  engine.Step(kDt);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(kid);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Doomed.OnDisable", "Kid.OnDisable", "Doomed.OnDestroy",
+                                               "Kid.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, DestroyWithDelayWaitsForGameTime) {
+  auto* g = GameObject::Create("Timed");
+  Ref<GameObject> ref(g);
+  Destroy(g, 0.5f);
+  engine.Run(31, kDt);  // 31/64 s < 0.5 s
+  EXPECT_TRUE(ref);
+  engine.Step(kDt);  // exactly 0.5 s
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, DestroyDuringUpdateLetsTheFrameFinishAndThenRemoves) {
+  auto* a = GameObject::Create("A");
+  auto* b = GameObject::Create("B");
+  auto* pa = a->AddComponent<Probe>();
+  auto* pb = b->AddComponent<Probe>();
+  Ref<Probe> rb(pb);
+  pa->onUpdate = [b](Probe&) { Destroy(b); };
+  engine.Step(kDt);
+  EXPECT_FALSE(rb);
+  EXPECT_EQ(pa->updates, 1);
+}
+
+TEST_F(LifecycleTest, ComponentsWithoutUpdateAreDroppedFromThePhase) {
+  auto* g = GameObject::Create("G");
+  g->AddComponent<Quiet>();
+  auto* p = g->AddComponent<Probe>();
+  engine.Run(3, kDt);
+  EXPECT_EQ(p->updates, 3);
+}
+
+TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAlsoAfterReenabling) {
+  std::vector<std::string> order;
+  std::vector<Probe*> probes;
+  for (const char* n : {"1", "2", "3"}) {
+    auto* p = GameObject::Create(n)->AddComponent<Probe>();
+    p->onUpdate = [&order](Probe& self) { order.push_back(self.name()); };
+    probes.push_back(p);
+  }
+  engine.Step(kDt);
+  probes[0]->SetEnabled(false);
+  probes[0]->SetEnabled(true);
+  order.clear();
+  engine.Step(kDt);
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsReferencesIntoTheCopy) {
+  auto* tmpl = GameObject::Create("Template");
+  auto* inner = GameObject::Create("Inner", &tmpl->transform());
+  auto* outside = GameObject::Create("Outside");
+  inner->AddComponent<Probe>()->tag = "inner-probe";
+  auto* holder = tmpl->AddComponent<LinkHolder>();
+  holder->inside = inner;
+  holder->probe = inner->GetComponent<Probe>();
+  holder->outside = outside;
+  holder->list = {Ref<Transform>(&inner->transform()), Ref<Transform>(&outside->transform())};
+  holder->number = 7;
+  inner->transform().SetLocalPosition({1, 2, 3});
+  journal.clear();
+
+  GameObject* copy = Instantiate(*tmpl);
+  auto* h = copy->GetComponent<LinkHolder>();
+  ASSERT_NE(h, nullptr);
+  GameObject* copiedInner = copy->transform().Find("Inner") ? &copy->transform().Find("Inner")->gameObject() : nullptr;
+  ASSERT_NE(copiedInner, nullptr);
+  EXPECT_EQ(h->inside.Get(), copiedInner);
+  EXPECT_EQ(h->probe.Get(), copiedInner->GetComponent<Probe>());
+  EXPECT_EQ(h->probe->tag, "inner-probe");
+  EXPECT_EQ(h->outside.Get(), outside) << "references outside the template are kept";
+  ASSERT_EQ(h->list.size(), 2u);
+  EXPECT_EQ(h->list[0].Get(), &copiedInner->transform());
+  EXPECT_EQ(h->list[1].Get(), &outside->transform());
+  EXPECT_EQ(h->number, 7);
+  EXPECT_EQ(copiedInner->transform().localPosition(), Vec3(1, 2, 3));
+  EXPECT_EQ(journal, (std::vector<std::string>{"inner-probe.Awake", "inner-probe.OnEnable"}))
+      << "creation handlers of the copy run inside the call";
+}
+
+TEST_F(LifecycleTest, TemplatesAreNeverAwokenButTheirCopiesAre) {
+  GameObject* tmpl = engine.CreateTemplate("Prefab");
+  tmpl->AddComponent<Probe>();
+  tmpl->SetActive(true);
+  EXPECT_FALSE(tmpl->activeInHierarchy());
+  EXPECT_TRUE(journal.empty());
+  GameObject* copy = Instantiate(*tmpl);
+  EXPECT_TRUE(copy->activeInHierarchy());
+  EXPECT_EQ(journal, (std::vector<std::string>{"Prefab.Awake", "Prefab.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, SceneLoadDestroysTheOldSceneButKeepsPersistentObjects) {
+  Ref<GameObject> keeper, local;
+  engine.SetSceneList({SceneInfo{"one",
+                                 [&](Scene&) {
+                                   auto* k = GameObject::Create("Keeper");
+                                   k->AddComponent<Probe>();
+                                   keeper = k;
+                                   local = GameObject::Create("Local");
+                                   return true;
+                                 }},
+                       SceneInfo{"two", [](Scene&) {
+                                   GameObject::Create("Fresh");
+                                   return true;
+                                 }}});
+  ASSERT_TRUE(engine.LoadSceneNow(0));
+  SceneManager::DontDestroyOnLoad(keeper.Get());
+  engine.Step(kDt);
+  SceneManager::LoadScene(1);
+  EXPECT_TRUE(local) << "the load waits for the end of the frame";
+  engine.Step(kDt);
+  EXPECT_FALSE(local);
+  EXPECT_TRUE(keeper);
+  EXPECT_EQ(engine.ActiveScene().name(), "two");
+  EXPECT_EQ(engine.ActiveScene().buildIndex(), 1);
+}
+
+TEST_F(LifecycleTest, AFailedSceneBuildLeavesTheCurrentSceneInPlace) {
+  Ref<GameObject> survivor;
+  engine.SetSceneList({SceneInfo{"good",
+                                 [&](Scene&) {
+                                   survivor = GameObject::Create("Survivor");
+                                   return true;
+                                 }},
+                       SceneInfo{"bad", [](Scene&) {
+                                   GameObject::Create("HalfBuilt")->AddComponent<Probe>();
+                                   return false;
+                                 }}});
+  ASSERT_TRUE(engine.LoadSceneNow(0));
+  LogCapture cap;
+  EXPECT_FALSE(engine.LoadSceneNow(1));
+  EXPECT_TRUE(survivor);
+  EXPECT_EQ(engine.ActiveScene().name(), "good");
+  EXPECT_EQ(cap.Count("failed to load"), 1);
+  EXPECT_TRUE(journal.empty()) << "nothing of the bad scene was awoken";
+  EXPECT_FALSE(engine.LoadSceneNow(7));
+}
+
+TEST_F(LifecycleTest, ReparentingKeepsTheWorldPoseAndFollowsTheNewParentsActivity) {
+  auto* a = GameObject::Create("A");
+  a->transform().SetPosition({10, 0, 0});
+  a->transform().SetRotation(Euler(0, 90, 0));
+  auto* b = GameObject::Create("B");
+  b->transform().SetPosition({0, 0, 5});
+  b->transform().SetParent(&a->transform());
+  EXPECT_NEAR(glm::distance(b->transform().position(), Vec3(0, 0, 5)), 0.0f, 1e-4f);
+  auto* hidden = GameObject::Create("Hidden");
+  hidden->SetActive(false);
+  b->AddComponent<Probe>();
+  journal.clear();
+  b->transform().SetParent(&hidden->transform());
+  EXPECT_FALSE(b->activeInHierarchy());
+  EXPECT_EQ(journal, (std::vector<std::string>{"B.OnDisable"}));
+}
