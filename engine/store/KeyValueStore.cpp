@@ -1,0 +1,185 @@
+#include "engine/store/KeyValueStore.h"
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+const KeyValueStore::Value* KeyValueStore::Find(std::string_view key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second.value;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+  const Value* v = Find(key);
+  return v != nullptr && !std::holds_alternative<std::monostate>(*v);
+}
+
+int KeyValueStore::GetInt(std::string_view key, int def) const {
+  const Value* v = Find(key);
+  const int* i = v ? std::get_if<int>(v) : nullptr;
+  return i ? *i : def;
+}
+
+float KeyValueStore::GetFloat(std::string_view key, float def) const {
+  const Value* v = Find(key);
+  const float* f = v ? std::get_if<float>(v) : nullptr;
+  return f ? *f : def;
+}
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view def) const {
+  const Value* v = Find(key);
+  const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+  return s ? *s : std::string(def);
+}
+
+void KeyValueStore::MarkChanged(Entry& entry) {
+  if (entry.second.changed) return;
+  entry.second.changed = true;
+  changed_.push_back(&entry);
+}
+
+void KeyValueStore::SetInt(std::string_view key, int value) {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    const int* cur = std::get_if<int>(&it->second.value);
+    if (cur && *cur == value) return;
+  } else {
+    it = entries_.emplace(std::string(key), Slot{}).first;
+  }
+  it->second.value = value;
+  MarkChanged(*it);
+}
+
+void KeyValueStore::SetFloat(std::string_view key, float value) {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    // Bitwise, so NaN counts as unchanged and -0 as a change.
+    const float* cur = std::get_if<float>(&it->second.value);
+    if (cur && std::bit_cast<std::uint32_t>(*cur) == std::bit_cast<std::uint32_t>(value)) return;
+  } else {
+    it = entries_.emplace(std::string(key), Slot{}).first;
+  }
+  it->second.value = value;
+  MarkChanged(*it);
+}
+
+void KeyValueStore::SetString(std::string_view key, std::string_view value) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) it = entries_.emplace(std::string(key), Slot{}).first;
+  Value& slot = it->second.value;
+  if (auto* cur = std::get_if<std::string>(&slot)) {
+    if (*cur == value) return;
+    cur->assign(value);  // reuses the old buffer when it fits
+  } else {
+    slot.emplace<std::string>(value);
+  }
+  MarkChanged(*it);
+}
+
+void KeyValueStore::DeleteKey(std::string_view key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end() || std::holds_alternative<std::monostate>(it->second.value)) return;
+  it->second.value = std::monostate{};
+  MarkChanged(*it);
+}
+
+void KeyValueStore::DeleteAll() {
+  if (entries_.empty()) return;
+  changed_.clear();
+  entries_.clear();
+  cleared_ = true;
+}
+
+void KeyValueStore::MarkSaved() {
+  for (Entry* e : changed_) {
+    if (std::holds_alternative<std::monostate>(e->second.value)) {
+      entries_.erase(entries_.find(e->first));
+    } else {
+      e->second.changed = false;
+    }
+  }
+  changed_.clear();
+  cleared_ = false;
+}
+
+void KeyValueStore::LoadEntry(std::string key, Value value) {
+  entries_.insert_or_assign(std::move(key), Slot{std::move(value)});
+}
+
+void KeyValueStore::ResetCache() {
+  entries_.clear();
+  changed_.clear();
+  cleared_ = false;
+}
+
+void Prefs::Bind(KeyValueStore* store) {
+  store_ = store;
+  warned_unbound_ = false;
+}
+
+KeyValueStore* Prefs::Store() {
+  if (store_ == nullptr && !warned_unbound_) {
+    warned_unbound_ = true;
+    LogWarning("Prefs used with no store bound: reads return defaults and writes are dropped");
+  }
+  return store_;
+}
+
+bool Prefs::HasKey(std::string_view key) {
+  KeyValueStore* s = Store();
+  return s && s->HasKey(key);
+}
+
+int Prefs::GetInt(std::string_view key, int def) {
+  KeyValueStore* s = Store();
+  return s ? s->GetInt(key, def) : def;
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+  if (KeyValueStore* s = Store()) s->SetInt(key, value);
+}
+
+float Prefs::GetFloat(std::string_view key, float def) {
+  KeyValueStore* s = Store();
+  return s ? s->GetFloat(key, def) : def;
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+  if (KeyValueStore* s = Store()) s->SetFloat(key, value);
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view def) {
+  KeyValueStore* s = Store();
+  return s ? s->GetString(key, def) : std::string(def);
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+  if (KeyValueStore* s = Store()) s->SetString(key, value);
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+  if (KeyValueStore* s = Store()) s->DeleteKey(key);
+}
+
+void Prefs::DeleteAll() {
+  if (KeyValueStore* s = Store()) s->DeleteAll();
+}
+
+void Prefs::Save() {
+  if (KeyValueStore* s = Store()) s->Save();
+}
+
+void Prefs::Checkpoint() {
+  if (KeyValueStore* s = Store()) s->Checkpoint();
+}
+
+bool Prefs::Dirty() {
+  // Asked every frame by the loop; an unbound store is simply never dirty, so this does not warn.
+  return store_ != nullptr && store_->Dirty();
+}
+
+}  // namespace engine

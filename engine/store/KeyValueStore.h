@@ -1,0 +1,105 @@
+// Player settings and progress as typed key-value pairs. Reads are served from an in-memory cache;
+// changes are written to storage in one batch per Save. Prefs is the game-wide handle to the bound store.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  bool HasKey(std::string_view key) const;
+  // A key holding a value of another type reads as absent: callers get their default back.
+  int GetInt(std::string_view key, int def = 0) const;
+  float GetFloat(std::string_view key, float def = 0) const;
+  std::string GetString(std::string_view key, std::string_view def = "") const;
+
+  // Writing the value a key already holds (same type, same bits) leaves the store clean.
+  void SetInt(std::string_view key, int value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  bool Dirty() const { return cleared_ || !changed_.empty(); }
+
+  // Writes every change since the last successful Save as one transaction; does nothing when clean.
+  virtual void Save() = 0;
+  // Save, then make everything durable on disk; for pause and quit.
+  virtual void Checkpoint() = 0;
+
+ protected:
+  // monostate marks a key deleted since the last Save; it leaves the cache once the delete is saved.
+  using Value = std::variant<std::monostate, int, float, std::string>;
+  struct Slot {
+    Value value;
+    bool changed = false;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  using Map = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
+  using Entry = Map::value_type;
+
+  KeyValueStore() = default;
+
+  // What a Save has to write: first clear everything if DeleteAll was called, then each changed entry
+  // (a monostate value means delete that key).
+  bool ClearPending() const { return cleared_; }
+  const std::vector<Entry*>& Changes() const { return changed_; }
+  // The pending changes reached storage: the cache becomes clean.
+  void MarkSaved();
+
+  // Fills the cache from storage without marking anything changed.
+  void LoadEntry(std::string key, Value value);
+  void ResetCache();
+
+ private:
+  const Value* Find(std::string_view key) const;
+  void MarkChanged(Entry& entry);
+
+  Map entries_;
+  // Pointers into entries_: unordered_map nodes keep their address until erased.
+  std::vector<Entry*> changed_;
+  bool cleared_ = false;
+};
+
+// The store the whole game reads and writes. Main thread only. With no store bound, reads return the
+// caller's default and writes are dropped; the first such call logs a warning.
+class Prefs {
+ public:
+  static void Bind(KeyValueStore* store);
+  static KeyValueStore* Bound() { return store_; }
+
+  static bool HasKey(std::string_view key);
+  static int GetInt(std::string_view key, int def = 0);
+  static void SetInt(std::string_view key, int value);
+  static float GetFloat(std::string_view key, float def = 0);
+  static void SetFloat(std::string_view key, float value);
+  static std::string GetString(std::string_view key, std::string_view def = "");
+  static void SetString(std::string_view key, std::string_view value);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  static void Save();
+  static void Checkpoint();
+  static bool Dirty();
+
+ private:
+  static KeyValueStore* Store();
+
+  static inline KeyValueStore* store_ = nullptr;
+  static inline bool warned_unbound_ = false;
+};
+
+}  // namespace engine
