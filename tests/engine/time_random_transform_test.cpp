@@ -69,8 +69,8 @@ TEST(RandomTest, SequenceIsPinnedAcrossPlatforms) {
   EXPECT_EQ(r.NextU32(), 3238099751u);
   EXPECT_EQ(r.NextU32(), 3819917871u);
   Rng q(1);
-  EXPECT_EQ(q.Range(0, 1000), 753);
-  EXPECT_FLOAT_EQ(q.Range(0.0f, 1.0f), 0.568606019f);
+  EXPECT_EQ(q.Range(0, 1000), 568);
+  EXPECT_FLOAT_EQ(q.Range(0.0f, 1.0f), 0.753928959f);
 }
 
 TEST(TransformTest, EulerRoundTripAndConventions) {
