@@ -4,6 +4,7 @@
 
 #include "engine/core/Clone.h"
 #include "engine/core/Log.h"
+#include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace engine {
@@ -119,6 +120,7 @@ void Engine::Step(double dt) {
   t.deltaTime = static_cast<float>(scaled);
   t.time += scaled;
 
+  Services::Pump();  // outside services answer on the main thread, at the start of a frame
   RunPhase(FramePhase::Input);
   StartPass();
 
@@ -270,12 +272,25 @@ void Engine::ActivateHierarchy(GameObject& g) {
     if (c->enabled_ && !c->enableRaised_) RaiseEnable(c);
     if (!g.activeInHierarchy_) return;
   }
-  auto& children = g.transform_->children_;
-  for (size_t i = 0; i < children.size(); ++i) {
-    if (!g.activeInHierarchy_) return;
-    GameObject& child = children[i]->gameObject();
+  if (g.transform_->children_.empty()) return;
+  // Handlers may reparent or destroy children: walk a snapshot of handles.
+  std::vector<RefBase>& snapshot = SnapshotChildren(g);
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    if (!g.activeInHierarchy_) break;
+    auto* t = static_cast<Transform*>(snapshot[i].GetObject());
+    if (!t || t->parent_ != g.transform_) continue;
+    GameObject& child = t->gameObject();
     if (child.activeSelf_ && !child.activeInHierarchy_) ActivateHierarchy(child);
   }
+  --snapshotDepth_;
+}
+
+std::vector<RefBase>& Engine::SnapshotChildren(GameObject& g) {
+  if (snapshotDepth_ == snapshots_.size()) snapshots_.emplace_back();
+  std::vector<RefBase>& v = snapshots_[snapshotDepth_++];
+  v.clear();
+  for (Transform* c : g.transform_->children_) v.emplace_back(c);
+  return v;
 }
 
 void Engine::DeactivateHierarchy(GameObject& g) {
@@ -285,11 +300,15 @@ void Engine::DeactivateHierarchy(GameObject& g) {
     if (c->enableRaised_) RaiseDisable(c);
     routines_.StopAll(c);
   }
-  auto& children = g.transform_->children_;
-  for (size_t i = 0; i < children.size(); ++i) {
-    GameObject& child = children[i]->gameObject();
+  if (g.transform_->children_.empty()) return;
+  std::vector<RefBase>& snapshot = SnapshotChildren(g);
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    auto* t = static_cast<Transform*>(snapshot[i].GetObject());
+    if (!t || t->parent_ != g.transform_) continue;
+    GameObject& child = t->gameObject();
     if (child.activeInHierarchy_) DeactivateHierarchy(child);
   }
+  --snapshotDepth_;
 }
 
 void Engine::RaiseEnable(Component* c) {
@@ -497,8 +516,11 @@ bool Engine::LoadSceneNow(int buildIndex) {
   }
   if (old) UnloadScene(*old);
   activeScene_->loaded_ = true;
-  auto& roots = activeScene_->roots_;
-  for (size_t i = 0; i < roots.size(); ++i) ActivateTree(*roots[i]);
+  // Awake handlers may move roots out of the scene (persistent objects): walk a snapshot.
+  std::vector<RefBase> roots;
+  for (GameObject* g : activeScene_->roots_) roots.emplace_back(g);
+  for (const RefBase& r : roots)
+    if (auto* g = static_cast<GameObject*>(r.GetObject())) ActivateTree(*g);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // end of frame (due destroys, saves, scene load).
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -143,6 +144,7 @@ class Engine {
   void EndOfFrame();
   void UnloadScene(Scene& scene);
   void RemoveObject(GameObject* g);
+  std::vector<RefBase>& SnapshotChildren(GameObject& g);
 
   TimeState time_;
   ApplicationSettings app_;
@@ -164,6 +166,8 @@ class Engine {
   bool suppressActivation_ = false;
   std::vector<std::pair<std::type_index, std::unique_ptr<EngineModule>>> modules_;
   Engine* previous_ = nullptr;
+  std::deque<std::vector<RefBase>> snapshots_;  // one per depth of a (de)activation; deque keeps references stable
+  size_t snapshotDepth_ = 0;
 };
 
 // Shorthands the game uses.

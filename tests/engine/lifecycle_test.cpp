@@ -67,6 +67,13 @@ class LinkHolder : public Component {
   }
 };
 
+// Leaves the scene in its Awake, as persistent managers do.
+class Mover : public Component {
+  ENGINE_COMPONENT(Mover)
+ public:
+  void Awake() override { SceneManager::DontDestroyOnLoad(&gameObject()); }
+};
+
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override { g_journal = &journal; }
@@ -339,4 +346,26 @@ TEST_F(LifecycleTest, ReparentingKeepsTheWorldPoseAndFollowsTheNewParentsActivit
   b->transform().SetParent(&hidden->transform());
   EXPECT_FALSE(b->activeInHierarchy());
   EXPECT_EQ(journal, (std::vector<std::string>{"B.OnDisable"}));
+}
+
+TEST_F(LifecycleTest, RootsMovedOutDuringTheLoadStillGetCreated) {
+  // A persistent manager leaves the scene's root list in its Awake; the roots after it must not be skipped.
+  UseScene(engine, [](Scene&) {
+    GameObject::Create("First")->AddComponent<Mover>();
+    GameObject::Create("Second")->AddComponent<Mover>();
+    GameObject::Create("Third")->AddComponent<Probe>();
+    return true;
+  });
+  EXPECT_EQ(journal, (std::vector<std::string>{"Third.Awake", "Third.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ChildReparentedOutDuringActivationDoesNotSkipItsSibling) {
+  auto* parent = GameObject::Create("Parent");
+  parent->SetActive(false);
+  auto* a = GameObject::Create("A", &parent->transform());
+  auto* b = GameObject::Create("B", &parent->transform());
+  a->AddComponent<Probe>()->onAwake = [](Probe& self) { self.transform().SetParent(nullptr); };
+  b->AddComponent<Probe>();
+  parent->SetActive(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable"}));
 }

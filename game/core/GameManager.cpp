@@ -1,0 +1,68 @@
+#include "game/core/GameManager.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/services/Analytics.h"
+#include "game/ship/VoyageManager.h"
+
+namespace game {
+
+using engine::Prefs;
+
+void GameManager::Awake() {
+  Register();
+  if (IsStray()) return;
+  if (!Prefs::HasKey(cumulativeStagePlayedKey)) Prefs::SetInt(cumulativeStagePlayedKey, 1);
+  engine::Application::SetTargetFrameRate(120);
+  engine::Application::SetVSyncCount(0);
+  engine::Application::SetNeverSleep(true);
+}
+
+void GameManager::StartGame() {
+  isLevelActive = true;
+  LevelStartedEvent.Raise();
+  engine::Services::Events().LogEvent("session_start", {{"day", static_cast<int64_t>(VoyageManager::CurrentDay())}});
+}
+
+void GameManager::EndGame(bool success) {
+  isLevelActive = false;
+  isLevelSuccessful = success;
+  LevelEndedEvent.Raise();
+  if (success) {
+    LevelSuccessEvent.Raise();
+  } else {
+    LevelFailedEvent.Raise();
+  }
+}
+
+void GameManager::NextStage() {
+  Prefs::SetInt(cumulativeStagePlayedKey, Prefs::GetInt(cumulativeStagePlayedKey, 1) + 1);
+  int next;
+  if (Prefs::GetInt(randomizeStagesKey, 0) != 0) {
+    next = RandomStage();
+  } else {
+    next = engine::SceneManager::GetActiveScene().buildIndex() + 1;
+    if (next == engine::SceneManager::sceneCountInBuildSettings()) {
+      next = RandomStage();
+      Prefs::SetInt(randomizeStagesKey, 1);
+    }
+  }
+  Prefs::SetInt(lastPlayedStageKey, next);
+  LevelAboutToChangeEvent.Raise();
+  engine::SceneManager::LoadScene(next);
+}
+
+void GameManager::RestartStage() {
+  Analytics::LevelFailed(VoyageManager::CurrentDay());
+  LevelAboutToChangeEvent.Raise();
+  engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().buildIndex());
+}
+
+int GameManager::RandomStage() const { return engine::Random::Range(2, engine::SceneManager::sceneCountInBuildSettings()); }
+
+int GameManager::GetTotalStagePlayed() const { return Prefs::GetInt(cumulativeStagePlayedKey, 1); }
+
+}  // namespace game
