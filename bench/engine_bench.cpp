@@ -1,0 +1,50 @@
+// Frame costs of the engine core: Update dispatch and a full frame of a crowd of objects.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Engine.h"
+
+namespace {
+
+class Spinner : public engine::Component {
+  ENGINE_COMPONENT(Spinner)
+ public:
+  float angle = 0;
+  void Update() override { angle += 1.0f; }
+};
+
+class Idle : public engine::Component {
+  ENGINE_COMPONENT(Idle)
+};
+
+// Update dispatched to N components (and N idle ones that never opt in).
+void BM_UpdateDispatch(benchmark::State& state) {
+  engine::Engine e;
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    auto* g = engine::GameObject::Create("S");
+    g->AddComponent<Spinner>();
+    g->AddComponent<Idle>();
+  }
+  e.Step(1.0 / 64.0);
+  for (auto _ : state) e.Step(1.0 / 64.0);
+  state.SetItemsProcessed(state.iterations() * n);
+  // Seconds per component per frame (shown as e.g. "2n" for 2 ns).
+  state.counters["per_component"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Deactivating and reactivating a pooled-object-sized tree (what pools do all the time).
+void BM_ToggleActive(benchmark::State& state) {
+  engine::Engine e;
+  auto* root = engine::GameObject::Create("Root");
+  for (int i = 0; i < 8; ++i) engine::GameObject::Create("Child", &root->transform())->AddComponent<Spinner>();
+  e.Step(1.0 / 64.0);
+  for (auto _ : state) {
+    root->SetActive(false);
+    root->SetActive(true);
+  }
+}
+BENCHMARK(BM_ToggleActive);
+
+}  // namespace
