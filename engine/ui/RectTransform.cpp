@@ -1,0 +1,145 @@
+#include "engine/ui/RectTransform.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine::ui {
+
+bool RectLayout::FromCanvas(Vec2 canvasPoint, Vec2& local) const {
+  float det = axisX.x * axisY.y - axisY.x * axisX.y;
+  if (std::fabs(det) < 1e-12f) return false;
+  Vec2 d = canvasPoint - origin;
+  local = {(d.x * axisY.y - axisY.x * d.y) / det, (axisX.x * d.y - d.x * axisX.y) / det};
+  return true;
+}
+
+RectTransform* RectTransform::parentRect() const {
+  for (Transform* t = transform().parent(); t; t = t->parent())
+    if (auto* r = t->gameObject().GetComponent<RectTransform>()) return r;
+  return nullptr;
+}
+
+RectLayout RectTransform::ComputeLayout() const {
+  RectLayout parent;
+  const RectTransform* parentRt = parentRect();
+  if (parentRt) parent = parentRt->ComputeLayout();
+
+  const Canvas* own = GetComponent<Canvas>();
+  if (own && !parent.canvas) {
+    // A root canvas's box is the canvas itself; its anchors and offsets do not apply.
+    Vec2 size = own->size();
+    RectLayout root;
+    root.canvas = own;
+    root.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    root.canvasRect = root.rect;
+    return root;
+  }
+
+  Vec2 parentMin = parent.rect.min(), parentSize = parent.rect.size();
+  Vec2 anchorLo = parentMin + anchorMin * parentSize;
+  Vec2 anchorHi = parentMin + anchorMax * parentSize;
+  Vec2 size = (anchorMax - anchorMin) * parentSize + sizeDelta;
+  Vec2 pivotInParent = anchorLo + (anchorHi - anchorLo) * pivot + anchoredPosition;
+
+  const Transform& t = transform();
+  Vec3 scale = t.localScale();
+  Vec2 ax{scale.x, 0}, ay{0, scale.y};
+  Quat q = t.localRotation();
+  if (q != Quat(1, 0, 0, 0)) {
+    Vec3 turned = q * Vec3(1, 0, 0);
+    float angle = std::atan2(turned.y, turned.x);
+    float c = std::cos(angle), s = std::sin(angle);
+    ax = {c * scale.x, s * scale.x};
+    ay = {-s * scale.y, c * scale.y};
+  }
+
+  RectLayout out;
+  out.canvas = parent.canvas;
+  out.canvasRect = parent.canvasRect;
+  out.origin = parent.ToCanvas(pivotInParent);
+  out.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
+  out.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
+  out.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  return out;
+}
+
+Rect RectTransform::rect() const {
+  return ComputeLayout().rect;
+}
+
+namespace {
+bool OnScreenCanvas(const RectLayout& l) {
+  return l.canvas && l.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+}
+
+bool ScreenToLocalIn(const RectLayout& l, Vec2 screen, Vec2& local) {
+  if (!OnScreenCanvas(l)) return false;
+  float scale = l.canvas->scaleFactor();
+  if (scale <= 0) return false;
+  return l.FromCanvas(screen / scale + l.canvasRect.min(), local);
+}
+}  // namespace
+
+bool RectTransform::ScreenToLocal(Vec2 screen, Vec2& local) const {
+  return ScreenToLocalIn(ComputeLayout(), screen, local);
+}
+
+bool RectTransform::LocalToScreen(Vec2 local, Vec2& screen) const {
+  RectLayout l = ComputeLayout();
+  if (!OnScreenCanvas(l)) return false;
+  screen = (l.ToCanvas(local) - l.canvasRect.min()) * l.canvas->scaleFactor();
+  return true;
+}
+
+void RectTransform::GetWorldCorners(std::array<Vec3, 4>& corners) const {
+  RectLayout l = ComputeLayout();
+  Vec2 lo = l.rect.min(), hi = l.rect.max();
+  const Vec2 local[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 c = l.ToCanvas(local[i]);
+    if (OnScreenCanvas(l)) {
+      Vec2 s = (c - l.canvasRect.min()) * l.canvas->scaleFactor();
+      corners[static_cast<size_t>(i)] = Vec3(s, 0);
+    } else if (l.canvas) {
+      corners[static_cast<size_t>(i)] = l.canvas->transform().TransformPoint(Vec3(c, 0));
+    } else {
+      corners[static_cast<size_t>(i)] = Vec3(c, 0);
+    }
+  }
+}
+
+void RectTransform::Stretch() {
+  anchorMin = {0, 0};
+  anchorMax = {1, 1};
+  anchoredPosition = {0, 0};
+  sizeDelta = {0, 0};
+}
+
+void RectTransform::Fields(FieldVisitor& v) {
+  v("anchorMin", anchorMin);
+  v("anchorMax", anchorMax);
+  v("pivot", pivot);
+  v("anchoredPosition", anchoredPosition);
+  v("sizeDelta", sizeDelta);
+}
+
+// Graphics and canvases add a box for themselves when they wake; a second one made by
+// hand afterwards would be ignored, since every look-up finds the first.
+void RectTransform::Awake() {
+  for (const auto& c : gameObject().components())
+    if (c.get() != this && dynamic_cast<const RectTransform*>(c.get())) {
+      LogWarning("'" + gameObject().Path() + "' has more than one RectTransform; only the first is used");
+      return;
+    }
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen) {
+  RectLayout l = rect.ComputeLayout();
+  Vec2 local;
+  return ScreenToLocalIn(l, screen, local) && l.rect.Contains(local);
+}
+
+}  // namespace engine::ui

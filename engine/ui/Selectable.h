@@ -1,0 +1,138 @@
+// Controls the player presses: buttons, toggles, sliders, dropdowns and text fields.
+// Each keeps its value and raises an event when it changes; the backend draws the states.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui {
+
+class Selectable : public Component, public IPointerDownHandler, public IPointerUpHandler {
+  ENGINE_COMPONENT(Selectable)
+
+ public:
+  bool interactable = true;
+  Ref<Graphic> targetGraphic;  // what the backend tints for the pressed and disabled states
+
+  // Its own flag, enabled on an active object, and no canvas group above locking it.
+  bool IsInteractable() const;
+  bool isPressed() const { return pressed_; }
+
+  void OnPointerDown(const PointerEventData& data) override;
+  void OnPointerUp(const PointerEventData& data) override;
+  void OnDisable() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+class Button : public Selectable, public IPointerClickHandler {
+  ENGINE_COMPONENT(Button)
+
+ public:
+  Event<> onClick;
+  void OnPointerClick(const PointerEventData& data) override;
+};
+
+class Toggle : public Selectable, public IPointerClickHandler {
+  ENGINE_COMPONENT(Toggle)
+
+ public:
+  Ref<Graphic> checkmark;  // enabled while on
+  Event<bool> onValueChanged;
+
+  bool isOn() const { return isOn_; }
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on);
+  void OnPointerClick(const PointerEventData& data) override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  bool isOn_ = false;
+};
+
+class Slider : public Selectable {
+  ENGINE_COMPONENT(Slider)
+
+ public:
+  float minValue = 0;
+  float maxValue = 1;
+  bool wholeNumbers = false;
+  Event<float> onValueChanged;
+
+  float value() const { return value_; }
+  // Clamped to the range (and rounded with wholeNumbers); raises onValueChanged when it changes.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+  float normalizedValue() const;
+  void SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * mathf::Clamp01(t)); }
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  float Constrain(float v) const;
+  float value_ = 0;
+};
+
+class Dropdown : public Selectable, public IPointerClickHandler {
+  ENGINE_COMPONENT(Dropdown)
+
+ public:
+  std::vector<std::string> options;
+  Ref<Text> captionText;  // shows the chosen option
+  Event<int> onValueChanged;
+
+  int value() const { return value_; }
+  // Clamped to the options; raises onValueChanged when it changes.
+  void SetValue(int index);
+  void SetValueWithoutNotify(int index);
+  // Whether the option list is open; a click opens or closes it.
+  bool isExpanded() const { return expanded_; }
+  void Show() { expanded_ = true; }
+  void Hide() { expanded_ = false; }
+  void OnPointerClick(const PointerEventData& data) override;
+  void OnDisable() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  void RefreshCaption();
+  int value_ = 0;
+  bool expanded_ = false;
+};
+
+// A one-line text entry. Typing comes from the input layer through SetText; the
+// edit ends (onEndEdit) when the field is deactivated or another press takes the focus.
+class InputField : public Selectable, public IPointerClickHandler, public IDeselectHandler {
+  ENGINE_COMPONENT(InputField)
+
+ public:
+  int characterLimit = 0;   // 0 for none
+  Ref<Text> textComponent;  // shows the text
+  Event<const std::string&> onValueChanged;
+  Event<const std::string&> onEndEdit;
+
+  const std::string& text() const { return text_; }
+  // Cut to the character limit; raises onValueChanged when it changes.
+  void SetText(std::string_view text);
+  void SetTextWithoutNotify(std::string_view text);
+  bool isFocused() const { return focused_; }
+  void ActivateInputField();
+  void DeactivateInputField();
+
+  void OnPointerClick(const PointerEventData& data) override;
+  void OnDeselect() override;
+  void OnDisable() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  bool Assign(std::string_view text);
+  std::string text_;
+  bool focused_ = false;
+};
+
+}  // namespace engine::ui
