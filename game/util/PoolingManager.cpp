@@ -1,0 +1,85 @@
+#include "game/util/PoolingManager.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/core/GameManager.h"
+
+namespace game {
+
+void PoolingManager::Awake() {
+  Register();
+  if (IsStray()) return;
+  if (persistent) {
+    transform().SetParent(nullptr);
+    engine::SceneManager::DontDestroyOnLoad(&gameObject());
+  }
+  for (const engine::Ref<PoolRecipe>& ref : poolRecipes) {
+    const PoolRecipe* recipe = ref.Get();
+    if (!recipe) {
+      engine::LogError("PoolingManager '" + name() +
+                       "': an entry of poolRecipes is missing; it gets no pool");
+      continue;
+    }
+    if (GetPool(*recipe)) {
+      engine::LogError("PoolingManager '" + name() + "': recipe '" + recipe->path() +
+                       "' is listed twice; it keeps its first pool");
+      continue;
+    }
+    pools.push_back({recipe->Serial(), std::make_unique<Pool>(*recipe, transform())});
+  }
+}
+
+void PoolingManager::Start() {
+  if (persistent) FollowGameManager();
+}
+
+void PoolingManager::Update() {
+  if (!persistent) {
+    Component::Update();  // nothing to do per frame: leave the update list
+    return;
+  }
+  // A handle comparison: the only per-frame cost while the scene stays the same.
+  if (!(GameManager::instance == followedManager_)) FollowGameManager();
+}
+
+void PoolingManager::FollowGameManager() {
+  if (GameManager* old = followedManager_.Get())
+    old->LevelAboutToChangeEvent.Remove(this, &PoolingManager::ReclaimAllPools);
+  followedManager_ = GameManager::instance;
+  if (GameManager* gm = followedManager_.Get())
+    gm->LevelAboutToChangeEvent.Add(this, &PoolingManager::ReclaimAllPools);
+}
+
+void PoolingManager::OnDestroy() {
+  if (GameManager* gm = followedManager_.Get())
+    gm->LevelAboutToChangeEvent.Remove(this, &PoolingManager::ReclaimAllPools);
+  followedManager_ = nullptr;
+  pools.clear();
+}
+
+Pool* PoolingManager::GetPool(const PoolRecipe& recipe) const {
+  for (const PoolEntry& entry : pools)
+    if (entry.recipeSerial == recipe.Serial()) return entry.pool.get();
+  return nullptr;
+}
+
+StandardPoolable* PoolingManager::Request(const PoolRecipe& recipe) {
+  Pool* pool = GetPool(recipe);
+  if (!pool) {
+    engine::LogError("PoolingManager '" + name() + "': no pool for recipe '" + recipe.path() + "'");
+    return nullptr;
+  }
+  return pool->Request();
+}
+
+void PoolingManager::ReclaimPool(const PoolRecipe& recipe) {
+  if (Pool* pool = GetPool(recipe)) pool->ReclaimAll();
+}
+
+void PoolingManager::ReclaimAllPools() {
+  for (PoolEntry& entry : pools) entry.pool->ReclaimAll();
+}
+
+}  // namespace game
