@@ -5,7 +5,7 @@
 namespace engine {
 
 void Light::Fields(FieldVisitor& v) {
-  v("type", type);
+  v("lightType", type);  // "type" names the component class in content files
   v("color", color);
   v("intensity", intensity);
   v("range", range);

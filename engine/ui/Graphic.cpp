@@ -44,7 +44,7 @@ void Graphic::OnDisable() {
 void Image::Fields(FieldVisitor& v) {
   Graphic::Fields(v);
   v("sprite", sprite);
-  v("type", type);
+  v("imageType", type);  // "type" names the component class in content files
   v("fillMethod", fillMethod);
   v("fillOrigin", fillOrigin);
   v("fillAmount", fillAmount);
