@@ -19,6 +19,7 @@ void GameManager::Awake() {
   engine::Application::SetTargetFrameRate(120);
   engine::Application::SetVSyncCount(0);
   engine::Application::SetNeverSleep(true);
+  CreatedEvent.Raise(*this);
 }
 
 void GameManager::StartGame() {

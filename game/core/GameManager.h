@@ -24,6 +24,9 @@ class GameManager : public MonoSingleton<GameManager> {
   engine::Event<> LevelSuccessEvent;
   engine::Event<> LevelFailedEvent;
   engine::Event<> LevelAboutToChangeEvent;
+  // Raised when a scene's GameManager has registered, so objects that outlive scenes
+  // can follow the new one at once.
+  static inline engine::Event<GameManager&> CreatedEvent;
 
   void Awake() override;
 

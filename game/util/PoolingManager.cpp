@@ -32,16 +32,10 @@ void PoolingManager::Awake() {
 }
 
 void PoolingManager::Start() {
-  if (persistent) FollowGameManager();
-}
-
-void PoolingManager::Update() {
-  if (!persistent) {
-    Component::Update();  // nothing to do per frame: leave the update list
-    return;
-  }
-  // A handle comparison: the only per-frame cost while the scene stays the same.
-  if (!(GameManager::instance == followedManager_)) FollowGameManager();
+  if (!persistent) return;
+  FollowGameManager();
+  // Every later stage brings its own GameManager: follow each as soon as it registers.
+  GameManager::CreatedEvent.Add(this, [this](GameManager&) { FollowGameManager(); });
 }
 
 void PoolingManager::FollowGameManager() {
@@ -53,6 +47,7 @@ void PoolingManager::FollowGameManager() {
 }
 
 void PoolingManager::OnDestroy() {
+  GameManager::CreatedEvent.RemoveAll(this);
   if (GameManager* gm = followedManager_.Get())
     gm->LevelAboutToChangeEvent.Remove(this, &PoolingManager::ReclaimAllPools);
   followedManager_ = nullptr;

@@ -37,7 +37,6 @@ class PoolingManager : public MonoSingleton<PoolingManager> {
 
   void Awake() override;
   void Start() override;
-  void Update() override;
   void OnDestroy() override;
 
   // An active copy from the recipe's pool; null for a recipe this manager has no pool for.
