@@ -1,11 +1,40 @@
 #include "engine/data/ComponentRegistry.h"
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Transform.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine {
 
 void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<Transform>();
+  registry.Register<Camera>();
+
+  registry.Register<Renderer>();
+  registry.Register<MeshRenderer>();
+  registry.Register<SkinnedMeshRenderer>();
+  registry.Register<LineRenderer>();
+  registry.Register<ParticleSystem>();
+  registry.Register<Light>();
+
+  registry.Register<ui::RectTransform>();
+  registry.Register<ui::Canvas>();
+  registry.Register<ui::CanvasGroup>();
+  registry.Register<ui::Graphic>();
+  registry.Register<ui::Image>();
+  registry.Register<ui::Text>();
+  registry.Register<ui::Selectable>();
+  registry.Register<ui::Button>();
+  registry.Register<ui::Toggle>();
+  registry.Register<ui::Slider>();
+  registry.Register<ui::Dropdown>();
+  registry.Register<ui::InputField>();
 }
 
 }  // namespace engine

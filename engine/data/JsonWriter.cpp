@@ -1,5 +1,7 @@
 #include "engine/data/JsonWriter.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -53,13 +55,16 @@ OJson RefJson(const RefBase& ref, const RefType& type) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(OJson& out, bool element) : out_(out), element_(element) {
+JsonWriter::JsonWriter(OJson& out, bool element, std::span<const std::string_view> reserved)
+    : out_(out), element_(element), reserved_(reserved) {
   if (!element_ && !out_.is_object()) out_ = OJson::object();
 }
 
 void JsonWriter::Put(const char* name, OJson value) {
   if (element_)
     out_ = std::move(value);
+  else if (std::find(reserved_.begin(), reserved_.end(), name) != reserved_.end())
+    out_[std::string("@") + name] = std::move(value);
   else
     out_[name] = std::move(value);
 }
@@ -122,16 +127,19 @@ void JsonWriter::VisitStruct(const char* name, const std::function<void(FieldVis
   Put(name, std::move(inner));
 }
 
+constexpr std::string_view kComponentKeys[] = {"type", "enabled"};
+constexpr std::string_view kAssetKeys[] = {"type"};
+
 OJson ComponentToJson(Component& component) {
   OJson out = {{"type", component.TypeName()}, {"enabled", component.enabled()}};
-  JsonWriter writer(out);
+  JsonWriter writer(out, false, kComponentKeys);
   component.Fields(writer);
   return out;
 }
 
 OJson AssetToJson(Asset& asset) {
   OJson out = {{"type", asset.TypeName()}};
-  JsonWriter writer(out);
+  JsonWriter writer(out, false, kAssetKeys);
   asset.Fields(writer);
   return out;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
 
 #include "engine/core/Fields.h"
 
@@ -18,7 +20,9 @@ class Scene;
 // {"asset": path}; a reference it cannot express (into a prefab's insides) becomes null.
 class JsonWriter final : public FieldVisitor {
  public:
-  explicit JsonWriter(nlohmann::ordered_json& out, bool element = false);
+  // `reserved` keys of the object belong to the caller; fields of those names are written "@name".
+  explicit JsonWriter(nlohmann::ordered_json& out, bool element = false,
+                      std::span<const std::string_view> reserved = {});
 
   void Visit(const char* name, bool& v) override;
   void Visit(const char* name, int& v) override;
@@ -38,6 +42,7 @@ class JsonWriter final : public FieldVisitor {
   void Put(const char* name, nlohmann::ordered_json value);
   nlohmann::ordered_json& out_;
   bool element_;
+  std::span<const std::string_view> reserved_;
 };
 
 // {"type": ..., "enabled": ..., fields...}

@@ -411,6 +411,22 @@ class Session {
 
 // ---------------------------------------------------------------- field reader
 
+// Keys of a component, override or asset object that are not fields.
+constexpr std::string_view kComponentKeys[] = {"type", "enabled"};
+constexpr std::string_view kOverrideKeys[] = {"type", "enabled"};
+constexpr std::string_view kAssetKeys[] = {"type"};
+
+bool IsReserved(std::span<const std::string_view> reserved, std::string_view name) {
+  return std::find(reserved.begin(), reserved.end(), name) != reserved.end();
+}
+
+// "Ship.speed", "Ship.escorts[2]" (a list element ignores its name), "Image.@type".
+std::string FieldLabel(const std::string& prefix, const char* name, bool element,
+                       std::span<const std::string_view> reserved) {
+  if (element) return prefix;
+  return prefix + (IsReserved(reserved, name) ? ".@" : ".") + name;
+}
+
 // Fills a component's (or asset's, or nested struct's) fields from JSON through its Fields().
 class FieldReader final : public FieldVisitor {
  public:
@@ -526,24 +542,31 @@ class FieldReader final : public FieldVisitor {
     for (std::string_view r : reserved_) reservedHere += value_->contains(r) ? 1 : 0;
     if (matched_ + reservedHere >= value_->size()) return;
     for (const auto& [key, val] : value_->items()) {
-      if (std::find(reserved_.begin(), reserved_.end(), key) != reserved_.end()) continue;
+      if (IsReserved(reserved_, key)) continue;
       if (std::find(visited_.begin(), visited_.end(), key) != visited_.end()) continue;
       std::string why =
           visited_.empty() ? "unknown field (it has no fields)" : "unknown field" + Suggest(key, visited_);
+      if (key.size() > 1 && key[0] == '@' &&
+          std::find(visited_.begin(), visited_.end(), key.substr(1)) != visited_.end())
+        why = "unknown field (\"" + key.substr(1) + "\" needs no '@')";
       env_.report.Error(env_.objectPath, prefix_ + "." + key, why);
     }
   }
 
  private:
+  // A field named like one of the caller's keys ("type") is written with an '@' ("@type").
   const Json* Find(const char* name) {
     if (element_) return value_;
-    visited_.emplace_back(name);
-    auto it = value_->find(name);
+    if (IsReserved(reserved_, name))
+      visited_.push_back(std::string("@") + name);
+    else
+      visited_.emplace_back(name);
+    auto it = value_->find(visited_.back());
     if (it == value_->end()) return nullptr;
     ++matched_;
     return &*it;
   }
-  std::string Label(const char* name) const { return element_ ? prefix_ : prefix_ + "." + name; }
+  std::string Label(const char* name) const { return FieldLabel(prefix_, name, element_, reserved_); }
   void Fail(const char* name, const std::string& what) {
     env_.report.Error(env_.objectPath, Label(name), what);
   }
@@ -601,8 +624,9 @@ class FieldReader final : public FieldVisitor {
 class RefSetter final : public FieldVisitor {
  public:
   using Targets = std::vector<std::pair<std::string, Object*>>;
-  RefSetter(const Targets& targets, std::string prefix, bool element)
-      : targets_(targets), prefix_(std::move(prefix)), element_(element) {}
+  RefSetter(const Targets& targets, std::string prefix, bool element,
+            std::span<const std::string_view> reserved)
+      : targets_(targets), prefix_(std::move(prefix)), element_(element), reserved_(reserved) {}
 
   void Visit(const char*, bool&) override {}
   void Visit(const char*, int&) override {}
@@ -622,25 +646,23 @@ class RefSetter final : public FieldVisitor {
   void VisitList(const char* n, ListAccess& list) override {
     std::string label = Label(n);
     for (size_t i = 0; i < list.Size(); ++i) {
-      RefSetter element(targets_, label + "[" + std::to_string(i) + "]", true);
+      RefSetter element(targets_, label + "[" + std::to_string(i) + "]", true, {});
       list.VisitElement(i, element);
     }
   }
   void VisitStruct(const char* n, const std::function<void(FieldVisitor&)>& fields) override {
-    RefSetter inner(targets_, Label(n), false);
+    RefSetter inner(targets_, Label(n), false, {});
     fields(inner);
   }
 
  private:
-  std::string Label(const char* name) const { return element_ ? prefix_ : prefix_ + "." + name; }
+  std::string Label(const char* name) const { return FieldLabel(prefix_, name, element_, reserved_); }
   const Targets& targets_;
   std::string prefix_;
   bool element_;
+  std::span<const std::string_view> reserved_;
 };
 
-constexpr std::string_view kComponentKeys[] = {"type", "enabled"};
-constexpr std::string_view kOverrideKeys[] = {"enabled"};
-constexpr std::string_view kAssetKeys[] = {"type"};
 constexpr std::string_view kObjectKeys[] = {"name",       "prefab",   "active",   "layer",
                                             "tag",        "position", "rotation", "scale",
                                             "components", "children", "overrides"};
@@ -688,7 +710,7 @@ class Document {
     for (const RefJob& job : refJobs_) {
       RefSetter::Targets targets;
       for (const PendingRef& r : *job.refs) targets.emplace_back(r.label, TargetObject(r.target));
-      RefSetter setter(targets, job.prefix, false);
+      RefSetter setter(targets, job.prefix, false, job.reserved);
       job.component->Fields(setter);
     }
   }
@@ -709,6 +731,7 @@ class Document {
   struct RefJob {
     Component* component;
     std::string prefix;
+    std::span<const std::string_view> reserved;
     const std::vector<PendingRef>* refs;
   };
 
@@ -919,6 +942,9 @@ class Document {
         report_.Error(objectPath, typeName, "expected an object of fields {...}, got " + Describe(val));
         continue;
       }
+      if (val.contains("type"))
+        report_.Error(objectPath, typeName + ".type",
+                      "the override's key names the class; a field called type is written \"@type\"");
       OverrideDesc o;
       o.typeName = typeName;
       o.objectPath = objectPath;
@@ -1095,7 +1121,7 @@ class Document {
     if (d.active) g->SetActive(*d.active);
     for (ComponentDesc& c : d.components) {
       c.built = g->AddComponent(std::move(c.component));
-      if (!c.refs.empty()) refJobs_.push_back({c.built, c.typeName, &c.refs});
+      if (!c.refs.empty()) refJobs_.push_back({c.built, c.typeName, kComponentKeys, &c.refs});
     }
     for (OverrideDesc& o : d.overrides) {
       auto* target = static_cast<Component*>(TargetObject(o.target));
@@ -1103,7 +1129,7 @@ class Document {
       FieldReader reader(env, *o.fields, o.typeName, kOverrideKeys);
       target->Fields(reader);
       if (o.enabled) target->SetEnabled(*o.enabled);
-      if (!o.refs.empty()) refJobs_.push_back({target, o.typeName, &o.refs});
+      if (!o.refs.empty()) refJobs_.push_back({target, o.typeName, kOverrideKeys, &o.refs});
     }
     for (auto& child : d.children) BuildObject(*child, &t, false);
   }

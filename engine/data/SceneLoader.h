@@ -24,6 +24,8 @@
 // Rotation: [x, y, z] Euler degrees, or [x, y, z, w] a quaternion.
 //
 // Component fields are the names its Fields() lists; a key it does not list is an error.
+// A field named "type" or "enabled" is written "@type" / "@enabled", since those keys
+// name the component's class and its enabled flag.
 //   bool      true / false            int     3 (3.0 is fine, 3.5 is not)
 //   float     3.5                     string  "text"
 //   Vec2/3/4  [x, y] / [x, y, z] / [x, y, z, w]
@@ -56,7 +58,8 @@
 //
 //   { "type": "PoolRecipe", "prefab": {"prefab": "prefabs/coin.json"}, "size": 20 }
 //
-// "type" names a class of the asset registry; the other keys are its fields. Assets are
+// "type" names a class of the asset registry; the other keys are its fields (a field itself
+// named "type" is written "@type"). Assets are
 // shared by every scene, so they may reference prefabs and other assets but no scene object.
 //
 // ---------------------------------------------------------------- paths and errors

@@ -16,11 +16,17 @@
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/JsonWriter.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace {
 enum class ShipKind { Sloop, Brig, Frigate };
+enum class FlashType { Spark, Smoke };
 }  // namespace
 ENGINE_ENUM_NAMES(ShipKind, "Sloop", "Brig", "Frigate");
+ENGINE_ENUM_NAMES(FlashType, "Spark", "Smoke");
 
 namespace engine {
 namespace {
@@ -62,7 +68,7 @@ class PoolRecipe : public Asset {
   void Fields(FieldVisitor& v) override {
     v("prefab", prefab);
     v("size", size);
-    v("kind", kind);
+    v("type", kind);
     v("fallback", fallback);
   }
 };
@@ -166,9 +172,13 @@ class Muzzle : public Component {
 
  public:
   Color flash;
+  FlashType type = FlashType::Spark;
   int enables = 0;
   void OnEnable() override { ++enables; }
-  void Fields(FieldVisitor& v) override { v("flash", flash); }
+  void Fields(FieldVisitor& v) override {
+    v("flash", flash);
+    v("type", type);
+  }
 };
 
 std::string MakeTempRoot() {
@@ -249,6 +259,32 @@ TEST_F(DataTest, DataRegistryCreatesRegisteredClassesByName) {
   EXPECT_EQ(log_.Count("registered twice"), 1);
 }
 
+TEST_F(DataTest, DataRegistryEngineComponentsLoadFromFiles) {
+  for (const std::string& name : components_.Names()) {
+    auto c = components_.Create(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->TypeName(), name);
+  }
+  Write("scenes/ui.json", R"({ "objects": [
+    { "name": "Sun", "components": [ { "type": "Light", "lightType": "Spot", "intensity": 2 } ] },
+    { "name": "Hud", "components": [ { "type": "Canvas", "renderMode": "ScreenSpaceOverlay" } ],
+      "children": [
+        { "name": "Bar", "components": [ { "type": "RectTransform", "sizeDelta": [200, 20] },
+                                         { "type": "Image", "imageType": "Filled", "fillAmount": 0.25 } ] },
+        { "name": "Play", "components": [ { "type": "Button", "targetGraphic": "Hud/Bar" } ] } ] } ] })");
+  ASSERT_TRUE(Load("scenes/ui.json")) << Errors();
+  auto* light = Find("Sun")->GetComponent<Light>();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->type, LightType::Spot);
+  EXPECT_FLOAT_EQ(light->intensity, 2);
+  auto* image = Find("Hud/Bar")->GetComponent<ui::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->type, ui::ImageType::Filled);
+  EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
+  EXPECT_EQ(Find("Hud/Bar")->GetComponent<ui::RectTransform>()->sizeDelta, Vec2(200, 20));
+  EXPECT_EQ(Find("Hud/Play")->GetComponent<ui::Button>()->targetGraphic.Get(), image);
+}
+
 TEST(DataPath, NormalizeContentPathKeepsFilesInsideTheRoot) {
   struct Case {
     const char* in;
@@ -281,14 +317,14 @@ constexpr const char* kCannonPrefab = R"({ "objects": [
     "components": [ { "type": "Cannon", "range": 5, "shots": 3, "muzzle": "Cannon/Barrel/Tip", "owner": "Cannon" } ],
     "children": [
       { "name": "Barrel", "position": [0, 0, 1],
-        "components": [ { "type": "Muzzle", "flash": [1, 1, 0, 1] }, { "type": "Mast", "height": 2 } ],
+        "components": [ { "type": "Muzzle", "flash": [1, 1, 0, 1], "@type": "Smoke" }, { "type": "Mast", "height": 2 } ],
         "children": [ { "name": "Tip", "position": [0, 0, 0.5] } ] } ] } ] })";
 
 constexpr const char* kCoinPrefab = R"({ "objects": [
   { "name": "Coin", "components": [ { "type": "Mast", "height": 0.5 } ] } ] })";
 
 constexpr const char* kCoinPool = R"({ "type": "PoolRecipe", "prefab": {"prefab": "prefabs/coin.json"},
-  "size": 20, "kind": "Brig" })";
+  "size": 20, "@type": "Brig" })";
 
 // Every field kind, references forwards and backwards, a prefab instance and both colour forms.
 constexpr const char* kFixtureScene = R"({ "objects": [
@@ -313,7 +349,7 @@ constexpr const char* kFixtureScene = R"({ "objects": [
         "components": [ { "type": "Mast", "height": 14 } ],
         "children": [ { "name": "Anchor", "active": false } ] },
       { "name": "Gun", "prefab": "prefabs/cannon.json", "position": [2, 0, 0],
-        "overrides": { "Cannon": { "range": 12 }, "Barrel:Muzzle": { "flash": "#00FF00", "enabled": false } } } ] },
+        "overrides": { "Cannon": { "range": 12 }, "Barrel:Muzzle": { "flash": "#00FF00", "@type": "Spark", "enabled": false } } } ] },
   { "name": "Fleet",
     "children": [
       { "name": "Escort1", "components": [ { "type": "Cannon", "muzzle": "Ship/Gun/Barrel/Tip", "owner": "Ship/Gun" } ] },
@@ -421,6 +457,7 @@ TEST_F(DataSceneTest, DataScenePrefabInstanceTakesOverridesAndRemapsItsReference
   auto* muzzle = Find("Ship/Gun/Barrel")->GetComponent<Muzzle>();
   ASSERT_NE(muzzle, nullptr);
   EXPECT_EQ(muzzle->flash, Color(0, 1, 0, 1));
+  EXPECT_EQ(muzzle->type, FlashType::Spark);
   EXPECT_FALSE(muzzle->enabled());
   EXPECT_EQ(muzzle->enables, 0);
   EXPECT_FLOAT_EQ(Find("Ship/Gun/Barrel")->GetComponent<Mast>()->height, 2);
@@ -439,7 +476,9 @@ TEST_F(DataSceneTest, DataScenePrefabInstanceTakesOverridesAndRemapsItsReference
   EXPECT_FALSE(tmplCannon->awoken());
   EXPECT_FALSE(tmpl->activeInHierarchy());
   EXPECT_EQ(tmplCannon->muzzle.Get(), &tmpl->transform().Find("Barrel/Tip")->transform());
-  EXPECT_EQ(tmpl->transform().Find("Barrel")->gameObject().GetComponent<Muzzle>()->flash, Color(1, 1, 0, 1));
+  auto* tmplMuzzle = tmpl->transform().Find("Barrel")->gameObject().GetComponent<Muzzle>();
+  EXPECT_EQ(tmplMuzzle->flash, Color(1, 1, 0, 1));
+  EXPECT_EQ(tmplMuzzle->type, FlashType::Smoke);
 
   // engine::Instantiate copies the template like any prefab.
   GameObject* copy = Instantiate(*tmpl);
@@ -513,6 +552,10 @@ TEST_F(DataSceneTest, DataSceneDumpLoadsBackIntoTheSameScene) {
   EXPECT_EQ(shipJson["coinPrefab"], (nlohmann::ordered_json{{"prefab", "prefabs/coin.json"}}));
   EXPECT_EQ(shipJson["recipe"], (nlohmann::ordered_json{{"asset", "pools/coin.json"}}));
   EXPECT_EQ(shipJson["crew"]["captain"], "Reed");
+  auto muzzleJson = first["objects"][0]["children"][1]["children"][0]["components"][0];
+  EXPECT_EQ(muzzleJson["type"], "Muzzle");
+  EXPECT_EQ(muzzleJson["@type"], "Spark");
+  EXPECT_EQ(muzzleJson["enabled"], false);
 
   Write("scenes/dump.json", first.dump(2));
   ASSERT_TRUE(engine_.LoadSceneNow(1)) << Errors();
@@ -561,7 +604,7 @@ TEST_F(DataTest, DataAssetIsLoadedOncePerPath) {
 
 TEST_F(DataTest, DataAssetErrorsNameTheAssetFile) {
   Write("pools/bad.json",
-        R"({ "type": "PoolRecipe", "size": "big", "prefab": "Ship/Mast", "kind": "brig", "colour": 1 })");
+        R"({ "type": "PoolRecipe", "size": "big", "prefab": "Ship/Mast", "@type": "brig", "colour": 1 })");
   Write("pools/self.json", R"({ "type": "PoolRecipe", "fallback": {"asset": "pools/self.json"} })");
   Write("pools/none.json", R"({ "size": 3 })");
   EXPECT_EQ(LoadAsset("pools/bad.json", ctx_), nullptr);
@@ -569,7 +612,7 @@ TEST_F(DataTest, DataAssetErrorsNameTheAssetFile) {
   EXPECT_EQ(log_.Count(f + ": PoolRecipe.size: expected an integer, got \"big\""), 1) << Errors();
   EXPECT_EQ(log_.Count(f + ": PoolRecipe.prefab: a data asset cannot reference scene objects"), 1)
       << Errors();
-  EXPECT_EQ(log_.Count(f + ": PoolRecipe.kind: unknown enum name \"brig\" (did you mean \"Brig\"?)"), 1)
+  EXPECT_EQ(log_.Count(f + ": PoolRecipe.@type: unknown enum name \"brig\" (did you mean \"Brig\"?)"), 1)
       << Errors();
   EXPECT_EQ(log_.Count(f + ": PoolRecipe.colour: unknown field"), 1) << Errors();
   EXPECT_EQ(LoadAsset("pools/self.json", ctx_), nullptr);
@@ -722,6 +765,16 @@ std::vector<BadCase> BadCases() {
         "\"north\"",
         "scenes/bad.json: Ship: Transform: every object has one",
         "scenes/bad.json: objects[1]: name: names cannot contain '/' or ':'"}},
+      {"FieldsNamedLikeKeys",
+       {{"scenes/bad.json", R"({ "objects": [ { "name": "Gun", "prefab": "prefabs/cannon.json",
+          "components": [ { "type": "Muzzle", "@flash": [1, 1, 1], "@typo": "Spark", "@type": "Fog" } ],
+          "overrides": { "Barrel:Muzzle": { "type": "Smoke" } } } ] })"},
+        {"prefabs/cannon.json", kCannonPrefab}},
+       {"scenes/bad.json: Gun: Muzzle.@flash: unknown field (\"flash\" needs no '@')",
+        "scenes/bad.json: Gun: Muzzle.@typo: unknown field (did you mean \"@type\"?)",
+        "scenes/bad.json: Gun: Muzzle.@type: unknown enum name \"Fog\"",
+        "scenes/bad.json: Gun/Barrel: Muzzle.type: the override's key names the class"},
+       3},
       {"NotAScene",
        {{"scenes/bad.json", R"([1, 2])"}},
        {"scenes/bad.json: expected {\"objects\": [...]}, got an array of 2"}},
