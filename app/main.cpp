@@ -1,1 +1,21 @@
-int main() { return 0; }
+// broadside: the game. Headless runs serve tests, bots and benchmarks.
+#include <cstdio>
+#include <string>
+
+#include "engine/app/App.h"
+#include "engine/core/Log.h"
+#include "game/GameSetup.h"
+
+int main(int argc, char** argv) {
+  engine::AppOptions options;
+  std::string error;
+  if (!engine::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "broadside: %s\n%s", error.c_str(), engine::UsageText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(engine::UsageText().c_str(), stdout);
+    return 0;
+  }
+  return engine::RunHeadless(options, game::InstallGame);
+}

@@ -28,6 +28,9 @@ engine::Routine SplashScreenController::FillBar() {
   splashScreenReady = true;
 }
 
-void SplashScreenController::SetFill(float amount) { fill = amount; }
+void SplashScreenController::SetFill(float amount) {
+  fill = amount;
+  if (engine::ui::Image* image = fillImage.Get()) image->fillAmount = amount;
+}
 
 }  // namespace game

@@ -1,0 +1,81 @@
+#include "game/GameSetup.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/data/SceneLoader.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameStarter.h"
+#include "game/core/LevelManager.h"
+#include "game/core/SplashScreenController.h"
+#include "game/services/AdsManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/EventAnalyticsController.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/VoyageManager.h"
+#include "game/ship/WorldTransform.h"
+#include "game/util/ParticlePoolable.h"
+#include "game/util/PoolRecipe.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
+
+namespace game {
+
+void RegisterGameComponents(engine::ComponentRegistry& r) {
+  r.Register<GameManager>();
+  r.Register<GameStarter>();
+  r.Register<LevelManager>();
+  r.Register<SplashScreenController>();
+  r.Register<Analytics>();
+  r.Register<EventAnalyticsController>();
+  r.Register<AdsManager>();
+  r.Register<PlayerShipManager>();
+  r.Register<VoyageManager>();
+  r.Register<WorldTransform>();
+  r.Register<PoolingManager>();
+  r.Register<StandardPoolable>();
+  r.Register<ParticlePoolable>();
+}
+
+void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }
+
+std::string ContentDir(const engine::AppOptions& options) {
+  if (!options.contentDir.empty()) return options.contentDir;
+  if (const char* env = std::getenv("BROADSIDE_CONTENT"); env && *env) return env;
+  return BROADSIDE_CONTENT_DIR;
+}
+
+namespace {
+// Registries and the load context live as long as the process: scene loads use them at any time.
+struct Content {
+  engine::ComponentRegistry components;
+  engine::AssetRegistry assets;
+  std::unique_ptr<engine::LoadContext> ctx;
+};
+Content& TheContent() {
+  static Content content;
+  return content;
+}
+}  // namespace
+
+bool InstallGame(engine::Engine& engine, const engine::AppOptions& options) {
+  Content& c = TheContent();
+  if (c.components.size() == 0) {
+    engine::RegisterEngineComponents(c.components);
+    RegisterGameComponents(c.components);
+    RegisterGameAssets(c.assets);
+  }
+  std::string root = ContentDir(options);
+  if (!std::filesystem::is_directory(root)) {
+    engine::LogError("The content folder '" + root + "' does not exist; pass --content DIR");
+    return false;
+  }
+  c.ctx = std::make_unique<engine::LoadContext>(root, c.components, &c.assets);
+  engine.SetSceneList({engine::SceneFromFile("Entry", "scenes/entry.json", *c.ctx),
+                       engine::SceneFromFile("Unused", "scenes/unused.json", *c.ctx),
+                       engine::SceneFromFile("Stage1", "scenes/stage1.json", *c.ctx)});
+  return engine.LoadSceneNow(0);
+}
+
+}  // namespace game

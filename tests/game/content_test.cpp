@@ -1,0 +1,64 @@
+// The shipped content: the scene list loads, the splash leads to the stage, and the
+// stage waits for its first touch.
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/ui/EventSystem.h"
+#include "game/GameSetup.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameStarter.h"
+#include "game/util/PoolingManager.h"
+#include "tests/game/GameFixture.h"
+
+using namespace engine;
+using namespace game;
+
+namespace {
+class ContentTest : public gametest::GameFixture {};
+}  // namespace
+
+TEST_F(ContentTest, EverySceneOfTheListLoadsWithoutAContentError) {
+  LogCapture cap;
+  AppOptions options;
+  ASSERT_TRUE(InstallGame(engine, options)) << (cap.Lines().empty() ? "" : cap.Lines().back());
+  for (int i = 1; i < engine.SceneCount(); ++i) {
+    EXPECT_TRUE(engine.LoadSceneNow(i)) << "scene " << i;
+  }
+  for (const std::string& line : cap.Lines()) EXPECT_EQ(line.find(".json"), std::string::npos) << line;
+}
+
+TEST_F(ContentTest, TheSplashLeadsToTheStageWhichWaitsForTheFirstTouch) {
+  AppOptions options;
+  ASSERT_TRUE(InstallGame(engine, options));
+  EXPECT_EQ(engine.ActiveScene().buildIndex(), 0);
+  engine.RunFor(5.5, kDt);
+  ASSERT_EQ(engine.ActiveScene().buildIndex(), 2);
+  ASSERT_TRUE(GameManager::instance);
+  engine.Run(2, kDt);
+  EXPECT_FALSE(GameManager::instance->isLevelActive) << "nothing moves before the first touch";
+  int started = 0;
+  GameManager::instance->LevelStartedEvent.Add([&] { ++started; });
+
+  auto& events = engine.Module<ui::EventSystem>();
+  events.PointerDown({270, 480}, 0);
+  events.PointerUp({270, 480}, 0);
+  engine.Step(kDt);
+  EXPECT_TRUE(GameManager::instance->isLevelActive);
+  events.PointerDown({100, 100}, 0);  // a second touch does not start the session again
+  events.PointerUp({100, 100}, 0);
+  engine.Step(kDt);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(NamedEvents("event_analytics", "log_event", "session_start").size(), 1u);
+}
+
+TEST_F(ContentTest, ThePersistentPoolSurvivesARestartAndIsReused) {
+  AppOptions options;
+  ASSERT_TRUE(InstallGame(engine, options));
+  engine.RunFor(5.5, kDt);
+  ASSERT_TRUE(PoolingManager::instance);
+  Ref<PoolingManager> pools = PoolingManager::instance;
+  GameManager::instance->RestartStage();
+  engine.Step(kDt);
+  EXPECT_TRUE(pools) << "the persistent pooling manager outlives the stage";
+  EXPECT_EQ(PoolingManager::instance.Get(), pools.Get()) << "the new stage's copy removed itself";
+}
