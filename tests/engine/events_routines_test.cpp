@@ -104,7 +104,10 @@ TEST_F(EventRoutineTest, DestroyDuringARaiseStillLetsTheFrameSeeTheListener) {
   Event<int> ev;
   auto* a = GameObject::Create("A")->AddComponent<Listener>();
   auto* b = GameObject::Create("B")->AddComponent<Listener>();
-  ev.Add(a, [&](int) { Destroy(&b->gameObject()); });
+  Ref<Listener> target(b);
+  ev.Add(a, [target](int) {
+    if (target) Destroy(&target->gameObject());
+  });
   ev.Add(b, &Listener::OnValue);
   ev.Raise(3);
   EXPECT_EQ(b->calls, 1) << "destruction is deferred to the end of the frame";
