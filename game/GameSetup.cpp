@@ -15,6 +15,9 @@
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransform.h"
+#include "game/ui/CameraManager.h"
+#include "game/ui/GameCamController.h"
+#include "game/ui/OrbitCamController.h"
 #include "game/util/ParticlePoolable.h"
 #include "game/util/PoolRecipe.h"
 #include "game/util/PoolingManager.h"
@@ -33,6 +36,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PlayerShipManager>();
   r.Register<VoyageManager>();
   r.Register<WorldTransform>();
+  r.Register<CameraManager>();
+  r.Register<GameCamController>();
+  r.Register<OrbitCamController>();
   r.Register<PoolingManager>();
   r.Register<StandardPoolable>();
   r.Register<ParticlePoolable>();

@@ -54,10 +54,11 @@ int Camera::pixelHeight() { return TheScreen().height; }
 float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
 
 Mat4 Camera::worldToCameraMatrix() const {
-  // Our cameras look down +z; flip z so the usual right-handed projection applies.
+  // Our cameras look down +z with +x to their right; GL's view space looks down -z with
+  // +x to the right, so only z flips (a mirror: front faces wind the other way in view space).
   // Scale is stripped: a camera's view never stretches.
   Mat4 rigid = glm::translate(Mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
-  Mat4 flipZ = glm::scale(Mat4(1.0f), Vec3(-1, 1, -1));
+  Mat4 flipZ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1));
   return flipZ * glm::inverse(rigid);
 }
 
@@ -80,9 +81,10 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 
 Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
   Ray r = ScreenPointToRay({screen.x, screen.y});
-  // z is a distance along the camera's forward, like WorldToScreenPoint's.
+  // z is a distance from the camera along its forward, like WorldToScreenPoint's; the ray
+  // itself starts on the near plane, so step from the camera's position instead.
   float along = glm::dot(r.direction, transform().forward());
-  return r.GetPoint(along > 1e-6f ? screen.z / along : screen.z);
+  return transform().position() + r.direction * (along > 1e-6f ? screen.z / along : screen.z);
 }
 
 Ray Camera::ScreenPointToRay(const Vec2& screen) const {

@@ -1,6 +1,8 @@
 #include "engine/data/ComponentRegistry.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraBrain.h"
+#include "engine/camera/ImpulseSource.h"
 #include "engine/core/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
@@ -15,6 +17,9 @@ namespace engine {
 void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<Transform>();
   registry.Register<Camera>();
+  registry.Register<VirtualCamera>();
+  registry.Register<CameraBrainSettings>();
+  registry.Register<ImpulseSource>();
 
   registry.Register<Renderer>();
   registry.Register<MeshRenderer>();

@@ -1,0 +1,31 @@
+#include "engine/camera/ImpulseSource.h"
+
+#include "engine/camera/CameraBrain.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+void ImpulseSource::Fields(FieldVisitor& v) {
+  v("amplitudeGain", amplitudeGain);
+  v("rotationGain", rotationGain);
+  v("frequency", frequency);
+  v("duration", duration);
+  v("dissipationDistance", dissipationDistance);
+  v("channel", channel);
+}
+
+void ImpulseSource::GenerateImpulse(float force) {
+  if (!isActiveAndEnabled()) return;
+  ImpulseDefinition def;
+  def.force = force;
+  def.amplitudeGain = amplitudeGain;
+  def.rotationGain = rotationGain;
+  def.frequency = frequency;
+  def.duration = duration;
+  def.dissipationDistance = dissipationDistance;
+  def.origin = transform().position();
+  def.channel = channel;
+  CameraBrain::Current().AddImpulse(def);
+}
+
+}  // namespace engine

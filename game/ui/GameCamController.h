@@ -1,0 +1,55 @@
+// GameCamController: moves the game camera after the captain in the ship-local frame,
+// with an offset that eases toward a side view while the ship is in a sea battle.
+#pragma once
+
+#include <optional>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+
+class GameCamController : public engine::Component {
+  ENGINE_COMPONENT(GameCamController)
+
+ public:
+  // Battle sides as the ship battle numbers them.
+  static constexpr int kLeftSide = 0;
+  static constexpr int kRightSide = 1;
+  // Share of the remaining offset gap closed per second (capped at all of it in one frame).
+  static constexpr float kOffsetRate = 2.0f;
+
+  // The captain.
+  engine::Ref<engine::Transform> target;
+  // Ship-local offsets: the normal one and those for a battle on the left and on the right.
+  engine::Vec3 offset{0};
+  engine::Vec3 leftOffset{0};
+  engine::Vec3 rightOffset{0};
+  engine::Vec3 currentOffset{0};
+  engine::Vec3 targetOffset{0};
+
+  void Fields(engine::FieldVisitor& v) override {
+    v("target", target);
+    v("offset", offset);
+    v("leftOffset", leftOffset);
+    v("rightOffset", rightOffset);
+  }
+
+  void Start() override;
+  void LateUpdate() override;
+
+ protected:
+  // The side of the sea battle the ship is in (kLeftSide, kRightSide), or none outside
+  // battles. The ship's movement states and its battles are not part of the game yet,
+  // so the ship is never in battle here; the ship manager will answer this.
+  virtual std::optional<int> BattleSide() const { return std::nullopt; }
+
+ private:
+  void OnLevelFailed();
+};
+
+}  // namespace game
