@@ -2,6 +2,7 @@
 // ParticleModule: the engine module that advances the running ones each frame.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -99,6 +100,8 @@ class ParticleModule final : public EngineModule {
   static ParticleModule& Current() { return Engine::Current().Module<ParticleModule>(); }
   void OnPhase(FramePhase phase) override;
   size_t activeCount() const { return active_.size(); }
+  // The running systems, for the backend that draws their particles.
+  std::span<ParticleSystem* const> activeSystems() const { return active_; }
 
  private:
   friend class ParticleSystem;

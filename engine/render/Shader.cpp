@@ -51,6 +51,14 @@ std::vector<ShaderDesc> BuiltInShaders() {
   const Vec4 white{1, 1, 1, 1};
   std::vector<ShaderProperty> toon = {
       ColorProp("_tint", white),
+      TextureProp("_tex"),
+      ColorProp("_alphaOverride", {0, 0, 0, 0}),
+      FloatProp("_exposure", 1),
+      FloatProp("_alpha", 1),
+      FloatProp("_pulse", 0),
+      ColorProp("_pulseColor", white),
+      ColorProp("_outlineColor", {0.1f, 0.08f, 0.1f, 1}),
+      FloatProp("_outlineThickness", 0.03f),
       TextureProp("_mainTex"),
       ColorProp("_shadeColor", {0.55f, 0.6f, 0.75f, 1}),
       FloatProp("_rampThreshold", 0.5f),
@@ -60,8 +68,8 @@ std::vector<ShaderDesc> BuiltInShaders() {
       ColorProp("_emission", {0, 0, 0, 1}),
   };
   return {
-      {"Toon/Opaque", kGeometry, BlendMode::Opaque, true, toon},
-      {"Toon/Transparent", kTransparent, BlendMode::AlphaBlend, false, toon},
+      {"Shader Graphs/Toon-v4", kGeometry, BlendMode::Opaque, true, toon},
+      {"Shader Graphs/Toon-v4-Transparent", kTransparent, BlendMode::AlphaBlend, false, toon},
       {"Unlit/Color", kGeometry, BlendMode::Opaque, true, {ColorProp("_tint", white)}},
       {"Sky",
        kBackground,
@@ -87,12 +95,18 @@ std::vector<ShaderDesc> BuiltInShaders() {
 
 struct ShaderRegistry {
   std::vector<std::unique_ptr<Shader>> shaders;
+  // Older names content still uses, found as the same Shader objects.
+  std::vector<std::pair<std::string, const Shader*>> aliases;
   ShaderRegistry() {
     for (ShaderDesc& d : BuiltInShaders()) shaders.push_back(std::make_unique<Shader>(std::move(d)));
+    aliases = {{"Toon/Opaque", Find("Shader Graphs/Toon-v4")},
+               {"Toon/Transparent", Find("Shader Graphs/Toon-v4-Transparent")}};
   }
   const Shader* Find(std::string_view name) const {
     for (const auto& s : shaders)
       if (s->name() == name) return s.get();
+    for (const auto& [alias, s] : aliases)
+      if (alias == name) return s;
     return nullptr;
   }
 };

@@ -57,8 +57,8 @@ TEST(RenderModelShaders, BuiltInShadersAreFoundWithTheirProperties) {
     int queue;
   };
   const Case cases[] = {
-      {"Toon/Opaque", "_rampThreshold", render_queue::kGeometry},
-      {"Toon/Transparent", "_tint", render_queue::kTransparent},
+      {"Shader Graphs/Toon-v4", "_rampThreshold", render_queue::kGeometry},
+      {"Shader Graphs/Toon-v4-Transparent", "_tint", render_queue::kTransparent},
       {"Unlit/Color", "_tint", render_queue::kGeometry},
       {"Sky", "_horizonColor", render_queue::kBackground},
       {"Water", "_waveAmplitude", render_queue::kTransparent},

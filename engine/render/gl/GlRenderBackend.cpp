@@ -1,0 +1,543 @@
+#include "engine/render/gl/GlRenderBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/gl/GlShaders.h"
+
+namespace engine {
+namespace {
+
+constexpr GLuint kFrameBinding = 0;
+
+const char* ProgramName(ProgramKind kind) {
+  switch (kind) {
+    case ProgramKind::Sky:
+      return "sky";
+    case ProgramKind::Toon:
+      return "toon";
+    case ProgramKind::ToonTransparent:
+      return "toon transparent";
+    case ProgramKind::Outline:
+      return "outline";
+    case ProgramKind::Unlit:
+      return "unlit";
+    case ProgramKind::Water:
+      return "water";
+    case ProgramKind::Particle:
+      return "particle";
+    case ProgramKind::Overlay:
+      return "overlay";
+    case ProgramKind::Count:
+      break;
+  }
+  return "?";
+}
+
+// The registered shader whose property defaults a program falls back to.
+const char* DefaultsShader(ProgramKind kind) {
+  switch (kind) {
+    case ProgramKind::Toon:
+    case ProgramKind::Outline:
+      return "Shader Graphs/Toon-v4";
+    case ProgramKind::ToonTransparent:
+      return "Shader Graphs/Toon-v4-Transparent";
+    case ProgramKind::Unlit:
+      return "Unlit/Color";
+    case ProgramKind::Water:
+      return "Water";
+    case ProgramKind::Particle:
+      return "Particles";
+    default:
+      return nullptr;
+  }
+}
+
+const void* Offset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
+
+}  // namespace
+
+GlRenderBackend::~GlRenderBackend() {
+  if (!initialized_ || !SDL_GL_GetCurrentContext()) return;
+  for (const Program& p : programs_)
+    if (p.id) gl_.DeleteProgram(p.id);
+  for (const Mesh& m : glMeshes_) {
+    gl_.DeleteVertexArrays(1, &m.vao);
+    gl_.DeleteBuffers(1, &m.vbo);
+    gl_.DeleteBuffers(1, &m.ibo);
+  }
+  for (const StreamBuffers* b : {&immediate_, &overlay_}) {
+    gl_.DeleteVertexArrays(1, &b->vao);
+    gl_.DeleteBuffers(1, &b->vbo);
+    gl_.DeleteBuffers(1, &b->ibo);
+  }
+  for (GLuint t : textures_)
+    if (t) gl_.DeleteTextures(1, &t);
+  gl_.DeleteTextures(1, &white_);
+  gl_.DeleteVertexArrays(1, &skyVao_);
+  gl_.DeleteBuffers(1, &frameUbo_);
+  DestroyTarget();
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool GlRenderBackend::Init() {
+  if (initialized_) return true;
+  std::string error;
+  if (!gl_.Load(error)) {
+    LogError("GL renderer: " + error);
+    return false;
+  }
+  for (size_t k = 0; k < size_t(ProgramKind::Count); ++k)
+    if (!BuildProgram(ProgramKind(k))) return false;
+
+  gl_.GenBuffers(1, &frameUbo_);
+  gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  gl_.BufferData(GL_UNIFORM_BUFFER, sizeof(FrameConstants), nullptr, GL_DYNAMIC_DRAW);
+  gl_.BindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameUbo_);
+
+  gl_.GenVertexArrays(1, &skyVao_);
+
+  gl_.GenVertexArrays(1, &immediate_.vao);
+  gl_.GenBuffers(1, &immediate_.vbo);
+  gl_.GenBuffers(1, &immediate_.ibo);
+  gl_.BindVertexArray(immediate_.vao);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, immediate_.vbo);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, immediate_.ibo);
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, position)));
+  gl_.EnableVertexAttribArray(3);
+  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, color)));
+  gl_.EnableVertexAttribArray(4);
+  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, uv)));
+
+  gl_.GenVertexArrays(1, &overlay_.vao);
+  gl_.GenBuffers(1, &overlay_.vbo);
+  gl_.GenBuffers(1, &overlay_.ibo);
+  gl_.BindVertexArray(overlay_.vao);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, overlay_.vbo);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlay_.ibo);
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, pos)));
+  gl_.EnableVertexAttribArray(1);
+  gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, uv)));
+  gl_.EnableVertexAttribArray(2);
+  gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
+                          Offset(offsetof(Vertex2D, color)));
+  gl_.BindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  gl_.GenTextures(1, &white_);
+  gl_.BindTexture(GL_TEXTURE_2D, white_);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  initialized_ = true;
+
+  // The default particle: a soft round dot.
+  constexpr int kDot = 32;
+  std::vector<uint8_t> dot(size_t(kDot) * kDot * 4);
+  for (int y = 0; y < kDot; ++y)
+    for (int x = 0; x < kDot; ++x) {
+      const float dx = (float(x) + 0.5f) / kDot * 2 - 1, dy = (float(y) + 0.5f) / kDot * 2 - 1;
+      const float a = mathf::Clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+      uint8_t* p = &dot[(size_t(y) * kDot + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(a * a * (3 - 2 * a) * 255.0f + 0.5f);
+    }
+  SetTextureName("particle", CreateTexture(kDot, kDot, dot.data()));
+
+  gl_.DepthFunc(GL_LEQUAL);
+  if (GLenum err = gl_.GetError(); err != GL_NO_ERROR) {
+    LogError("GL renderer: set-up left GL error " + std::to_string(err));
+    initialized_ = false;
+    return false;
+  }
+  LogInfo(std::string("GL renderer: ") + reinterpret_cast<const char*>(gl_.GetString(GL_VERSION)) + " on " +
+          reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER)));
+  return true;
+}
+
+bool GlRenderBackend::BuildProgram(ProgramKind kind) {
+  const GlProgramSource src = ProgramSource(kind);
+  auto compile = [&](GLenum type, const std::string& es) -> GLuint {
+    const std::string text = AdaptShaderSource(es, gl_.es);
+    const char* p = text.c_str();
+    GLuint s = gl_.CreateShader(type);
+    gl_.ShaderSource(s, 1, &p, nullptr);
+    gl_.CompileShader(s);
+    GLint ok = 0;
+    gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl_.GetShaderInfoLog(s, sizeof(log), nullptr, log);
+      LogError(std::string("GL renderer: the ") + ProgramName(kind) +
+               (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader does not compile: " + log);
+      gl_.DeleteShader(s);
+      return 0;
+    }
+    return s;
+  };
+  const GLuint vs = compile(GL_VERTEX_SHADER, src.vertex);
+  const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, src.fragment) : 0;
+  if (!fs) {
+    if (vs) gl_.DeleteShader(vs);
+    return false;
+  }
+  const GLuint id = gl_.CreateProgram();
+  gl_.AttachShader(id, vs);
+  gl_.AttachShader(id, fs);
+  gl_.LinkProgram(id);
+  gl_.DeleteShader(vs);
+  gl_.DeleteShader(fs);
+  GLint ok = 0;
+  gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl_.GetProgramInfoLog(id, sizeof(log), nullptr, log);
+    LogError(std::string("GL renderer: the ") + ProgramName(kind) + " program does not link: " + log);
+    gl_.DeleteProgram(id);
+    return false;
+  }
+
+  Program& p = programs_[size_t(kind)];
+  p.id = id;
+  p.model = gl_.GetUniformLocation(id, "u_model");
+  p.normalMatrix = gl_.GetUniformLocation(id, "u_normalMatrix");
+  if (GLuint block = gl_.GetUniformBlockIndex(id, "Frame"); block != GL_INVALID_INDEX)
+    gl_.UniformBlockBinding(id, block, kFrameBinding);
+
+  // Every "_name" uniform is the material property of that name.
+  const char* defaultsName = DefaultsShader(kind);
+  const Shader* defaults = defaultsName ? Shader::Find(defaultsName) : nullptr;
+  gl_.UseProgram(id);
+  GLint count = 0;
+  gl_.GetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[128] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    gl_.GetActiveUniform(id, GLuint(i), sizeof(name), nullptr, &size, &type, name);
+    const GLint location = gl_.GetUniformLocation(id, name);
+    if (location < 0) continue;
+    if (type == GL_SAMPLER_2D) {
+      gl_.Uniform1i(location, 0);
+      continue;
+    }
+    if (name[0] != '_' || (type != GL_FLOAT && type != GL_FLOAT_VEC4)) continue;
+    const int property = Shader::PropertyToID(name);
+    const ShaderProperty* sp = defaults ? defaults->FindProperty(property) : nullptr;
+    p.uniforms.push_back({property, location, type == GL_FLOAT, sp ? sp->defaultValue : Vec4(0)});
+  }
+  gl_.UseProgram(0);
+  return true;
+}
+
+// ---------------------------------------------------------------- textures and targets
+
+TextureHandle GlRenderBackend::CreateTexture(int width, int height, const uint8_t* rgba,
+                                             TextureOptions options) {
+  if (!initialized_ || width <= 0 || height <= 0) {
+    LogWarning("CreateTexture: needs an initialised renderer and a positive size");
+    return kNoTexture;
+  }
+  GLuint id = 0;
+  gl_.GenTextures(1, &id);
+  gl_.BindTexture(GL_TEXTURE_2D, id);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  const GLint filter = options.nearest ? GL_NEAREST : GL_LINEAR;
+  const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  if (!freeTextures_.empty()) {
+    const TextureHandle h = freeTextures_.back();
+    freeTextures_.pop_back();
+    textures_[h - 1] = id;
+    return h;
+  }
+  textures_.push_back(id);
+  return TextureHandle(textures_.size());
+}
+
+void GlRenderBackend::UpdateTexture(TextureHandle texture, int x, int y, int width, int height,
+                                    const uint8_t* rgba) {
+  if (texture == kNoTexture || texture > textures_.size() || !textures_[texture - 1] || !rgba) {
+    LogWarning("UpdateTexture: no such texture");
+    return;
+  }
+  gl_.BindTexture(GL_TEXTURE_2D, textures_[texture - 1]);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void GlRenderBackend::DestroyTexture(TextureHandle texture) {
+  if (texture == kNoTexture || texture > textures_.size() || !textures_[texture - 1]) return;
+  gl_.DeleteTextures(1, &textures_[texture - 1]);
+  textures_[texture - 1] = 0;
+  freeTextures_.push_back(texture);
+}
+
+void GlRenderBackend::DestroyTarget() {
+  if (fbo_) gl_.DeleteFramebuffers(1, &fbo_);
+  if (colorRb_) gl_.DeleteRenderbuffers(1, &colorRb_);
+  if (depthRb_) gl_.DeleteRenderbuffers(1, &depthRb_);
+  fbo_ = colorRb_ = depthRb_ = 0;
+  fboWidth_ = fboHeight_ = 0;
+}
+
+bool GlRenderBackend::UseOffscreenTarget(int width, int height) {
+  if (!initialized_ || width <= 0 || height <= 0) return false;
+  if (fbo_ && (fboWidth_ != width || fboHeight_ != height)) DestroyTarget();
+  if (!fbo_) {
+    gl_.GenFramebuffers(1, &fbo_);
+    gl_.GenRenderbuffers(1, &colorRb_);
+    gl_.GenRenderbuffers(1, &depthRb_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    const GLenum status = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      LogError("GL renderer: the offscreen framebuffer is incomplete (" + std::to_string(status) + ")");
+      DestroyTarget();
+      return false;
+    }
+    fboWidth_ = width;
+    fboHeight_ = height;
+  }
+  SetOffscreen(true, width, height);
+  return true;
+}
+
+void GlRenderBackend::UseWindowTarget() {
+  SetOffscreen(false, 1, 1);
+}
+
+bool GlRenderBackend::ReadPixels(std::vector<uint8_t>& rgba) {
+  if (!initialized_) return false;
+  const int w = targetWidth(), h = targetHeight();
+  rgba.resize(size_t(w) * size_t(h) * 4);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, isOffscreen() ? fbo_ : 0);
+  gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl_.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return gl_.GetError() == GL_NO_ERROR;
+}
+
+// ---------------------------------------------------------------- the device calls
+
+void GlRenderBackend::DeviceUploadMesh(uint32_t mesh, std::span<const MeshVertex> vertices,
+                                       std::span<const uint32_t> indices) {
+  if (glMeshes_.size() <= mesh) glMeshes_.resize(mesh + 1);
+  Mesh& m = glMeshes_[mesh];
+  gl_.GenVertexArrays(1, &m.vao);
+  gl_.GenBuffers(1, &m.vbo);
+  gl_.GenBuffers(1, &m.ibo);
+  gl_.BindVertexArray(m.vao);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size_bytes()), vertices.data(), GL_STATIC_DRAW);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size_bytes()), indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(MeshVertex);
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, position)));
+  gl_.EnableVertexAttribArray(1);
+  gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, normal)));
+  gl_.EnableVertexAttribArray(2);
+  gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, smoothNormal)));
+  gl_.EnableVertexAttribArray(3);
+  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, Offset(offsetof(MeshVertex, color)));
+  gl_.EnableVertexAttribArray(4);
+  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, uv)));
+  gl_.BindVertexArray(0);
+}
+
+void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color& clear,
+                                       bool frontFaceClockwise) {
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, isOffscreen() ? fbo_ : 0);
+  gl_.Viewport(0, 0, targetWidth(), targetHeight());
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.DepthMask(GL_TRUE);
+  gl_.ClearColor(clear.r, clear.g, clear.b, 1.0f);
+  gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl_.FrontFace(frontFaceClockwise ? GL_CW : GL_CCW);
+  gl_.ActiveTexture(GL_TEXTURE0);
+  gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  gl_.BufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameConstants), &frame);
+  gl_.BindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameUbo_);
+  forceState_ = true;
+  current_ = ProgramKind::Count;
+  material_ = nullptr;
+  globals_ = nullptr;
+}
+
+void GlRenderBackend::ApplyState(const PipelineState& s, bool force) {
+  const PipelineState& o = glState_;
+  if (force || s.blend != o.blend) {
+    switch (s.blend) {
+      case BlendMode::Opaque:
+        gl_.Disable(GL_BLEND);
+        break;
+      case BlendMode::AlphaBlend:
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendMode::Additive:
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+    }
+  }
+  if (force || s.depthTest != o.depthTest) (s.depthTest ? gl_.Enable : gl_.Disable)(GL_DEPTH_TEST);
+  if (force || s.depthWrite != o.depthWrite) gl_.DepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  if (force || s.cull != o.cull) {
+    if (s.cull == CullMode::None) {
+      gl_.Disable(GL_CULL_FACE);
+    } else {
+      gl_.Enable(GL_CULL_FACE);
+      gl_.CullFace(s.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+    }
+  }
+  if (force || s.scissor != o.scissor) (s.scissor ? gl_.Enable : gl_.Disable)(GL_SCISSOR_TEST);
+  glState_ = s;
+}
+
+void GlRenderBackend::DeviceSetState(const PipelineState& state) {
+  ApplyState(state, forceState_);
+  forceState_ = false;
+}
+
+void GlRenderBackend::DeviceBindProgram(ProgramKind program) {
+  gl_.UseProgram(programs_[size_t(program)].id);
+  current_ = program;
+  material_ = nullptr;
+}
+
+void GlRenderBackend::DeviceBindTexture(TextureHandle texture) {
+  GLuint id = white_;
+  if (texture != kNoTexture && texture <= textures_.size() && textures_[texture - 1])
+    id = textures_[texture - 1];
+  gl_.BindTexture(GL_TEXTURE_2D, id);
+}
+
+void GlRenderBackend::UploadUniform(const Uniform& u, const Material* material,
+                                    const PropertySheet* globals) {
+  if (u.isFloat) {
+    const float* v = material ? material->values().FindFloat(u.property) : nullptr;
+    if (!v && globals) v = globals->FindFloat(u.property);
+    gl_.Uniform1f(u.location, v ? *v : u.fallback.x);
+  } else {
+    const Vec4* v = material ? material->values().FindVector(u.property) : nullptr;
+    if (!v && globals) v = globals->FindVector(u.property);
+    gl_.Uniform4fv(u.location, 1, glm::value_ptr(v ? *v : u.fallback));
+  }
+}
+
+void GlRenderBackend::DeviceBindMaterial(ProgramKind program, const Material* material,
+                                         const PropertySheet& globals) {
+  material_ = material;
+  globals_ = &globals;
+  for (const Uniform& u : programs_[size_t(program)].uniforms) UploadUniform(u, material, &globals);
+}
+
+void GlRenderBackend::DeviceBindMesh(uint32_t mesh) {
+  GLuint vao = 0;
+  if (mesh == kImmediateMesh)
+    vao = immediate_.vao;
+  else if (mesh == kOverlayMesh)
+    vao = overlay_.vao;
+  else if (mesh == kSkyMesh)
+    vao = skyVao_;
+  else if (mesh < glMeshes_.size())
+    vao = glMeshes_[mesh].vao;
+  gl_.BindVertexArray(vao);
+}
+
+void GlRenderBackend::DeviceDrawSky() {
+  gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void GlRenderBackend::DeviceDraw(const DrawItem& item, const PropertySheet* block) {
+  const Program& p = programs_[size_t(current_)];
+  static const Mat4 kIdentity(1.0f);
+  if (p.model >= 0)
+    gl_.UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model ? *item.model : kIdentity));
+  if (p.normalMatrix >= 0)
+    gl_.UniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.normalMatrix));
+
+  // Property block values shadow the material for this draw only.
+  auto overridden = [&p](int property) -> const Uniform* {
+    for (const Uniform& u : p.uniforms)
+      if (u.property == property) return &u;
+    return nullptr;
+  };
+  if (block) {
+    for (const auto& f : block->floats())
+      if (const Uniform* u = overridden(f.id); u && u->isFloat) gl_.Uniform1f(u->location, f.value);
+    for (const auto& v : block->vectors())
+      if (const Uniform* u = overridden(v.id); u && !u->isFloat)
+        gl_.Uniform4fv(u->location, 1, glm::value_ptr(v.value));
+  }
+  const size_t first = item.immediate ? item.mesh : 0;
+  gl_.DrawElements(GL_TRIANGLES, GLsizei(item.indexCount), GL_UNSIGNED_INT, Offset(first * sizeof(uint32_t)));
+  if (block) {
+    for (const auto& f : block->floats())
+      if (const Uniform* u = overridden(f.id)) UploadUniform(*u, material_, globals_);
+    for (const auto& v : block->vectors())
+      if (const Uniform* u = overridden(v.id)) UploadUniform(*u, material_, globals_);
+  }
+}
+
+void GlRenderBackend::Stream(StreamBuffers& b, const void* vertices, size_t vertexBytes,
+                             const uint32_t* indices, size_t count) {
+  const size_t indexBytes = count * sizeof(uint32_t);
+  gl_.BindVertexArray(b.vao);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, b.vbo);
+  // Grown in doublings and orphaned each frame so the GPU may still read last frame's copy.
+  b.vboBytes = std::max({b.vboBytes, vertexBytes, size_t(4096)});
+  while (b.vboBytes < vertexBytes) b.vboBytes *= 2;
+  gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vboBytes), nullptr, GL_STREAM_DRAW);
+  gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertexBytes), vertices);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+  b.iboBytes = std::max({b.iboBytes, indexBytes, size_t(4096)});
+  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.iboBytes), nullptr, GL_STREAM_DRAW);
+  gl_.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices);
+}
+
+void GlRenderBackend::DeviceUploadImmediate(std::span<const ImmediateVertex> vertices,
+                                            std::span<const uint32_t> indices) {
+  Stream(immediate_, vertices.data(), vertices.size_bytes(), indices.data(), indices.size());
+}
+
+void GlRenderBackend::DeviceUploadOverlay(const DrawList2D& list) {
+  Stream(overlay_, list.vertices.data(), list.vertices.size() * sizeof(Vertex2D), list.indices.data(),
+         list.indices.size());
+}
+
+void GlRenderBackend::DeviceDrawOverlay(const Batch2D& batch) {
+  if (batch.clipped) gl_.Scissor(batch.clip.x, batch.clip.y, batch.clip.width, batch.clip.height);
+  gl_.DrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
+                   Offset(size_t(batch.firstIndex) * sizeof(uint32_t)));
+}
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+// GlRenderBackend: draws the planned frame with OpenGL ES 3.0 (or desktop GL 3.3 core) through entry
+// points loaded from SDL: one VBO/IBO per mesh, a frame uniform block, offscreen targets for screenshots.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/RenderPlan.h"
+
+namespace engine {
+
+class GlRenderBackend final : public BatchedRenderBackend {
+ public:
+  GlRenderBackend() = default;
+  // Frees the GL objects when their context is still current.
+  ~GlRenderBackend() override;
+
+  bool Init() override;
+  TextureHandle CreateTexture(int width, int height, const uint8_t* rgba,
+                              TextureOptions options = {}) override;
+  void UpdateTexture(TextureHandle texture, int x, int y, int width, int height,
+                     const uint8_t* rgba) override;
+  void DestroyTexture(TextureHandle texture) override;
+  bool UseOffscreenTarget(int width, int height) override;
+  void UseWindowTarget() override;
+  bool ReadPixels(std::vector<uint8_t>& rgba) override;
+  std::string_view name() const override { return gl_.es ? "gles3" : "gl33"; }
+
+  const GlFunctions& gl() const { return gl_; }
+  bool initialized() const { return initialized_; }
+
+ protected:
+  void DeviceUploadMesh(uint32_t mesh, std::span<const MeshVertex> vertices,
+                        std::span<const uint32_t> indices) override;
+  void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) override;
+  void DeviceSetState(const PipelineState& state) override;
+  void DeviceBindProgram(ProgramKind program) override;
+  void DeviceBindTexture(TextureHandle texture) override;
+  void DeviceBindMaterial(ProgramKind program, const Material* material,
+                          const PropertySheet& globals) override;
+  void DeviceBindMesh(uint32_t mesh) override;
+  void DeviceDrawSky() override;
+  void DeviceDraw(const DrawItem& item, const PropertySheet* block) override;
+  void DeviceUploadImmediate(std::span<const ImmediateVertex> vertices,
+                             std::span<const uint32_t> indices) override;
+  void DeviceUploadOverlay(const DrawList2D& list) override;
+  void DeviceDrawOverlay(const Batch2D& batch) override;
+  void DeviceEndFrame() override {}
+
+ private:
+  struct Uniform {
+    int property;
+    GLint location;
+    bool isFloat;
+    Vec4 fallback;
+  };
+  struct Program {
+    GLuint id = 0;
+    GLint model = -1, normalMatrix = -1;
+    std::vector<Uniform> uniforms;  // the material properties the program reads, by property id
+  };
+  struct Mesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+  };
+  struct StreamBuffers {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vboBytes = 0, iboBytes = 0;
+  };
+
+  bool BuildProgram(ProgramKind kind);
+  void UploadUniform(const Uniform& u, const Material* material, const PropertySheet* globals);
+  void Stream(StreamBuffers& b, const void* vertices, size_t vertexBytes, const uint32_t* indices,
+              size_t count);
+  void ApplyState(const PipelineState& s, bool force);
+  void DestroyTarget();
+
+  GlFunctions gl_;
+  bool initialized_ = false;
+  std::array<Program, size_t(ProgramKind::Count)> programs_{};
+  GLuint frameUbo_ = 0;
+  GLuint skyVao_ = 0;
+  StreamBuffers immediate_, overlay_;
+  std::vector<Mesh> glMeshes_;
+  std::vector<GLuint> textures_;  // by handle - 1; 0 for a freed slot
+  std::vector<TextureHandle> freeTextures_;
+  GLuint white_ = 0;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  int fboWidth_ = 0, fboHeight_ = 0;
+
+  PipelineState glState_;
+  bool forceState_ = true;
+  ProgramKind current_ = ProgramKind::Count;
+  const Material* material_ = nullptr;
+  const PropertySheet* globals_ = nullptr;
+};
+
+}  // namespace engine
