@@ -18,6 +18,9 @@
 #include "game/ui/CameraManager.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
+#include "game/util/AmbianceManager.h"
+#include "game/util/BramoMaterialOverrider.h"
+#include "game/util/ColorBoxController.h"
 #include "game/util/ParticlePoolable.h"
 #include "game/util/PoolRecipe.h"
 #include "game/util/PoolingManager.h"
@@ -42,6 +45,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PoolingManager>();
   r.Register<StandardPoolable>();
   r.Register<ParticlePoolable>();
+  r.Register<BramoMaterialOverrider>();
+  r.Register<AmbianceManager>();
+  r.Register<ColorBoxController>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

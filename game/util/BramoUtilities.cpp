@@ -9,6 +9,7 @@
 #include "engine/render/Shader.h"
 #include "engine/routine/Routine.h"
 #include "game/core/GameManager.h"
+#include "game/util/BramoShaderUtilities.h"
 
 namespace game {
 
@@ -29,11 +30,6 @@ Vec3 BramoUtilities::ParabolicLerp(const Vec3& start, const Vec3& end, float hei
   const float arc = 2.0f * height * t - 2.0f * height * t * t;
   return {start.x + (end.x - start.x) * c, arc + engine::mathf::Lerp(start.y, end.y, c),
           start.z + (end.z - start.z) * c};
-}
-
-const engine::Shader* BramoUtilities::TransparentShader() {
-  static const engine::Shader* shader = engine::Shader::Find("Toon/Transparent");
-  return shader;
 }
 
 namespace {
@@ -79,7 +75,7 @@ engine::Routine FadeRoutine(engine::Ref<engine::Renderer> target, Color start, f
 }  // namespace
 
 void BramoUtilities::Fade(engine::Renderer& renderer, float to, float duration, FadeCallback callback) {
-  const engine::Shader* transparent = TransparentShader();
+  const engine::Shader* transparent = BramoShaderUtilities::transparentShader();
   engine::Material* current = renderer.renderMaterial();
   if (transparent && current && current->shader() != transparent) {
     // The renderer's own copy: the shared material stays opaque for everyone else.

@@ -13,7 +13,6 @@
 
 namespace engine {
 class Renderer;
-class Shader;
 }  // namespace engine
 
 namespace game {
@@ -61,9 +60,6 @@ class BramoUtilities {
   // shader first gets its own transparent copy of its material. Runs on the GameManager, so
   // it outlives whoever started it; a duration of 0 or less jumps to `to` at once.
   static void Fade(engine::Renderer& renderer, float to, float duration, FadeCallback callback = {});
-
-  // The shader fades need; null (warned once by the engine) when it is not registered.
-  static const engine::Shader* TransparentShader();
 };
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/MemoryStore.h"
 #include "game/core/GameManager.h"
+#include "game/util/BramoShaderUtilities.h"
 #include "game/util/BramoUtilities.h"
 
 using namespace engine;
@@ -177,7 +178,7 @@ class UtilitiesFadeTest : public ::testing::Test {
     opaque = Shader::Find("Toon/Opaque");
     transparent = Shader::Find("Toon/Transparent");
     ASSERT_TRUE(opaque && transparent);
-    ASSERT_EQ(BramoUtilities::TransparentShader(), transparent);
+    ASSERT_EQ(game::BramoShaderUtilities::transparentShader(), transparent);
     tint = Shader::PropertyToID("_tint");
     e.Step(kDt);
   }
