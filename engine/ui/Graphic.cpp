@@ -61,6 +61,8 @@ void Text::Fields(FieldVisitor& v) {
   v("alignment", alignment);
   v("richText", richText);
   v("lineSpacing", lineSpacing);
+  v("horizontalOverflow", horizontalOverflow);
+  v("verticalOverflow", verticalOverflow);
 }
 
 }  // namespace engine::ui

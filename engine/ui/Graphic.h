@@ -2,6 +2,7 @@
 // Text are the two kinds the game uses. The backend reads these as plain data.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -67,6 +68,15 @@ enum class TextAnchor {
   LowerRight
 };
 
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+// Built and kept by the UI drawing (engine/ui/draw); the label only owns it.
+class TextLayout;
+struct TextLayoutDeleter {
+  void operator()(TextLayout* layout) const;
+};
+
 // A label. With richText the string may carry markup tags, kept here as written.
 class Text : public Graphic {
   ENGINE_COMPONENT(Text)
@@ -79,6 +89,11 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool richText = true;
   float lineSpacing = 1;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;  // Wrap breaks lines at the box's width
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;    // Truncate drops lines below the box
+
+  // The glyphs as last laid out, rebuilt when the string, its settings or the box change.
+  std::unique_ptr<TextLayout, TextLayoutDeleter> layout;
 
   void Fields(FieldVisitor& v) override;
 };
@@ -88,5 +103,7 @@ class Text : public Graphic {
 ENGINE_ENUM_NAMES(engine::ui::ImageType, "Simple", "Sliced", "Filled");
 ENGINE_ENUM_NAMES(engine::ui::FillMethod, "Horizontal", "Vertical", "Radial360");
 ENGINE_ENUM_NAMES(engine::ui::FontStyle, "Normal", "Bold", "Italic", "BoldItalic");
+ENGINE_ENUM_NAMES(engine::ui::HorizontalWrapMode, "Wrap", "Overflow");
+ENGINE_ENUM_NAMES(engine::ui::VerticalWrapMode, "Truncate", "Overflow");
 ENGINE_ENUM_NAMES(engine::ui::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
                   "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");

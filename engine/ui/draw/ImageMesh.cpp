@@ -1,0 +1,175 @@
+#include "engine/ui/draw/ImageMesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/draw/SpriteSheet.h"
+
+namespace engine::ui {
+
+RectLayout ChildLayout(const RectLayout& parent, const RectTransform& rect) {
+  const Vec2 parentMin = parent.rect.min(), parentSize = parent.rect.size();
+  const Vec2 anchorLo = parentMin + rect.anchorMin * parentSize;
+  const Vec2 anchorHi = parentMin + rect.anchorMax * parentSize;
+  const Vec2 size = (rect.anchorMax - rect.anchorMin) * parentSize + rect.sizeDelta;
+  const Vec2 pivotInParent = anchorLo + (anchorHi - anchorLo) * rect.pivot + rect.anchoredPosition;
+
+  const Transform& t = rect.transform();
+  const Vec3 scale = t.localScale();
+  Vec2 ax{scale.x, 0}, ay{0, scale.y};
+  const Quat q = t.localRotation();
+  if (q != Quat(1, 0, 0, 0)) {
+    const Vec3 turned = q * Vec3(1, 0, 0);
+    const float angle = std::atan2(turned.y, turned.x);
+    const float c = std::cos(angle), s = std::sin(angle);
+    ax = {c * scale.x, s * scale.x};
+    ay = {-s * scale.y, c * scale.y};
+  }
+
+  RectLayout out;
+  out.canvas = parent.canvas;
+  out.canvasRect = parent.canvasRect;
+  out.origin = parent.ToCanvas(pivotInParent);
+  out.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
+  out.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
+  out.rect = {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
+  return out;
+}
+
+ScreenMap ScreenMap::For(const RectLayout& layout, float scale) {
+  ScreenMap m;
+  m.origin = (layout.origin - layout.canvasRect.min()) * scale;
+  m.axisX = layout.axisX * scale;
+  m.axisY = layout.axisY * scale;
+  return m;
+}
+
+void AddImageQuad(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect, Vec2 uvMin,
+                  Vec2 uvMax, uint32_t color) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  const Vec2 lo = rect.min(), hi = rect.max();
+  const Vec2 corners[4] = {map(lo), map({hi.x, lo.y}), map(hi), map({lo.x, hi.y})};
+  const Vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
+  list.AddQuad(texture, corners, uvs, color);
+}
+
+void AddSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
+                    const Sprite& sprite, uint32_t color) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  float left = sprite.border.x, bottom = sprite.border.y, right = sprite.border.z, top = sprite.border.w;
+  if (left + right > rect.width) {
+    const float k = rect.width / (left + right);
+    left *= k;
+    right *= k;
+  }
+  if (bottom + top > rect.height) {
+    const float k = rect.height / (bottom + top);
+    bottom *= k;
+    top *= k;
+  }
+  const Vec2 uvSpan = sprite.uvMax - sprite.uvMin;
+  const Vec2 size = glm::max(sprite.size, Vec2(1));
+  const float xs[4] = {rect.x, rect.x + left, rect.x + rect.width - right, rect.x + rect.width};
+  const float ys[4] = {rect.y, rect.y + bottom, rect.y + rect.height - top, rect.y + rect.height};
+  const float us[4] = {sprite.uvMin.x, sprite.uvMin.x + uvSpan.x * sprite.border.x / size.x,
+                       sprite.uvMax.x - uvSpan.x * sprite.border.z / size.x, sprite.uvMax.x};
+  const float vs[4] = {sprite.uvMin.y, sprite.uvMin.y + uvSpan.y * sprite.border.y / size.y,
+                       sprite.uvMax.y - uvSpan.y * sprite.border.w / size.y, sprite.uvMax.y};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const Rect cell{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+      AddImageQuad(list, texture, map, cell, {us[col], vs[row]}, {us[col + 1], vs[row + 1]}, color);
+    }
+}
+
+namespace {
+
+// A point on the edge of the square [-1, 1]² in the direction of `angle` (radians).
+Vec2 OnSquare(float angle) {
+  const Vec2 d{std::cos(angle), std::sin(angle)};
+  return d / std::max(std::fabs(d.x), std::fabs(d.y));
+}
+
+void AddRadial(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect, Vec2 uvMin,
+               Vec2 uvMax, const FillSettings& fill, uint32_t color) {
+  constexpr float kQuarter = mathf::kPi * 0.5f;
+  // Origins 0..3 start at the bottom, right, top and left edge's middle.
+  static constexpr float kStart[4] = {-kQuarter, 0, kQuarter, 2 * kQuarter};
+  const float start = kStart[((fill.origin % 4) + 4) % 4];
+  const float sweep = fill.amount * 4 * kQuarter;
+  const float turn = fill.clockwise ? -1.0f : 1.0f;
+
+  // The fan runs from the centre through the start point, each corner it passes and the end point.
+  Vec2 edge[6];
+  int count = 0;
+  edge[count++] = OnSquare(start);
+  for (int k = 0; k < 4; ++k) {
+    const float corner = kQuarter * 0.5f + kQuarter * static_cast<float>(k);
+    if (corner >= sweep) break;
+    edge[count++] = OnSquare(start + turn * corner);
+  }
+  edge[count++] = OnSquare(start + turn * sweep);
+
+  auto vertex = [&](Vec2 n) {
+    const Vec2 t = (n + 1.0f) * 0.5f;
+    return Vertex2D{map(rect.min() + rect.size() * t), uvMin + (uvMax - uvMin) * t, color};
+  };
+  Batch2D& batch = list.BatchFor(texture, nullptr);
+  const auto base = static_cast<uint32_t>(list.vertices.size());
+  list.vertices.push_back(vertex({0, 0}));
+  for (int i = 0; i < count; ++i) list.vertices.push_back(vertex(edge[i]));
+  for (uint32_t i = 1; i < static_cast<uint32_t>(count); ++i) {
+    list.indices.push_back(base);
+    list.indices.push_back(base + i);
+    list.indices.push_back(base + i + 1);
+  }
+  batch.indexCount += static_cast<uint32_t>(count - 1) * 3;
+}
+
+}  // namespace
+
+void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
+                    Vec2 uvMin, Vec2 uvMax, const FillSettings& fill, uint32_t color) {
+  const float amount = mathf::Clamp01(fill.amount);
+  if (amount <= 0) return;
+  if (amount >= 1) return AddImageQuad(list, texture, map, rect, uvMin, uvMax, color);
+  if (fill.method == FillMethod::Radial360) {
+    FillSettings clamped = fill;
+    clamped.amount = amount;
+    return AddRadial(list, texture, map, rect, uvMin, uvMax, clamped, color);
+  }
+  Rect part = rect;
+  Vec2 lo = uvMin, hi = uvMax;
+  const bool fromFar = fill.origin == 1;  // right, or top
+  if (fill.method == FillMethod::Horizontal) {
+    part.width = rect.width * amount;
+    const float u = uvMin.x + (uvMax.x - uvMin.x) * (fromFar ? 1 - amount : amount);
+    if (fromFar) {
+      part.x = rect.x + rect.width - part.width;
+      lo.x = u;
+    } else {
+      hi.x = u;
+    }
+  } else {
+    part.height = rect.height * amount;
+    const float v = uvMin.y + (uvMax.y - uvMin.y) * (fromFar ? 1 - amount : amount);
+    if (fromFar) {
+      part.y = rect.y + rect.height - part.height;
+      lo.y = v;
+    } else {
+      hi.y = v;
+    }
+  }
+  AddImageQuad(list, texture, map, part, lo, hi, color);
+}
+
+Rect FitAspect(const Rect& rect, Vec2 spriteSize) {
+  if (spriteSize.x <= 0 || spriteSize.y <= 0 || rect.width <= 0 || rect.height <= 0) return rect;
+  const float k = std::min(rect.width / spriteSize.x, rect.height / spriteSize.y);
+  const Vec2 size = spriteSize * k;
+  const Vec2 c = rect.center();
+  return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,112 @@
+// TextLayout: a label's string turned into lines and quads — markup applied, words wrapped in the box,
+// lines aligned — kept on the Text and rebuilt only when the string, its settings or its box change.
+//
+// Markup (when rich text is on): <br>, <color=#RRGGBB[AA]> or a colour name, <size=N> (canvas units)
+// or <size=N%> (of the enclosing size), <b>, <i>, <sprite=N> or <sprite="name"> from the sprite sheet
+// at the height of the line. A tag that is not one of these, or closes nothing, is shown as written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::ui {
+
+class Font;
+class SpriteSheet;
+
+// One glyph or inline sprite, in the Text's own box space (canvas units, y up).
+struct TextQuad {
+  Vec2 min{0, 0}, max{0, 0};
+  Vec2 uvMin{0, 0}, uvMax{0, 0};  // the uv at min and at max
+  // Italic: how far right of its upright place the bottom and the top edge sit.
+  float slantBottom = 0, slantTop = 0;
+  Color color = Color::White();  // the colour of an enclosing <color> tag
+  bool tinted = false;           // false: drawn in the Text's colour (a sprite: in white at its alpha)
+  bool sprite = false;           // from the sprite sheet, not the font atlas
+};
+
+struct TextLine {
+  float baseline = 0;         // y in box space
+  float left = 0, width = 0;  // x where the line starts, and its width without trailing blanks
+  float ascent = 0, descent = 0;
+  uint32_t firstQuad = 0, quadCount = 0;
+};
+
+// Everything besides the string that the layout depends on.
+struct TextSettings {
+  float fontSize = 36;
+  FontStyle style = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool richText = true;
+  float lineSpacing = 1;
+  bool wrap = true;         // break lines at the box's width
+  bool truncate = false;    // drop lines that do not fit the box's height
+  Rect rect;                // the Text's box
+  float pixelsPerUnit = 1;  // screen pixels per canvas unit, which picks the baked glyph size
+  friend bool operator==(const TextSettings&, const TextSettings&) = default;
+};
+
+class TextLayout {
+ public:
+  // Lays out again only when something it depends on differs from last time; true when it did.
+  // Once warm, a new string of no greater size reuses the buffers.
+  bool Update(std::string_view text, const TextSettings& settings, const Font& font,
+              const SpriteSheet& sprites);
+
+  const std::vector<TextQuad>& quads() const { return quads_; }
+  const std::vector<TextLine>& lines() const { return lines_; }
+  // The size the text takes: its widest line and the height of all its lines.
+  Vec2 preferredSize() const { return preferredSize_; }
+  // How many times it has been laid out.
+  int builds() const { return builds_; }
+
+ private:
+  struct Element {
+    enum Kind : uint8_t { kGlyph, kSprite, kBreak };
+    Kind kind = kGlyph;
+    bool bold = false, italic = false, tinted = false;
+    uint32_t code = 0;  // codepoint or sprite index
+    float size = 0;
+    float advance = 0;
+    Color color;
+  };
+  struct Span {
+    uint32_t begin, end;  // elements of one line
+  };
+
+  void Parse(std::string_view text);
+  bool ParseTag(std::string_view tag);
+  void Measure();
+  void Wrap();
+  void Place();
+  bool IsBlank(const Element& e) const {
+    return e.kind == Element::kGlyph && (e.code == ' ' || e.code == '\t');
+  }
+  float LineHeight(float size) const;
+  void Push(Element::Kind kind, uint32_t code);
+
+  std::string text_;
+  TextSettings settings_;
+  const Font* font_ = nullptr;
+  const SpriteSheet* sprites_ = nullptr;
+  bool valid_ = false;
+  int builds_ = 0;
+
+  std::vector<Element> elements_;
+  std::vector<Span> spans_;
+  std::vector<float> sizes_;
+  std::vector<Color> colors_;
+  int bold_ = 0, italic_ = 0;
+
+  std::vector<TextQuad> quads_;
+  std::vector<TextLine> lines_;
+  Vec2 preferredSize_{0, 0};
+};
+
+}  // namespace engine::ui

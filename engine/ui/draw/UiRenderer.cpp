@@ -1,0 +1,281 @@
+#include "engine/ui/draw/UiRenderer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <typeinfo>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/draw/ImageMesh.h"
+#include "engine/ui/draw/TextLayout.h"
+
+namespace engine::ui {
+namespace {
+
+// The colour states a button's graphic takes while pressed or not interactable.
+constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+
+Color Multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+int Depth(const Transform* t) {
+  int d = 0;
+  for (; t->parent(); t = t->parent()) ++d;
+  return d;
+}
+
+// Whether `a` comes before `b` in a depth-first walk of the hierarchy.
+bool EarlierInHierarchy(const Transform& a, const Transform& b) {
+  if (&a == &b) return false;
+  const int depthA = Depth(&a), depthB = Depth(&b);
+  const Transform* x = &a;
+  const Transform* y = &b;
+  for (int d = depthA; d > depthB; --d) x = x->parent();
+  for (int d = depthB; d > depthA; --d) y = y->parent();
+  if (x == y) return depthA < depthB;
+  while (x->parent() != y->parent()) {
+    x = x->parent();
+    y = y->parent();
+  }
+  return x->GetSiblingIndex() < y->GetSiblingIndex();
+}
+
+bool FileExists(const std::string& path) {
+  return std::ifstream(path, std::ios::binary).good();
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer() : sheet_(SpriteSheet::Builtin()), fontFolders_(DefaultFontFolders()) {}
+
+std::vector<std::string> UiRenderer::DefaultFontFolders() {
+  return {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+          "/usr/share/fonts/dejavu-sans-fonts", "/usr/local/share/fonts"};
+}
+
+void UiRenderer::SetFontFolders(std::vector<std::string> folders) {
+  fontFolders_ = std::move(folders);
+}
+
+TextureHandle UiRenderer::Upload(const UiImage& image) const {
+  if (!create_ || image.width <= 0 || image.height <= 0) return kNoTexture;
+  return create_(image.width, image.height, image.rgba.data());
+}
+
+void UiRenderer::SetTextureCreator(TextureCreator create) {
+  create_ = std::move(create);
+  sheetTexture_ = Upload(sheet_->image());
+  for (FontSlot& slot : fonts_) slot.texture = Upload(slot.font->atlas());
+}
+
+UiRenderer::FontSlot& UiRenderer::FontSlotFor(const std::string& name) {
+  for (FontSlot& slot : fonts_)
+    if (slot.name == name) return slot;
+
+  // First use of this name: find the file, bake it, and fall back with one line if that fails.
+  const std::string file = name.empty() ? kDefaultFontFile
+                           : name.size() > 4 && name.compare(name.size() - 4, 4, ".ttf") == 0 ? name
+                                                                                              : name + ".ttf";
+  std::shared_ptr<const Font> font;
+  for (const std::string& folder : fontFolders_) {
+    const std::string path = folder.empty() ? file : folder + "/" + file;
+    if (FileExists(path) && (font = Font::Load(path))) break;
+  }
+  if (!font) {
+    if (name.empty()) {
+      LogWarning("UI font " + file + " was not found in the font folders; text is drawn as boxes");
+      font = Font::Builtin();
+    } else {
+      LogWarning("UI font '" + name + "' was not found in the font folders; the default font is used");
+      font = FontSlotFor("").font;
+    }
+  }
+  FontSlot slot;
+  slot.name = name;
+  slot.font = std::move(font);
+  slot.texture = Upload(slot.font->atlas());
+  fonts_.push_back(std::move(slot));
+  return fonts_.back();
+}
+
+const Sprite& UiRenderer::SpriteFor(const std::string& name) {
+  if (name.empty()) return sheet_->white();
+  const int index = sheet_->Find(name);
+  if (index >= 0) return *sheet_->Get(index);
+  if (std::find(missingSprites_.begin(), missingSprites_.end(), name) == missingSprites_.end()) {
+    LogWarning("UI sprite '" + name + "' is not in the sprite sheet; a white square is drawn");
+    missingSprites_.push_back(name);
+  }
+  return sheet_->white();
+}
+
+Color UiRenderer::Tinted(const Graphic& g, Color c) const {
+  for (const Tint& t : tints_)
+    if (t.target == &g) c = Multiply(c, t.multiply);
+  return c;
+}
+
+void UiRenderer::OnPhase(FramePhase phase) {
+  if (phase == FramePhase::Render) Build();
+}
+
+void UiRenderer::Build() {
+  list_.Clear();
+  stats_ = {};
+  EventSystem* events = Engine::Current().FindModule<EventSystem>();
+  if (!events) return;
+
+  canvases_.clear();
+  for (Canvas* c : events->canvases())
+    if (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay && c->isActiveAndEnabled() && c->isRootCanvas())
+      canvases_.push_back(c);
+  std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return EarlierInHierarchy(a->transform(), b->transform());
+  });
+
+  for (Canvas* canvas : canvases_) {
+    scale_ = canvas->scaleFactor();
+    const RectTransform* rt = canvas->GetComponent<RectTransform>();
+    if (scale_ <= 0 || !rt) continue;
+    ++stats_.canvases;
+    tints_.clear();
+    drawables_.clear();
+    Walk(canvas->gameObject(), rt->ComputeLayout(), CanvasGroup::Resolve(canvas->gameObject()).alpha, true);
+  }
+}
+
+void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float parentAlpha,
+                      bool isCanvasRoot) {
+  if (!object.activeSelf()) return;
+
+  // Components are told apart by the address of their exact type's type_info first: a dynamic_cast per
+  // component per frame costs more than the drawing. Anything else (buttons, game scripts, subclasses,
+  // or a type_info duplicated across shared objects) takes the general path.
+  const RectTransform* rt = nullptr;
+  float own = 1;
+  bool ignoreParents = false;
+  const size_t tintMark = tints_.size(), drawMark = drawables_.size();
+  auto group = [&](const CanvasGroup& g) {
+    if (!g.enabled()) return;
+    own *= g.alpha;
+    ignoreParents = ignoreParents || g.ignoreParentGroups;
+  };
+  for (const auto& owned : object.components()) {
+    Component* c = owned.get();
+    const std::type_info* type = &typeid(*c);
+    if (type == &typeid(Transform)) {
+      continue;
+    } else if (type == &typeid(RectTransform)) {
+      if (!rt) rt = static_cast<const RectTransform*>(c);
+    } else if (type == &typeid(Image)) {
+      drawables_.push_back({c, false});
+    } else if (type == &typeid(Text)) {
+      drawables_.push_back({c, true});
+    } else if (type == &typeid(CanvasGroup)) {
+      group(*static_cast<const CanvasGroup*>(c));
+    } else if (type != &typeid(Canvas)) {
+      if (auto* r = dynamic_cast<const RectTransform*>(c)) {
+        if (!rt) rt = r;
+      } else if (auto* s = dynamic_cast<const Selectable*>(c); s && s->enabled() && s->targetGraphic) {
+        if (!s->IsInteractable())
+          tints_.push_back({s->targetGraphic.Get(), kDisabledTint});
+        else if (s->isPressed())
+          tints_.push_back({s->targetGraphic.Get(), kPressedTint});
+      } else if (auto* g = dynamic_cast<const CanvasGroup*>(c)) {
+        group(*g);
+      } else if (dynamic_cast<const Image*>(c)) {
+        drawables_.push_back({c, false});
+      } else if (dynamic_cast<const Text*>(c)) {
+        drawables_.push_back({c, true});
+      }
+    }
+  }
+
+  // The same rule as CanvasGroup::Resolve, carried down the walk; the root's groups came from Resolve.
+  const float alpha = isCanvasRoot ? parentAlpha : (ignoreParents ? 1 : parentAlpha) * own;
+  if (alpha > 0) {
+    const RectLayout layout = isCanvasRoot || !rt ? parentLayout : ChildLayout(parentLayout, *rt);
+    for (size_t i = drawMark; i < drawables_.size(); ++i) {
+      Component* c = drawables_[i].graphic;
+      if (!c->enabled()) continue;
+      if (drawables_[i].text)
+        DrawText(*static_cast<Text*>(c), layout, alpha);
+      else
+        DrawImage(*static_cast<const Image*>(c), layout, alpha);
+    }
+    for (Transform* child : object.transform().children()) Walk(child->gameObject(), layout, alpha, false);
+  }
+  tints_.resize(tintMark);
+  drawables_.resize(drawMark);
+}
+
+void UiRenderer::DrawImage(const Image& image, const RectLayout& layout, float alpha) {
+  Color c = Tinted(image, image.color);
+  c.a *= alpha;
+  if (c.a <= 0) return;
+
+  const ScreenMap map = ScreenMap::For(layout, scale_);
+  const Sprite& sprite = SpriteFor(image.sprite);
+  const uint32_t color = PackRGBA8(c);
+  const size_t before = list_.indices.size();
+  Rect rect = layout.rect;
+  if (image.preserveAspect && image.type != ImageType::Sliced) rect = FitAspect(rect, sprite.size);
+
+  switch (image.type) {
+    case ImageType::Simple:
+      AddImageQuad(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, color);
+      break;
+    case ImageType::Sliced:
+      AddSlicedImage(list_, sheetTexture_, map, rect, sprite, color);
+      break;
+    case ImageType::Filled:
+      AddFilledImage(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax,
+                     {image.fillMethod, image.fillOrigin, image.fillAmount, image.fillClockwise}, color);
+      break;
+  }
+  if (list_.indices.size() != before) ++stats_.graphics;
+}
+
+void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
+  if (text.text.empty()) return;
+  Color base = Tinted(text, text.color);
+  base.a *= alpha;
+  if (base.a <= 0) return;
+
+  const FontSlot& font = FontSlotFor(text.font);
+  if (!text.layout) text.layout.reset(new TextLayout());
+
+  TextSettings settings;
+  settings.fontSize = static_cast<float>(text.fontSize);
+  settings.style = text.fontStyle;
+  settings.alignment = text.alignment;
+  settings.richText = text.richText;
+  settings.lineSpacing = text.lineSpacing;
+  settings.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
+  settings.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
+  settings.rect = layout.rect;
+  settings.pixelsPerUnit = scale_ * glm::length(layout.axisY);
+  if (text.layout->Update(text.text, settings, *font.font, *sheet_)) ++stats_.textLayouts;
+
+  const ScreenMap map = ScreenMap::For(layout, scale_);
+  const uint32_t plain = PackRGBA8(base);
+  const uint32_t spriteWhite = PackRGBA8(Color(1, 1, 1, base.a));
+  for (const TextQuad& q : text.layout->quads()) {
+    uint32_t color = q.sprite ? spriteWhite : plain;
+    if (q.tinted) color = PackRGBA8(Color(q.color.r, q.color.g, q.color.b, q.color.a * base.a));
+    const Vec2 corners[4] = {map({q.min.x + q.slantBottom, q.min.y}), map({q.max.x + q.slantBottom, q.min.y}),
+                             map({q.max.x + q.slantTop, q.max.y}), map({q.min.x + q.slantTop, q.max.y})};
+    const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
+    list_.AddQuad(q.sprite ? sheetTexture_ : font.texture, corners, uvs, color);
+  }
+  if (!text.layout->quads().empty()) ++stats_.graphics;
+}
+
+}  // namespace engine::ui
