@@ -1,4 +1,4 @@
-// broadside: the game. Headless runs serve tests, bots and benchmarks.
+// broadside: the game, in a window; offscreen for a screenshot; headless for tests, bots and benchmarks.
 #include <cstdio>
 #include <string>
 
@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(engine::UsageText().c_str(), stdout);
     return 0;
   }
-  return engine::RunHeadless(options, game::InstallGame);
+  if (options.headless) return engine::RunHeadless(options, game::InstallGame);
+  return engine::RunWindowed(options, game::InstallGame);
 }

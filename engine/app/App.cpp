@@ -1,26 +1,42 @@
 #include "engine/app/App.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
+#include "engine/app/AdPlaceholder.h"
+#include "engine/app/DebugOverlay.h"
+#include "engine/app/ImGuiLayer.h"
+#include "engine/app/Window.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/FingerRecording.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/gl/GlRenderBackend.h"
 #include "engine/services/LocalServices.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/SqliteStore.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/draw/UiRenderer.h"
 
 namespace engine {
 namespace {
 
 std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop = true; }
+void OnSignal(int) {
+  g_stop = true;
+}
 
 bool ParseNumber(std::string_view s, double& out) {
   char* end = nullptr;
@@ -89,7 +105,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       }
       if (a == "--frames") out.frames = n;
       if (a == "--seed") out.seed = static_cast<uint32_t>(n);
-    } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" || a == "--replay") {
+    } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" ||
+               a == "--replay") {
       if (!value(v)) return false;
       std::string s(v);
       if (a == "--save-dir") out.saveDir = s;
@@ -107,7 +124,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
 
 std::string DefaultSaveDir() {
   namespace fs = std::filesystem;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "broadside").string();
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return (fs::path(xdg) / "broadside").string();
   if (const char* home = std::getenv("HOME"); home && *home)
     return (fs::path(home) / ".local" / "share" / "broadside").string();
   return "save";
@@ -125,8 +143,8 @@ SaveFolder::SaveFolder(const std::string& saveDir, const std::function<double()>
   if (ec) LogWarning("Cannot create the save folder '" + path_ + "': " + ec.message());
   impl_->store = SqliteStore::Open((fs::path(path_) / "progress.db").string());
   Prefs::Bind(impl_->store.get());
-  Services::InstallLocal(LoadLocalServicesConfig(fs::path(path_) / "services.json"), clock,
-                         fs::path(path_) / "services.jsonl");
+  local_ = &Services::InstallLocal(LoadLocalServicesConfig(fs::path(path_) / "services.json"), clock,
+                                   fs::path(path_) / "services.jsonl");
 }
 
 SaveFolder::~SaveFolder() {
@@ -136,13 +154,36 @@ SaveFolder::~SaveFolder() {
   delete impl_;
 }
 
-int RunHeadless(const AppOptions& options, const std::function<bool(Engine&, const AppOptions&)>& setup) {
+void ApplyScreenSize(RenderBackend& backend, int width, int height) {
+  Camera::SetScreenSize(width, height);
+  ui::EventSystem::Current().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  backend.Resize(width, height);
+}
+
+bool SetUpFingerScript(const AppOptions& options) {
+  InputModule& input = InputModule::Current();
+  if (!options.record.empty()) {
+    auto recorder = FingerRecorder::Open(options.record);
+    if (!recorder) return false;
+    input.SetRecorder(std::move(recorder));
+  }
+  if (!options.replay.empty()) {
+    std::vector<FingerEvent> events;
+    if (!ReadFingerEvents(options.replay, events)) return false;
+    input.QueueAll(events);
+    LogInfo("Replaying " + std::to_string(events.size()) + " finger events from '" + options.replay + "'.");
+  }
+  return true;
+}
+
+int RunHeadless(const AppOptions& options, const GameSetup& setup) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   Engine engine;
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
+  if (!SetUpFingerScript(options)) return 1;
   if (!setup(engine, options)) {
     LogError("The game could not start.");
     return 1;
@@ -158,6 +199,165 @@ int RunHeadless(const AppOptions& options, const std::function<bool(Engine&, con
   engine.Quit();
   LogInfo("Headless run ended after " + std::to_string(frames) + " frames (" +
           std::to_string(engine.time().unscaledTime) + " s).");
+  return 0;
+}
+
+namespace {
+
+std::unique_ptr<RenderBackend> CreateGlBackend() {
+  return std::make_unique<GlRenderBackend>();
+}
+
+// The UI's textures (sprites, font atlases) live in the backend.
+void ConnectUi(RenderBackend& backend) {
+  ui::UiRenderer::Current().SetTextureCreator(
+      [&backend](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
+}
+
+// The installed GL backend, put back to the null one while the GL context still exists.
+struct BackendGuard {
+  RenderBackend& backend;
+  explicit BackendGuard(std::unique_ptr<RenderBackend> gl) : backend(InstallRenderBackend(std::move(gl))) {}
+  ~BackendGuard() { InstallRenderBackend(nullptr); }
+  BackendGuard(const BackendGuard&) = delete;
+  BackendGuard& operator=(const BackendGuard&) = delete;
+};
+
+void PrintNoDisplay(const std::string& reason) {
+  std::fprintf(
+      stderr,
+      "broadside: no display to open a window on (%s); run with --headless, or render offscreen with "
+      "--screenshot FILE --at SECONDS\n",
+      reason.c_str());
+}
+
+}  // namespace
+
+int RunWindowed(const AppOptions& options, const GameSetup& setup) {
+  if (!options.screenshot.empty()) return RunScreenshot(options, setup);
+  std::string error;
+  std::unique_ptr<Window> window = Window::Open(WindowOptions{}, error);
+  if (!window) {
+    PrintNoDisplay(error);
+    return 3;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  Engine engine;
+  Random::InitState(options.seed);
+  SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
+  engine.app().persistentDataPath = save.path();
+  // Someone is there to tap the placeholder away.
+  save.local().Config().closeAdsOnPump = false;
+  LogInfo("Window: " + std::to_string(window->drawableWidth()) + " x " +
+          std::to_string(window->drawableHeight()) + " pixels, " + window->glVersion());
+
+  BackendGuard gl(CreateGlBackend());
+  RenderBackend& backend = gl.backend;
+  if (!backend.Init()) {
+    LogError("The GL renderer could not start.");
+    return 1;
+  }
+  ApplyScreenSize(backend, window->drawableWidth(), window->drawableHeight());
+  ConnectUi(backend);
+  window->onResize = [&backend](int w, int h) { ApplyScreenSize(backend, w, h); };
+  if (!SetUpFingerScript(options)) return 1;
+
+  ImGuiLayer imgui(*window);
+  DebugOverlay overlay;
+  AdPlaceholder ad(&save.local().Ads());
+  window->eventHook = [&](const SDL_Event& e) {
+    const bool imguiWants = imgui.HandleEvent(e);  // ImGui follows every event, shown or not
+    if (overlay.HandleEvent(e) || ad.HandleEvent(e)) return true;
+    return overlay.visible() && imguiWants;
+  };
+
+  if (!setup(engine, options)) {
+    LogError("The game could not start.");
+    return 1;
+  }
+  InputModule& input = InputModule::Current();
+  const ui::UiRenderer& ui = ui::UiRenderer::Current();
+  FramePacer pacer = FramePacer::Real();
+  bool adWasUp = false;
+  int64_t frames = 0;
+  while (!g_stop && !engine.app().quitRequested) {
+    if (!window->PollEvents(engine, input)) break;
+    if (options.frames >= 0 && frames >= options.frames) break;
+    if (options.seconds >= 0 && engine.time().unscaledTime >= options.seconds - 1e-9) break;
+    if (window->minimized()) {
+      window->WaitEvents(100);
+      pacer.Reset();
+      continue;
+    }
+    const bool vSyncOn = window->ApplyVSync(engine.app().vSyncCount);
+    window->ApplyNeverSleep(engine.app().neverSleep);
+    const double dt = pacer.NextFrameTime();
+    overlay.RecordFrame(dt);
+    engine.Step(dt);
+
+    // A full-screen ad takes the screen from under the fingers that are down.
+    const bool adUp = ad.showing();
+    if (adUp && !adWasUp) window->fingers().CancelAll(engine.time().frameCount + 1, input);
+    adWasUp = adUp;
+
+    backend.RenderFrame(&ui.drawList());  // the UI built its list in the frame's render phase
+    imgui.BeginFrame();
+    ad.Draw(imgui);
+    overlay.Draw(engine, backend);
+    imgui.EndFrame();
+    window->Swap();
+    pacer.WaitForNextFrame(engine.app().targetFrameRate, vSyncOn);
+    ++frames;
+  }
+  engine.Quit();
+  return 0;
+}
+
+int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
+  // A real GL context with no display: Mesa's offscreen driver, unless the caller chose a driver.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  WindowOptions windowOptions;
+  windowOptions.hidden = true;
+  std::unique_ptr<Window> window = Window::Open(windowOptions, error);
+  if (!window) {
+    std::fprintf(stderr, "broadside: cannot make an offscreen GL context for the screenshot (%s)\n",
+                 error.c_str());
+    return 3;
+  }
+  Engine engine;
+  Random::InitState(options.seed);
+  SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
+  engine.app().persistentDataPath = save.path();
+
+  BackendGuard gl(CreateGlBackend());
+  RenderBackend& backend = gl.backend;
+  if (!backend.Init()) {
+    LogError("The GL renderer could not start.");
+    return 1;
+  }
+  const int width = window->drawableWidth(), height = window->drawableHeight();
+  ApplyScreenSize(backend, width, height);
+  ConnectUi(backend);
+  if (!SetUpFingerScript(options)) return 1;
+  if (!setup(engine, options)) {
+    LogError("The game could not start.");
+    return 1;
+  }
+  do {
+    engine.Step(options.frameTime);
+  } while (!engine.app().quitRequested && engine.time().unscaledTime < options.screenshotAt - 1e-9);
+
+  const bool saved =
+      SaveScreenshot(backend, options.screenshot, width, height, &ui::UiRenderer::Current().drawList());
+  engine.Quit();
+  if (!saved) {
+    LogError("Could not write the screenshot '" + options.screenshot + "'.");
+    return 1;
+  }
+  std::printf("%s\n", options.screenshot.c_str());
+  std::fflush(stdout);
   return 0;
 }
 

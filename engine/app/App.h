@@ -1,5 +1,5 @@
-// The program's frame loop and platform glue: options, the save folder, the store
-// and the outside services, and the headless run used by tests, bots and benchmarks.
+// The program's frame loop and platform glue: options, the save folder, the store and the outside
+// services, the windowed run, the offscreen screenshot and the headless run of tests, bots and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,17 @@
 namespace engine {
 
 class Engine;
+class LocalServices;
+class RenderBackend;
 
 struct AppOptions {
   bool headless = false;
-  double seconds = -1;     // end a run after this much time (fixed clock); < 0: no limit
-  int64_t frames = -1;     // end a run after this many frames; < 0: no limit
+  double seconds = -1;            // end a run after this much time (fixed clock); < 0: no limit
+  int64_t frames = -1;            // end a run after this many frames; < 0: no limit
   double frameTime = 1.0 / 64.0;  // the fixed clock of headless runs
-  std::string saveDir;     // empty: the user's data folder
-  std::string contentDir;  // empty: the built-in content folder
-  std::string screenshot;  // write one offscreen frame to this PNG
+  std::string saveDir;            // empty: the user's data folder
+  std::string contentDir;         // empty: the built-in content folder
+  std::string screenshot;         // write one offscreen frame to this PNG
   double screenshotAt = 0;
   std::string record, replay;
   uint32_t seed = 0x5EED;
@@ -30,9 +32,24 @@ std::string UsageText();
 // $XDG_DATA_HOME/broadside, else ~/.local/share/broadside, else ./save.
 std::string DefaultSaveDir();
 
-// Everything a run needs around the engine. `setup` installs the game (scene list,
-// components) and loads the first scene; it returns false if the game cannot start.
-int RunHeadless(const AppOptions& options, const std::function<bool(Engine&, const AppOptions&)>& setup);
+// Installs the game (scene list, components) and loads the first scene; false if the game cannot start.
+using GameSetup = std::function<bool(Engine&, const AppOptions&)>;
+
+// Everything a run needs around the engine, on the fixed clock (options.frameTime), with the null
+// renderer. Returns the process exit code.
+int RunHeadless(const AppOptions& options, const GameSetup& setup);
+// The game in a window on the real clock, with the GL renderer, the UI, the debug overlay (F1) and the
+// ad placeholder. With options.screenshot set it runs RunScreenshot instead. With no display it prints
+// one line saying so and returns non-zero.
+int RunWindowed(const AppOptions& options, const GameSetup& setup);
+// Runs the game offscreen on the fixed clock until options.screenshotAt seconds (at least one frame),
+// renders one frame at the window size, writes options.screenshot as PNG and prints its path.
+int RunScreenshot(const AppOptions& options, const GameSetup& setup);
+
+// The window's drawable size reaches everything that lays out or projects against the screen.
+void ApplyScreenSize(RenderBackend& backend, int width, int height);
+// --record and --replay: the finger recorder and the replayed events, on the current engine.
+bool SetUpFingerScript(const AppOptions& options);
 
 // Opens the store and the services for `saveDir` and binds them; undone by the returned guard.
 class SaveFolder {
@@ -42,9 +59,12 @@ class SaveFolder {
   SaveFolder(const SaveFolder&) = delete;
   SaveFolder& operator=(const SaveFolder&) = delete;
   const std::string& path() const { return path_; }
+  // The local service stand-ins installed for this folder.
+  LocalServices& local() const { return *local_; }
 
  private:
   std::string path_;
+  LocalServices* local_ = nullptr;
   struct Impl;
   Impl* impl_;
 };

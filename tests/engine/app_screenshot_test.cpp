@@ -1,0 +1,195 @@
+// The offscreen screenshot of a tiny scene on the fixed clock, and the ad placeholder a windowed run
+// draws over the game and closes on a tap.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/app/AdPlaceholder.h"
+#include "engine/app/App.h"
+#include "engine/app/ImGuiLayer.h"
+#include "engine/app/Window.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/services/LocalServices.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts the frames it sees, so the test knows how far the clock ran.
+class FrameCounter : public Component {
+  ENGINE_COMPONENT(FrameCounter)
+ public:
+  int* updates = nullptr;
+  void Update() override { ++*updates; }
+};
+
+// A unit cube, each face its own four corners so the flat normals stay sharp.
+bool CubeMesh(const MeshSource&, MeshData& out) {
+  const Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const Vec3& normal : n) {
+    const Vec3 u = std::abs(normal.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    const Vec3 v = glm::cross(normal, u);
+    const auto base = static_cast<uint32_t>(out.positions.size());
+    for (Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+      out.positions.push_back(0.5f * (normal + c.x * u + c.y * v));
+      out.normals.push_back(normal);
+    }
+    // Counter-clockwise seen from outside: cross(b - a, c - a) along the normal.
+    const bool outward = glm::dot(glm::cross(u, v), normal) > 0;
+    for (uint32_t i : outward ? std::initializer_list<uint32_t>{0, 1, 2, 0, 2, 3}
+                              : std::initializer_list<uint32_t>{0, 2, 1, 0, 3, 2})
+      out.indices.push_back(base + i);
+  }
+  return true;
+}
+
+class AppScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / "broadside_screenshot_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    options.screenshot = (dir / "shot.png").string();
+    options.saveDir = (dir / "save").string();
+    options.screenshotAt = 0.5;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::filesystem::path dir;
+  AppOptions options;
+};
+
+TEST_F(AppScreenshotTest, WritesTheFrameAtTheRequestedTimeAtWindowSize) {
+  int updates = 0;
+  auto setup = [&](Engine&, const AppOptions&) {
+    GetRenderBackend().SetMeshProvider(CubeMesh);
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().SetPosition({0, 0, -4});
+    cam->AddComponent<Camera>()->backgroundColor = Color(0.1f, 0.1f, 0.3f);
+
+    GameObject* box = GameObject::Create("box");
+    box->transform().SetLocalEulerAngles({30, 40, 0});
+    auto* renderer = box->AddComponent<MeshRenderer>();
+    renderer->mesh.shape = MeshShape::Cube;
+    renderer->localBounds.size = {1, 1, 1};
+    Material* m = Material::Create(Shader::Find("Unlit/Color"), "box");
+    m->SetColor(Shader::PropertyToID("_tint"), Color(1, 0.5f, 0));
+    renderer->SetSharedMaterial(m);
+    box->AddComponent<FrameCounter>()->updates = &updates;
+    return true;
+  };
+  const int rc = RunScreenshot(options, setup);
+  if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(updates, 32);  // 0.5 s of 1/64 s frames
+
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(options.screenshot.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  auto at = [&](int x, int y) {
+    const stbi_uc* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  };
+  std::set<int> colours;
+  for (int y = 0; y < h; y += 8)
+    for (int x = 0; x < w; x += 8) colours.insert(at(x, y));
+  EXPECT_GT(colours.size(), 1u) << "one flat colour";
+  // The unlit box covers the middle in its own colour.
+  const int centre = at(w / 2, h / 2);
+  EXPECT_NEAR(centre >> 16, 255, 2);
+  EXPECT_NEAR((centre >> 8) & 255, 128, 2);
+  EXPECT_NEAR(centre & 255, 0, 2);
+  EXPECT_NE(at(w / 2, 4), centre);
+  stbi_image_free(pixels);
+}
+
+TEST_F(AppScreenshotTest, AGameThatCannotStartWritesNothing) {
+  const int rc = RunScreenshot(options, [](Engine&, const AppOptions&) { return false; });
+  if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";
+  EXPECT_EQ(rc, 1);
+  EXPECT_FALSE(std::filesystem::exists(options.screenshot));
+}
+
+class AppAdPlaceholderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions o;
+    o.hidden = true;
+    std::string error;
+    window = Window::Open(o, error);
+    if (!window) GTEST_SKIP() << "no GL context can be made here: " << error;
+    services.Config().closeAdsOnPump = false;
+    services.Ads().Start("key", [] {});
+    services.Pump();
+  }
+  SDL_Event Pointer(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 270;
+    e.button.y = 480;
+    return e;
+  }
+
+  std::unique_ptr<Window> window;
+  LocalServices services{LocalServicesConfig{}, [] { return 0.0; }};
+};
+
+TEST_F(AppAdPlaceholderTest, CoversTheScreenAndATapClosesTheAd) {
+  AdPlaceholder ad(&services.Ads());
+  EXPECT_FALSE(ad.showing());
+  EXPECT_FALSE(ad.HandleEvent(Pointer(SDL_MOUSEBUTTONDOWN)));  // no ad: the game's event
+
+  int closes = 0;
+  services.Ads().Listeners().interstitialClosed = [&] { ++closes; };
+  services.Ads().ShowInterstitial();
+  services.Pump();
+  ASSERT_TRUE(ad.showing());
+
+  ImGuiLayer layer(*window);
+  ASSERT_TRUE(layer.ok());
+  auto clearColor =
+      reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
+  auto clear = reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glClear"));
+  auto readPixels = reinterpret_cast<void (*)(int, int, int, int, unsigned, unsigned, void*)>(
+      SDL_GL_GetProcAddress("glReadPixels"));
+  ASSERT_TRUE(clearColor && clear && readPixels);
+  clearColor(1, 0, 0, 1);  // red shows wherever the panel is not
+  clear(0x4000);
+  layer.BeginFrame();
+  ad.Draw(layer);
+  layer.EndFrame();
+  std::vector<uint8_t> px(540 * 960 * 4);
+  readPixels(0, 0, 540, 960, 0x1908, 0x1401, px.data());
+  int red = 0, bright = 0;
+  for (size_t i = 0; i < px.size(); i += 4) {
+    if (px[i] > 200 && px[i + 1] < 50) ++red;
+    if (px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200) ++bright;
+  }
+  EXPECT_EQ(red, 0) << "the panel leaves part of the game showing";
+  EXPECT_GT(bright, 100) << "no text on the panel";
+
+  EXPECT_TRUE(ad.HandleEvent(Pointer(SDL_MOUSEBUTTONDOWN)));  // the game does not see taps on the ad
+  EXPECT_TRUE(ad.HandleEvent(Pointer(SDL_MOUSEBUTTONUP)));
+  EXPECT_TRUE(ad.HandleEvent(Pointer(SDL_MOUSEBUTTONUP)));  // a second release before the close lands
+  services.Pump();
+  EXPECT_FALSE(ad.showing());
+  EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
