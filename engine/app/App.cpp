@@ -60,7 +60,8 @@ std::string UsageText() {
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
          "  --seed N              seed of the random generator\n"
-         "  --help                this text\n";
+         "  --help                this text\n"
+         "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
@@ -247,8 +248,8 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
-  // Someone is there to tap the placeholder away.
-  save.local().Config().closeAdsOnPump = false;
+  // Someone is there to tap the placeholder away; a replay closes ads as the headless replay does.
+  save.local().Config().closeAdsOnPump = !options.replay.empty();
   LogInfo("Window: " + std::to_string(window->drawableWidth()) + " x " +
           std::to_string(window->drawableHeight()) + " pixels, " + window->glVersion());
 
@@ -279,6 +280,8 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   InputModule& input = InputModule::Current();
   const ui::UiRenderer& ui = ui::UiRenderer::Current();
   FramePacer pacer = FramePacer::Real();
+  // A replay steps the fixed clock, so its frames see the times a headless replay sees.
+  const bool fixedClock = !options.replay.empty();
   bool adWasUp = false;
   int64_t frames = 0;
   while (!g_stop && !engine.app().quitRequested) {
@@ -292,8 +295,9 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     }
     const bool vSyncOn = window->ApplyVSync(engine.app().vSyncCount);
     window->ApplyNeverSleep(engine.app().neverSleep);
-    const double dt = pacer.NextFrameTime();
-    overlay.RecordFrame(dt);
+    const double measured = pacer.NextFrameTime();
+    const double dt = fixedClock ? options.frameTime : measured;
+    overlay.RecordFrame(measured);
     engine.Step(dt);
 
     // A full-screen ad takes the screen from under the fingers that are down.
