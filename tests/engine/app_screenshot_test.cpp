@@ -57,7 +57,8 @@ bool CubeMesh(const MeshSource&, MeshData& out) {
 class AppScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / "broadside_screenshot_test";
+    dir = std::filesystem::temp_directory_path() /
+          ("broadside_shot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     options.screenshot = (dir / "shot.png").string();

@@ -11,6 +11,8 @@
 #include "engine/app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/store/MemoryStore.h"
 #include "engine/ui/EventSystem.h"
 
 using namespace engine;
@@ -102,6 +104,7 @@ class PauseProbe : public Component {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Prefs::Bind(&store);  // a pause saves
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions options;
     options.hidden = true;
@@ -128,6 +131,9 @@ class WindowTest : public ::testing::Test {
     SDL_PushEvent(&e);
   }
 
+  void TearDown() override { Prefs::Bind(nullptr); }
+
+  MemoryStore store;
   Engine engine;
   std::unique_ptr<Window> window;
 };
