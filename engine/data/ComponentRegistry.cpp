@@ -4,6 +4,9 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/ImpulseSource.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshSource.h"
+#include "engine/nav/NavMeshSurface.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
@@ -27,6 +30,11 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<LineRenderer>();
   registry.Register<ParticleSystem>();
   registry.Register<Light>();
+
+  registry.Register<NavMeshSurface>();
+  registry.Register<NavMeshBoxSource>();
+  registry.Register<NavMeshTriangleSource>();
+  registry.Register<NavMeshAgent>();
 
   registry.Register<ui::RectTransform>();
   registry.Register<ui::Canvas>();

@@ -1,0 +1,333 @@
+#include "engine/nav/NavMeshSurface.h"
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshDetour.h"
+
+namespace engine {
+
+namespace {
+
+struct RecastDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T>
+using RecastPtr = std::unique_ptr<T, RecastDeleter>;
+
+// Beyond this many cells a side a build would take seconds: a coarser cellSize is needed.
+constexpr int kMaxGridSide = 4096;
+// Regions smaller than this (square units) merge into a neighbour, for fewer, larger polygons.
+constexpr float kMergeRegionArea = 2.0f;
+constexpr float kMaxEdgeLength = 12.0f;
+
+// The box of the geometry inside the volume, padded a cell so edge triangles rasterize whole;
+// its floor on a multiple of the cell height.
+bool BuildBounds(const std::vector<float>& verts, const Vec3& volMin, const Vec3& volMax, float cell,
+                 float cellHeight, Vec3& bmin, Vec3& bmax) {
+  Vec3 gmin(std::numeric_limits<float>::max()), gmax(-std::numeric_limits<float>::max());
+  for (size_t i = 0; i + 2 < verts.size(); i += 3) {
+    Vec3 p(verts[i], verts[i + 1], verts[i + 2]);
+    gmin = glm::min(gmin, p);
+    gmax = glm::max(gmax, p);
+  }
+  bmin = glm::max(volMin, gmin - Vec3(cell));
+  bmax = glm::min(volMax, gmax + Vec3(cell));
+  bmin.y = std::floor(bmin.y / cellHeight) * cellHeight;
+  return bmin.x < bmax.x && bmin.z < bmax.z && bmin.y <= bmax.y;
+}
+
+}  // namespace
+
+namespace nav_detail {
+SurfaceData::~SurfaceData() {
+  dtFreeNavMeshQuery(query);
+  dtFreeNavMesh(mesh);
+}
+}  // namespace nav_detail
+
+NavMeshSurface::NavMeshSurface() = default;
+
+NavMeshSurface::~NavMeshSurface() {
+  if (!Engine::HasCurrent()) return;
+  if (NavMeshModule* m = Engine::Current().FindModule<NavMeshModule>()) {
+    NavMeshModule::RemoveItem(m->surfaces_, this);
+    m->SurfacesChanged();
+  }
+}
+
+void NavMeshSurface::Fields(FieldVisitor& v) {
+  v("agentRadius", agentRadius);
+  v("agentHeight", agentHeight);
+  v("agentClimb", agentClimb);
+  v("agentSlope", agentSlope);
+  v("cellSize", cellSize);
+  v("cellHeight", cellHeight);
+  v("minRegionArea", minRegionArea);
+  v("center", center);
+  v("size", size);
+  v("collect", collect);
+  v("layerMask", layerMask);
+}
+
+void NavMeshSurface::OnEnable() {
+  NavMeshModule& m = NavMeshModule::Current();
+  NavMeshModule::AddUnique(m.surfaces_, this);
+  m.SurfacesChanged();
+}
+
+void NavMeshSurface::OnDisable() {
+  if (NavMeshModule* m = Engine::Current().FindModule<NavMeshModule>()) {
+    NavMeshModule::RemoveItem(m->surfaces_, this);
+    m->SurfacesChanged();
+  }
+}
+
+bool NavMeshSurface::hasNavMesh() const {
+  return data_ != nullptr;
+}
+
+int NavMeshSurface::polygonCount() const {
+  return data_ ? data_->polyCount : 0;
+}
+
+void NavMeshSurface::RemoveData() {
+  if (!data_) return;
+  data_.reset();
+  ++buildVersion_;
+  if (NavMeshModule* m = Engine::Current().FindModule<NavMeshModule>()) m->SurfacesChanged();
+}
+
+bool NavMeshSurface::BuildNavMesh() {
+  NavMeshModule& module = NavMeshModule::Current();
+  const std::string who = "NavMeshSurface '" + gameObject().Path() + "': ";
+  if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0) {
+    LogWarning(
+        who +
+        "cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
+    RemoveData();
+    return false;
+  }
+
+  // Sources that count, in the surface's frame.
+  const Vec3 half = glm::abs(size) * 0.5f;
+  const Vec3 volMin = center - half, volMax = center + half;
+  const Mat4 toLocal = transform().worldToLocalMatrix();
+  NavMeshGeometry geometry;
+  for (NavMeshSource* source : module.sources()) {
+    const int layer = source->gameObject().layer;
+    if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(layerMask) >> layer) & 1u)) continue;
+    if (collect == NavCollect::Children && !source->transform().IsChildOf(&transform())) continue;
+    Vec3 wmin, wmax;
+    source->GetWorldBounds(wmin, wmax);
+    if (wmin.x > wmax.x) continue;  // nothing to add
+    Vec3 lmin(std::numeric_limits<float>::max()), lmax(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+      Vec3 c((i & 1) ? wmax.x : wmin.x, (i & 2) ? wmax.y : wmin.y, (i & 4) ? wmax.z : wmin.z);
+      Vec3 l(toLocal * Vec4(c, 1.0f));
+      lmin = glm::min(lmin, l);
+      lmax = glm::max(lmax, l);
+    }
+    if (glm::any(glm::greaterThan(lmin, volMax)) || glm::any(glm::lessThan(lmax, volMin))) continue;
+    source->CollectTriangles(geometry);
+  }
+
+  // Voxels round a walkable top up to the next cell boundary. Lowering the geometry half a
+  // cell, over a grid whose boundaries sit on multiples of cellHeight, puts the mesh exactly
+  // on tops at such heights (a deck at 0 or 1.5) and within half a cell of any other.
+  const float sink = cellHeight * 0.5f;
+  std::vector<float> verts;
+  verts.reserve(geometry.vertices.size() * 3);
+  for (const Vec3& w : geometry.vertices) {
+    Vec3 l(toLocal * Vec4(w, 1.0f));
+    verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+  }
+  // Walkable: facing up within the slope (in the surface's frame) and of a walkable area.
+  const size_t triCount = geometry.triangleCount();
+  std::vector<unsigned char> triAreas(triCount, RC_NULL_AREA);
+  const float minUp = std::cos(std::clamp(agentSlope, 0.0f, 90.0f) * mathf::kDeg2Rad);
+  for (size_t t = 0; t < triCount; ++t) {
+    const int area = geometry.areas[t];
+    if (area < 0 || area >= NavArea::kCount || area == NavArea::NotWalkable) continue;
+    auto at = [&](size_t k) {
+      const size_t i = static_cast<size_t>(geometry.indices[t * 3 + k]) * 3;
+      return Vec3(verts[i], verts[i + 1], verts[i + 2]);
+    };
+    const Vec3 a = at(0);
+    const Vec3 n = glm::cross(at(1) - a, at(2) - a);
+    const float len = glm::length(n);
+    if (len > 0 && n.y / len > minUp - 1e-6f) triAreas[t] = static_cast<unsigned char>(area + 1);
+  }
+
+  Vec3 bmin, bmax;
+  if (triCount == 0 || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax)) {
+    LogWarning(who + "no geometry inside its volume");
+    RemoveData();
+    return false;
+  }
+
+  rcConfig cfg{};
+  cfg.cs = cellSize;
+  cfg.ch = cellHeight;
+  cfg.walkableSlopeAngle = agentSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(agentHeight / cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(agentClimb / cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(agentRadius / cellSize - 1e-4f));
+  cfg.maxEdgeLen = static_cast<int>(kMaxEdgeLength / cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(minRegionArea / (cellSize * cellSize));
+  cfg.mergeRegionArea = static_cast<int>(kMergeRegionArea / (cellSize * cellSize));
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = cellSize * 6;
+  cfg.detailSampleMaxError = cellHeight;
+  rcVcopy(cfg.bmin, nav_detail::Ptr(bmin));
+  rcVcopy(cfg.bmax, nav_detail::Ptr(bmax));
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
+    LogWarning(who + "the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+               " cells; use a larger cellSize");
+    RemoveData();
+    return false;
+  }
+
+  rcContext ctx(false);
+  const std::vector<int>& tris = geometry.indices;
+  const int nverts = static_cast<int>(geometry.vertices.size());
+  const int ntris = static_cast<int>(triCount);
+
+  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  RecastPtr<rcContourSet> contours(rcAllocContourSet());
+  RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
+  RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+  bool ok = solid && chf && contours && pmesh && dmesh &&
+            rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
+            rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), triAreas.data(), ntris, *solid,
+                                 cfg.walkableClimb);
+  if (ok) {
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
+         rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
+         rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
+         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+  }
+  if (!ok) {
+    LogWarning(who + "building the mesh failed");
+    RemoveData();
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    LogWarning(who + "nothing walkable inside its volume");
+    RemoveData();
+    return false;
+  }
+  // Detour filters by flags: one flag bit per area, so area masks map straight onto them.
+  for (int i = 0; i < pmesh->npolys; ++i)
+    pmesh->flags[i] = pmesh->areas[i] == RC_NULL_AREA
+                          ? 0
+                          : static_cast<unsigned short>(1u << static_cast<unsigned>(pmesh->areas[i] - 1));
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = agentHeight;
+  params.walkableRadius = agentRadius;
+  params.walkableClimb = agentClimb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
+    LogWarning(who + "the mesh is too large for one tile; use a larger cellSize");
+    RemoveData();
+    return false;
+  }
+  auto data = std::make_unique<nav_detail::SurfaceData>();
+  data->mesh = dtAllocNavMesh();
+  data->query = dtAllocNavMeshQuery();
+  if (!data->mesh || dtStatusFailed(data->mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
+    dtFree(navData);
+    LogWarning(who + "the mesh data was refused");
+    RemoveData();
+    return false;
+  }
+  if (!data->query || dtStatusFailed(data->query->init(data->mesh, nav_detail::kMaxQueryNodes))) {
+    LogWarning(who + "the mesh query could not start");
+    RemoveData();
+    return false;
+  }
+  data->polyCount = pmesh->npolys;
+  data_ = std::move(data);
+  ++buildVersion_;
+  module.SurfacesChanged();
+  return true;
+}
+
+void NavMeshSurface::GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
+                                      std::vector<int>* areas) const {
+  vertices.clear();
+  indices.clear();
+  if (areas) areas->clear();
+  if (!data_) return;
+  const dtNavMesh& mesh = *data_->mesh;
+  const Mat4& toWorld = transform().localToWorldMatrix();
+  for (int ti = 0; ti < mesh.getMaxTiles(); ++ti) {
+    const dtMeshTile* tile = mesh.getTile(ti);
+    if (!tile || !tile->header) continue;
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      const dtPolyDetail& pd = tile->detailMeshes[i];
+      for (int j = 0; j < pd.triCount; ++j) {
+        const unsigned char* t = &tile->detailTris[(pd.triBase + static_cast<unsigned>(j)) * 4];
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+          const float* v = t[k] < poly.vertCount
+                               ? &tile->verts[poly.verts[t[k]] * 3]
+                               : &tile->detailVerts[(pd.vertBase + (t[k] - poly.vertCount)) * 3];
+          p[k] = Vec3(v[0], v[1], v[2]);
+        }
+        // Report each triangle facing up in the surface's frame, as sources are wound.
+        if (glm::cross(p[1] - p[0], p[2] - p[0]).y < 0) std::swap(p[1], p[2]);
+        for (const Vec3& q : p) {
+          indices.push_back(static_cast<int>(vertices.size()));
+          vertices.push_back(Vec3(toWorld * Vec4(q, 1.0f)));
+        }
+        if (areas) areas->push_back(poly.getArea() - 1);
+      }
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+// NavMeshSurface: a walkable mesh built at run time from the NavMeshSource triangles inside
+// its volume, kept in the surface's own frame so it moves, turns and rides with its object
+// (a ship's deck, an island under the world anchor). Nothing rebuilds by itself: call
+// BuildNavMesh after the geometry changed (a plank laid out, a hatch opened). A copy made
+// by Instantiate has the settings but no mesh until it builds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+namespace nav_detail {
+struct SurfaceData;
+}
+
+// Which sources a surface takes: all inside its volume, or only those on its own
+// object and its children (and still inside the volume).
+enum class NavCollect { Volume, Children };
+
+}  // namespace engine
+
+ENGINE_ENUM_NAMES(engine::NavCollect, "Volume", "Children");
+
+namespace engine {
+
+class NavMeshSurface : public Component {
+  ENGINE_COMPONENT(NavMeshSurface)
+
+ public:
+  NavMeshSurface();
+  ~NavMeshSurface() override;
+
+  // The agent the mesh is built for: walkable ground keeps `agentRadius` from walls and
+  // edges, has `agentHeight` of headroom, steps up at most `agentClimb` and slopes at most
+  // `agentSlope` degrees.
+  float agentRadius = 0.3f;
+  float agentHeight = 1.8f;
+  float agentClimb = 0.4f;
+  float agentSlope = 45.0f;
+  // Voxel size across and up; smaller is finer and slower to build.
+  float cellSize = 0.1f;
+  float cellHeight = 0.05f;
+  // Walkable patches smaller than this (square units) are dropped.
+  float minRegionArea = 0.25f;
+  // The build volume, in the surface's frame.
+  Vec3 center{0, 0, 0};
+  Vec3 size{50, 20, 50};
+  NavCollect collect = NavCollect::Volume;
+  // Layers of the source objects that count (bit per GameObject layer).
+  int layerMask = -1;
+
+  // Rebuilds from the sources that count now; false (and no mesh) when nothing inside the
+  // volume is walkable. Agents on this surface find their place again on their next update.
+  bool BuildNavMesh();
+  void RemoveData();
+  bool hasNavMesh() const;
+  int polygonCount() const;
+  // Counts builds and removals, so holders of polygon ids know when theirs went stale.
+  uint32_t buildVersion() const { return buildVersion_; }
+  // The walkable mesh in world space as triangles (three indices each), with each
+  // triangle's area when `areas` is given; for debug drawing and checks.
+  void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
+                        std::vector<int>* areas = nullptr) const;
+
+  // For the nav module's queries and agents.
+  nav_detail::SurfaceData* navData() const { return data_.get(); }
+
+  void Fields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  std::unique_ptr<nav_detail::SurfaceData> data_;
+  uint32_t buildVersion_ = 0;
+};
+
+}  // namespace engine
