@@ -9,6 +9,9 @@
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
 #include "game/core/SplashScreenController.h"
+#include "game/input/InputManager.h"
+#include "game/input/JoystickManager.h"
+#include "game/input/TouchSurface.h"
 #include "game/services/AdsManager.h"
 #include "game/services/Analytics.h"
 #include "game/services/EventAnalyticsController.h"
@@ -48,6 +51,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<BramoMaterialOverrider>();
   r.Register<AmbianceManager>();
   r.Register<ColorBoxController>();
+  r.Register<InputManager>();
+  r.Register<TouchSurface>();
+  r.Register<JoystickManager>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

@@ -1,0 +1,168 @@
+#include "game/input/JoystickManager.h"
+
+#include <cmath>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "game/core/GameManager.h"
+#include "game/ui/CameraManager.h"
+#include "game/util/BramoUtilities.h"
+
+namespace game {
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+using engine::ui::RectLayout;
+using engine::ui::RectTransform;
+
+float ScreenWidth() {
+  return static_cast<float>(engine::Camera::pixelWidth());
+}
+
+// A camera looking straight down flattens its forward to nothing: that axis contributes nothing.
+Vec3 NormalizedOrZero(const Vec3& v) {
+  const float length = glm::length(v);
+  return length > 1e-6f ? v / length : Vec3(0);
+}
+
+// Places the element's pivot on a screen pixel by moving it within its parent's box.
+void PlaceOnScreen(RectTransform& rt, Vec2 screen) {
+  const RectTransform* parent = rt.parentRect();
+  if (!parent) return;
+  const RectLayout layout = parent->ComputeLayout();
+  if (!layout.canvas || layout.canvas->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay) return;
+  const float scale = layout.canvas->scaleFactor();
+  Vec2 local;
+  if (scale <= 0 || !layout.FromCanvas(screen / scale + layout.canvasRect.min(), local)) return;
+  const Vec2 lo = layout.rect.min() + rt.anchorMin * layout.rect.size();
+  const Vec2 hi = layout.rect.min() + rt.anchorMax * layout.rect.size();
+  rt.anchoredPosition = local - (lo + (hi - lo) * rt.pivot);
+}
+
+Vec2 ScreenPosition(const RectTransform& rt) {
+  Vec2 screen{0, 0};
+  rt.LocalToScreen({0, 0}, screen);
+  return screen;
+}
+
+}  // namespace
+
+void JoystickManager::Awake() {
+  Register();
+  if (IsStray()) return;
+  canvas = GetComponent<engine::ui::CanvasGroup>();
+  if (canvas) canvas->alpha = 0;
+  screenDelta = Vec2(0);
+  cameraRelativeDelta = Vec3(0);
+  ShowIndicator(false);
+  absoluteStickRestPosition = {screenRestPosition.x * ScreenWidth(),
+                               screenRestPosition.y * static_cast<float>(engine::Camera::pixelHeight()), 0};
+  if (cradle) PlaceOnScreen(*cradle, Vec2(absoluteStickRestPosition));
+}
+
+void JoystickManager::Start() {
+  if (CameraManager* cameras = CameraManager::instance.Get(); cameras && cameras->mainCam)
+    mainCam = &cameras->mainCam->transform();
+  else if (engine::Camera* cam = engine::Camera::main())
+    mainCam = &cam->transform();
+  if (InputManager* input = InputManager::instance.Get()) {
+    input->TouchContinueEvent.Add(this, &JoystickManager::OnTouchContinue);
+    input->TouchEndEvent.Add(this, &JoystickManager::OnTouchEnd);
+  }
+  if (GameManager* gm = GameManager::instance.Get()) {
+    gm->LevelStartedEvent.Add(this, &JoystickManager::OnLevelStarted);
+    gm->LevelEndedEvent.Add(this, &JoystickManager::OnLevelEnded);
+  }
+}
+
+void JoystickManager::SetActive(bool active) {
+  if (isActive == active) return;
+  isActive = active;
+  targetAlpha = active && !fadeOutAtRelease ? 1.0f : 0.0f;
+  firstTouch = active;
+  screenDelta = Vec2(0);
+  cameraRelativeDelta = Vec3(0);
+}
+
+void JoystickManager::OnTouchContinue(InputManager::TouchData data) {
+  if (!isActive) return;
+  if (firstTouch) {
+    firstTouch = false;
+    if (cradle) {
+      if (InputManager* input = InputManager::instance.Get())
+        PlaceOnScreen(*cradle, Vec2(input->fingerScreenPos));
+    }
+    ShowIndicator(true);
+    if (stick) stick->anchoredPosition = Vec2(0);
+    if (fadeOutAtRelease) targetAlpha = 1;
+    return;
+  }
+
+  const float length = glm::length(data.absoluteDelta);
+  if (!(length > 0) || !(stickRange > 0)) {
+    screenDelta = Vec2(0);
+    cameraRelativeDelta = Vec3(0);
+    return;
+  }
+
+  const Vec3 clamped = engine::ClampMagnitude(data.absoluteDelta, stickRange);
+  if (stick) PlaceOnScreen(*stick, Vec2((data.initialPos + clamped) * ScreenWidth()));
+  if (directionIndicator) {
+    // Signed angle from screen up to the deflection, counter-clockwise positive.
+    const float degrees = std::atan2(-data.absoluteDelta.x, data.absoluteDelta.y) * engine::mathf::kRad2Deg;
+    directionIndicator->transform().SetRotation(engine::AngleAxis(degrees, {0, 0, 1}));
+  }
+
+  screenDelta = Vec2(clamped) / stickRange;
+  Vec3 forward(0), right(0);
+  if (engine::Transform* cam = mainCam.Get()) {
+    const Vec3 f = cam->forward(), r = cam->right();
+    forward = NormalizedOrZero({f.x, 0, f.z});
+    right = NormalizedOrZero({r.x, 0, r.z});
+  }
+  cameraRelativeDelta = forward * screenDelta.y + right * screenDelta.x;
+  screenDelta = Vec2(ApplyInputCurve(Vec3(screenDelta, 0)));
+  cameraRelativeDelta = ApplyInputCurve(cameraRelativeDelta);
+}
+
+void JoystickManager::OnTouchEnd(InputManager::TouchData) {
+  screenDelta = Vec2(0);
+  cameraRelativeDelta = Vec3(0);
+  if (directionIndicator) directionIndicator->transform().SetRotation(engine::Quat(1, 0, 0, 0));
+  ShowIndicator(false);
+  if (fadeOutAtRelease) targetAlpha = 0;
+  firstTouch = true;
+}
+
+Vec3 JoystickManager::ApplyInputCurve(const Vec3& v) const {
+  const float m = glm::length(v);
+  if (!(m > kDeadZone)) return Vec3(0);
+  return v / m * inputCurve.Evaluate(m);
+}
+
+void JoystickManager::LateUpdate() {
+  const float dt = engine::Time::deltaTime();
+  currentAlpha = BramoUtilities::Decay(currentAlpha, targetAlpha, fadeOutSmoothing, dt);
+  if (currentAlpha < 0.0001f) currentAlpha = 0;
+  if (currentAlpha > 0.999f) currentAlpha = 1;
+  if (canvas) canvas->alpha = currentAlpha;
+
+  const InputManager* input = InputManager::instance.Get();
+  if (input && input->touchState != InputManager::TouchState::None) return;
+  if (stick)
+    stick->anchoredPosition =
+        Vec2(BramoUtilities::Decay(Vec3(stick->anchoredPosition, 0), Vec3(0), stickResetSmoothing, dt));
+  if (!fadeOutAtRelease && cradle) {
+    const Vec3 at(ScreenPosition(*cradle), 0);
+    PlaceOnScreen(*cradle,
+                  Vec2(BramoUtilities::Decay(at, absoluteStickRestPosition, stickResetSmoothing, dt)));
+  }
+}
+
+void JoystickManager::ShowIndicator(bool shown) {
+  if (directionIndicator) directionIndicator->gameObject().SetActive(shown);
+}
+
+}  // namespace game
