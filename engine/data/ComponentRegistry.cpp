@@ -7,6 +7,10 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
@@ -35,6 +39,16 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<NavMeshBoxSource>();
   registry.Register<NavMeshTriangleSource>();
   registry.Register<NavMeshAgent>();
+
+  registry.Register<BoxCollider>();
+  registry.Register<SphereCollider>();
+  registry.Register<CapsuleCollider>();
+  registry.Register<MeshCollider>();
+  registry.Register<Rigidbody>();
+  registry.Register<FixedJoint>();
+  registry.Register<HingeJoint>();
+  registry.Register<CharacterJoint>();
+  registry.Register<PhysicsSettings>();
 
   registry.Register<ui::RectTransform>();
   registry.Register<ui::Canvas>();

@@ -1,0 +1,108 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+Collider::~Collider() {
+  if (world_) world_->Remove(*this);
+}
+
+void Collider::Fields(FieldVisitor& v) {
+  v("isTrigger", isTrigger);
+  v("center", center);
+}
+
+void Collider::OnEnable() {
+  PhysicsWorld::Current().Add(*this);
+}
+
+void Collider::OnDisable() {
+  if (world_) world_->Remove(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  if (world_)
+    if (Rigidbody* rb = world_->AttachedBody(*this)) return rb;
+  for (const Transform* t = &transform(); t; t = t->parent()) {
+    Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
+    if (rb && rb->isActiveAndEnabled()) return rb;
+  }
+  return nullptr;
+}
+
+Bounds Collider::bounds() const {
+  return world_ ? world_->ColliderBounds(*this) : Bounds{};
+}
+
+ColliderShape BoxCollider::shape() const {
+  ColliderShape s;
+  s.kind = ColliderShape::Kind::Box;
+  s.dimensions = size;
+  return s;
+}
+
+void BoxCollider::Fields(FieldVisitor& v) {
+  Collider::Fields(v);
+  v("size", size);
+}
+
+ColliderShape SphereCollider::shape() const {
+  ColliderShape s;
+  s.kind = ColliderShape::Kind::Sphere;
+  s.dimensions = {radius, 0, 0};
+  return s;
+}
+
+void SphereCollider::Fields(FieldVisitor& v) {
+  Collider::Fields(v);
+  v("radius", radius);
+}
+
+ColliderShape CapsuleCollider::shape() const {
+  ColliderShape s;
+  s.kind = ColliderShape::Kind::Capsule;
+  s.dimensions = {radius, height, 0};
+  s.axis = static_cast<int>(direction);
+  return s;
+}
+
+void CapsuleCollider::Fields(FieldVisitor& v) {
+  Collider::Fields(v);
+  v("radius", radius);
+  v("height", height);
+  v("direction", direction);
+}
+
+void MeshCollider::SetMesh(std::span<const Vec3> positions, std::span<const uint32_t> indices) {
+  vertices.assign(positions.begin(), positions.end());
+  triangles.resize(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) triangles[i] = static_cast<int>(indices[i]);
+  MarkMeshChanged();
+}
+
+void MeshCollider::SetMesh(std::span<const Vec3> positions, std::span<const int> indices) {
+  vertices.assign(positions.begin(), positions.end());
+  triangles.assign(indices.begin(), indices.end());
+  MarkMeshChanged();
+}
+
+ColliderShape MeshCollider::shape() const {
+  ColliderShape s;
+  s.kind = ColliderShape::Kind::Mesh;
+  s.dimensions = Vec3(0);
+  s.convex = convex;
+  s.meshVersion = meshVersion_;
+  return s;
+}
+
+void MeshCollider::Fields(FieldVisitor& v) {
+  Collider::Fields(v);
+  v("convex", convex);
+  v("vertices", vertices);
+  v("triangles", triangles);
+}
+
+}  // namespace engine
