@@ -136,6 +136,15 @@ void MeshSource::Fields(FieldVisitor& v) {
   v("asset", asset);
   v("size", size);
   v("segments", segments);
+  v("rows", rows);
+  v("seed", seed);
+  v("colors", colors);
+  v("sheer", sheer);
+  v("bow", bow);
+  v("stern", stern);
+  v("billow", billow);
+  v("twoSided", twoSided);
+  v("part", part);
 }
 
 void MeshRenderer::Fields(FieldVisitor& v) {

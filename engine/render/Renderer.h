@@ -83,16 +83,49 @@ class Renderer : public Component {
   size_t worldIndex_ = static_cast<size_t>(-1);
 };
 
-// Shapes the backend can build itself, for objects without a mesh asset.
-enum class MeshShape { Asset, Cube, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
+// Shapes the backend can build itself, for objects without a mesh asset;
+// engine/render/mesh/Shapes.h says where each one sits and what its fields mean.
+enum class MeshShape {
+  Asset,
+  Cube,
+  Sphere,
+  Cylinder,
+  Capsule,
+  Cone,
+  Plane,
+  Quad,
+  Hull,
+  Mast,
+  Sail,
+  Cannon,
+  Crate,
+  Barrel,
+  Coin,
+  Island,
+  Rock,
+  Humanoid,
+  Flag
+};
 
 // Which mesh to draw: an asset by name, or a built shape with its size and detail.
+// Equal sources give the same cached mesh, so every field is part of the cache key.
 struct MeshSource {
   MeshShape shape = MeshShape::Asset;
   std::string asset;
   Vec3 size{1, 1, 1};
   int segments = 16;
+  int rows = 0;  // the second count (grid cells along z, rings, yards); 0 picks the shape's own
+  int seed = 0;
+  // Vertex colours by slot; missing slots take the shape's defaults.
+  std::vector<Color> colors;
+  float sheer = 0.25f;    // hull: rise of the rail at bow and stern, as a fraction of the depth
+  float bow = 0.35f;      // hull: fullness of the bow, 0 a fine entry, 1 bluff
+  float stern = 0.6f;     // hull: transom width as a fraction of the beam
+  float billow = 0.12f;   // sail, flag: depth of the belly (or wave), as a fraction of the width
+  bool twoSided = false;  // sail, flag, quad, plane: a back face as well
+  std::string part;       // a named piece of a compound shape, in its pivot's space; empty for all
   void Fields(FieldVisitor& v);
+  friend bool operator==(const MeshSource&, const MeshSource&) = default;
 };
 
 class MeshRenderer : public Renderer {
@@ -143,4 +176,5 @@ class LineRenderer : public Renderer {
 }  // namespace engine
 
 ENGINE_ENUM_NAMES(engine::MeshShape, "Asset", "Cube", "Sphere", "Cylinder", "Capsule", "Cone", "Plane",
-                  "Quad");
+                  "Quad", "Hull", "Mast", "Sail", "Cannon", "Crate", "Barrel", "Coin", "Island", "Rock",
+                  "Humanoid", "Flag");
