@@ -17,6 +17,7 @@ void BM_LoadStageScene(benchmark::State& state) {
   engine::AssetRegistry assets;
   engine::RegisterEngineComponents(components);
   game::RegisterGameComponents(components);
+  engine::RegisterEngineAssets(assets);
   game::RegisterGameAssets(assets);
   engine::LoadContext ctx(game::ContentDir({}), components, &assets);
   e.SetSceneList({engine::SceneFromFile("Stage1", "scenes/stage1.json", ctx)});

@@ -9,6 +9,7 @@
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
 #include "game/core/SplashScreenController.h"
+#include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
 #include "game/input/TouchSurface.h"
@@ -36,6 +37,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<GameStarter>();
   r.Register<LevelManager>();
   r.Register<SplashScreenController>();
+  r.Register<MainMenuPanel>();
   r.Register<Analytics>();
   r.Register<EventAnalyticsController>();
   r.Register<AdsManager>();
@@ -82,6 +84,7 @@ bool InstallGame(engine::Engine& engine, const engine::AppOptions& options) {
   if (c.components.size() == 0) {
     engine::RegisterEngineComponents(c.components);
     RegisterGameComponents(c.components);
+    engine::RegisterEngineAssets(c.assets);
     RegisterGameAssets(c.assets);
   }
   std::string root = ContentDir(options);

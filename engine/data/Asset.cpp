@@ -1,5 +1,7 @@
 #include "engine/data/Asset.h"
 
+#include "engine/render/MaterialAsset.h"
+
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -31,5 +33,7 @@ const std::string* AssetCache::PrefabPath(const GameObject* root) const {
     if (entry.root.Get() == root) return &entry.path;
   return nullptr;
 }
+
+void RegisterEngineAssets(AssetRegistry& registry) { registry.Register<MaterialAsset>(); }
 
 }  // namespace engine

@@ -39,6 +39,9 @@ class Asset : public Object {
 
 class AssetRegistry : public TypeRegistry<Asset> {};
 
+// The engine's own data assets (materials).
+void RegisterEngineAssets(AssetRegistry& registry);
+
 // The loaded data assets and prefab templates, by content file, kept while the engine lives.
 class AssetCache final : public EngineModule {
  public:

@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/render/MaterialAsset.h"
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -160,9 +162,12 @@ void ParticleSystem::Fields(FieldVisitor& v) {
   v("maxParticles", maxParticles);
   v("gravityModifier", gravityModifier);
   v("material", material);
+  v("materialAsset", materialAsset);
 }
 
 void ParticleSystem::OnEnable() {
+  if (!material)
+    if (MaterialAsset* asset = materialAsset.Get()) material = asset->Get();
   if (playOnAwake) PlaySelf();
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class MaterialAsset;
+
 // What happens when a system has stopped and its particles have died.
 enum class ParticleSystemStopAction {
   None,
@@ -46,6 +48,8 @@ class ParticleSystem : public Component {
   int maxParticles = 1000;
   float gravityModifier = 0;
   Ref<Material> material;
+  // A material named by a content file; it fills `material` when enabled.
+  Ref<MaterialAsset> materialAsset;
 
   // Starts (or resumes) emission. Does nothing on an inactive object.
   void Play(bool withChildren = true);

@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/render/MaterialAsset.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderWorld.h"
@@ -98,6 +100,7 @@ Bounds Renderer::bounds() const {
 }
 
 void Renderer::Fields(FieldVisitor& v) {
+  v("materials", materials);
   v("sharedMaterials", sharedMaterials_);
   v("localBounds", localBounds);
   v("castShadows", castShadows);
@@ -106,6 +109,13 @@ void Renderer::Fields(FieldVisitor& v) {
 }
 
 void Renderer::OnEnable() {
+  for (size_t i = 0; i < materials.size(); ++i) {
+    if (i < sharedMaterials_.size() && sharedMaterials_[i]) continue;
+    MaterialAsset* asset = materials[i].Get();
+    if (!asset) continue;
+    if (sharedMaterials_.size() <= i) sharedMaterials_.resize(i + 1);
+    sharedMaterials_[i] = asset->Get();
+  }
   RenderWorld::Current().Add(this);
 }
 void Renderer::OnDisable() {

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class MaterialAsset;
+
 // An axis-aligned box.
 struct Bounds {
   Vec3 center{0, 0, 0};
@@ -56,6 +58,8 @@ class Renderer : public Component {
   Vec4 ResolveVector(int id, size_t slot = 0) const;
   Color ResolveColor(int id, size_t slot = 0) const { return ToColor(ResolveVector(id, slot)); }
 
+  // Materials named by content files; they fill the empty shared slots when enabled.
+  std::vector<Ref<MaterialAsset>> materials;
   Bounds localBounds;
   bool castShadows = true;
   bool receiveShadows = true;
