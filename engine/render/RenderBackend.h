@@ -17,11 +17,13 @@ namespace engine {
 struct MeshSource;
 
 // A mesh on the CPU as the backend uploads it once. Triangles are wound so that
-// cross(b - a, c - a) points out of the surface. Normals, colours and uvs may be left empty
-// (flat normals, white, zero are used instead); when given they have one entry per position.
+// cross(b - a, c - a) points out of the surface. Normals, smooth normals (what the outline hull is
+// pushed out along), colours and uvs may be left empty (vertex normals, normals welded by position,
+// white, zero are used instead); when given they have one entry per position.
 struct MeshData {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
+  std::vector<Vec3> smoothNormals;
   std::vector<Color> colors;
   std::vector<Vec2> uvs;
   std::vector<uint32_t> indices;
@@ -30,6 +32,8 @@ struct MeshData {
 // Builds the mesh a renderer names; false when it cannot (the renderer then draws nothing and one
 // warning is logged). Called once per distinct source; the result is kept for the backend's life.
 using MeshProvider = std::function<bool(const MeshSource& source, MeshData& out)>;
+// The engine's built-in shapes (engine/render/mesh): every backend starts with this provider.
+MeshProvider BuiltInMeshProvider();
 
 // What the last RenderFrame did. A state change is a program, material, mesh, texture or
 // blend/depth/cull switch that the draw order could not avoid.

@@ -32,6 +32,7 @@
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
+#include "engine/render/mesh/MeshLibrary.h"
 
 using namespace engine;
 
@@ -411,13 +412,13 @@ TEST_F(GlRenderTest, PropertyBlockTintChangesOnlyThatObjectsPixels) {
 TEST_F(GlRenderTest, HundredBoxesSharingAMaterialNeedAHandfulOfStateChanges) {
   SetSky();
   MakeCamera({0, 12, -20}, {0, 0, 0});
-  Material* m = ToonMaterial({0.7f, 0.6f, 0.4f, 1}, 0.03f);
+  Material* m = ToonMaterial({0.7f, 0.6f, 0.4f, 1}, 0.25f);
   for (int i = 0; i < 100; ++i) MakeBox(m, {float(i % 10) * 1.6f - 7, 0, float(i / 10) * 1.6f - 7}, 1);
   Render();
   const RenderStats& st = backend->stats();
   EXPECT_EQ(st.visibleRenderers, 100);
   EXPECT_EQ(st.drawCalls, 1 + 100 + 100);  // sky, boxes, outlines
-  EXPECT_EQ(st.triangles, 1 + 200 * 12);
+  EXPECT_EQ(st.triangles, kSkyTriangles + 200 * 12);
   EXPECT_LE(st.stateChanges, 12);
   EXPECT_EQ(st.materialBinds, 2);  // once for the toon pass, once for the outline pass
   EXPECT_EQ(provider.calls, 1);
@@ -590,8 +591,8 @@ TEST_F(NullRenderTest, RenderersOutsideTheViewAreCulled) {
 
 TEST_F(NullRenderTest, DrawOrderGroupsMaterialsWhateverTheCreationOrder) {
   MakeCamera({0, 30, -40}, {0, 0, 0});
-  Material* a = ToonMaterial({1, 0, 0, 1}, 0.02f);
-  Material* b = ToonMaterial({0, 1, 0, 1}, 0.02f);
+  Material* a = ToonMaterial({1, 0, 0, 1}, 0.2f);
+  Material* b = ToonMaterial({0, 1, 0, 1}, 0.2f);
   Material* unlit = Material::Create(Shader::Find("Unlit/Color"), "Flat");
   for (int i = 0; i < 90; ++i) {
     Material* m = i % 3 == 0 ? a : i % 3 == 1 ? b : unlit;
@@ -605,6 +606,52 @@ TEST_F(NullRenderTest, DrawOrderGroupsMaterialsWhateverTheCreationOrder) {
   EXPECT_EQ(st.programBinds, 1 + 2 + 1);  // sky, toon and unlit, outline
   EXPECT_EQ(st.meshBinds, 2);             // the sky's and the cube's
   EXPECT_LE(st.stateChanges, 16);
+}
+
+TEST_F(NullRenderTest, OutlinesThinnerThanHalfAPixelAreLeftOut) {
+  Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 1});
+  // 960 pixels over the 50 degree view: 1029 pixels per unit at unit depth.
+  struct Case {
+    float thickness, depth;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {0.05f, 20, true}, {0.05f, 200, false}, {0.01f, 20, true}, {0.01f, 40, false}, {0, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.thickness) + " at " + std::to_string(c.depth));
+    MeshRenderer* box = MakeBox(ToonMaterial({1, 1, 1, 1}, c.thickness), {0, 0, c.depth});
+    Frame();
+    EXPECT_EQ(backend.stats().drawCalls, 1 + 1 + (c.drawn ? 1 : 0));
+    Destroy(&box->gameObject());
+  }
+  // Orthographic views have one scale at every depth: 48 pixels per unit here.
+  cam->orthographic = true;
+  cam->orthographicSize = 10;
+  MeshRenderer* wide = MakeBox(ToonMaterial({1, 1, 1, 1}, 0.02f), {0, 0, 200});
+  MakeBox(ToonMaterial({1, 1, 1, 1}, 0.005f), {2, 0, 20});
+  Frame();
+  EXPECT_EQ(backend.stats().drawCalls, 1 + 2 + 1);
+  Destroy(&wide->gameObject());
+  Frame();
+  EXPECT_EQ(backend.stats().drawCalls, 1 + 1);
+}
+
+TEST(NullRenderBuiltInMeshes, TheEnginesShapesDrawWithoutAProvider) {
+  Engine engine;
+  NullRenderBackend backend;
+  backend.Resize(540, 960);
+  Camera::SetScreenSize(540, 960);
+  MakeCamera({0, 4, -12}, {0, 0, 0});
+  MeshRenderer* hull = MakeBox(ToonMaterial({1, 1, 1, 1}), {0, 0, 0});
+  hull->mesh.shape = MeshShape::Hull;
+  hull->mesh.size = {3, 1.5f, 9};
+  engine.Step(kDt);
+  backend.RenderFrame();
+  const Mesh* built = MeshLibrary::Current().Get(hull->mesh);
+  ASSERT_NE(built, nullptr);
+  ASSERT_GT(built->triangleCount(), 12u);
+  EXPECT_EQ(backend.stats().triangles, kSkyTriangles + int(built->triangleCount()));
+  EXPECT_EQ(backend.stats().visibleRenderers, 1);
 }
 
 TEST_F(NullRenderTest, MeshIsBuiltOnceAndAMissingOneWarnsOnce) {
@@ -638,7 +685,7 @@ TEST_F(NullRenderTest, ParticlesFollowTheSystemsClockWithoutTouchingTheGameRando
   Random::InitState(7);
   for (int i = 0; i < 16; ++i) Frame();  // a quarter second at 32 a second
   EXPECT_EQ(backend.stats().particles, 8);
-  EXPECT_EQ(backend.stats().triangles, 1 + 8 * 2);
+  EXPECT_EQ(backend.stats().triangles, kSkyTriangles + 8 * 2);
   for (int i = 0; i < 64; ++i) Frame();  // past a lifetime: as many die as are born
   EXPECT_EQ(backend.stats().particles, 32);
   EXPECT_EQ(Random::Range(0.0f, 1.0f), expectedFirst);
@@ -674,7 +721,7 @@ TEST_F(NullRenderTest, LineRibbonsHaveTwoTrianglesPerSegment) {
     for (int i = 0; i < c.points; ++i) line->positions.push_back({std::cos(float(i)), std::sin(float(i)), 0});
     line->loop = c.loop;
     Frame();
-    EXPECT_EQ(backend.stats().triangles, 1 + c.triangles);
+    EXPECT_EQ(backend.stats().triangles, kSkyTriangles + c.triangles);
     EXPECT_EQ(backend.stats().drawCalls, 1 + (c.triangles > 0 ? 1 : 0));
     Destroy(go);
   }
@@ -682,6 +729,7 @@ TEST_F(NullRenderTest, LineRibbonsHaveTwoTrianglesPerSegment) {
 
 TEST_F(NullRenderTest, OverlayBatchesAreDrawCallsWithoutACamera) {
   DrawList2D ui;
+  const int texturesBefore = backend.liveTextures();
   const TextureHandle font = backend.CreateTexture(64, 64, nullptr);
   ASSERT_NE(font, kNoTexture);
   ui.AddQuad(kNoTexture, {0, 0}, {10, 10}, {0, 0}, {1, 1}, PackRGBA8(255, 0, 0));
@@ -694,8 +742,9 @@ TEST_F(NullRenderTest, OverlayBatchesAreDrawCallsWithoutACamera) {
   EXPECT_EQ(backend.stats().drawCalls, 3);
   EXPECT_EQ(backend.stats().triangles, 8);
   EXPECT_EQ(backend.stats().textureBinds, 2);
+  EXPECT_EQ(backend.liveTextures(), texturesBefore + 1);
   backend.DestroyTexture(font);
-  EXPECT_EQ(backend.liveTextures(), 0);
+  EXPECT_EQ(backend.liveTextures(), texturesBefore);
 }
 
 TEST_F(NullRenderTest, FogAndSkyFallBackToTheRenderSettings) {

@@ -217,6 +217,7 @@ bool GlRenderBackend::BuildProgram(ProgramKind kind) {
   p.id = id;
   p.model = gl_.GetUniformLocation(id, "u_model");
   p.normalMatrix = gl_.GetUniformLocation(id, "u_normalMatrix");
+  p.textured = gl_.GetUniformLocation(id, "u_textured");
   if (GLuint block = gl_.GetUniformBlockIndex(id, "Frame"); block != GL_INVALID_INDEX)
     gl_.UniformBlockBinding(id, block, kFrameBinding);
 
@@ -381,6 +382,7 @@ void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color&
   gl_.ClearColor(clear.r, clear.g, clear.b, 1.0f);
   gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl_.FrontFace(frontFaceClockwise ? GL_CW : GL_CCW);
+  gl_.DepthFunc(GL_LEQUAL);
   gl_.ActiveTexture(GL_TEXTURE0);
   gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   gl_.BufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameConstants), &frame);
@@ -428,7 +430,9 @@ void GlRenderBackend::DeviceSetState(const PipelineState& state) {
 }
 
 void GlRenderBackend::DeviceBindProgram(ProgramKind program) {
-  gl_.UseProgram(programs_[size_t(program)].id);
+  const Program& p = programs_[size_t(program)];
+  gl_.UseProgram(p.id);
+  if (p.textured >= 0) gl_.Uniform1f(p.textured, textured_ ? 1.0f : 0.0f);
   current_ = program;
   material_ = nullptr;
 }
@@ -438,6 +442,10 @@ void GlRenderBackend::DeviceBindTexture(TextureHandle texture) {
   if (texture != kNoTexture && texture <= textures_.size() && textures_[texture - 1])
     id = textures_[texture - 1];
   gl_.BindTexture(GL_TEXTURE_2D, id);
+  textured_ = id != white_;
+  if (current_ == ProgramKind::Count) return;
+  if (const GLint loc = programs_[size_t(current_)].textured; loc >= 0)
+    gl_.Uniform1f(loc, textured_ ? 1.0f : 0.0f);
 }
 
 void GlRenderBackend::UploadUniform(const Uniform& u, const Material* material,
@@ -474,7 +482,7 @@ void GlRenderBackend::DeviceBindMesh(uint32_t mesh) {
 }
 
 void GlRenderBackend::DeviceDrawSky() {
-  gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+  gl_.DrawArrays(GL_TRIANGLES, 0, kSkyTriangles * 3);
 }
 
 void GlRenderBackend::DeviceDraw(const DrawItem& item, const PropertySheet* block) {

@@ -58,6 +58,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
   struct Program {
     GLuint id = 0;
     GLint model = -1, normalMatrix = -1;
+    GLint textured = -1;            // 0 while the white texture is bound, so the shader skips the fetch
     std::vector<Uniform> uniforms;  // the material properties the program reads, by property id
   };
   struct Mesh {
@@ -91,6 +92,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
   PipelineState glState_;
   bool forceState_ = true;
   ProgramKind current_ = ProgramKind::Count;
+  bool textured_ = false;
   const Material* material_ = nullptr;
   const PropertySheet* globals_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "engine/render/gl/GlShaders.h"
 
+#include <string>
+
 namespace engine {
 namespace {
 
@@ -27,13 +29,15 @@ layout(std140) uniform Frame {
 };
 )";
 
+// Fog as a factor, worked out per vertex: the distance and height change slowly across a triangle.
 constexpr const char* kFog = R"(
-vec3 applyFog(vec3 c, vec3 worldPos) {
+float fogFactor(vec3 worldPos) {
   float f = 0.0;
   float d = distance(worldPos, u_cameraPos.xyz);
   int mode = int(u_fogParams.w + 0.5);
   if (mode == 1) {
-    f = pow(clamp((d - u_fogParams.x) / max(u_fogParams.y, 1e-4), 0.0, 1.0), max(u_fogParams.z, 1e-3));
+    f = clamp((d - u_fogParams.x) / max(u_fogParams.y, 1e-4), 0.0, 1.0);
+    if (u_fogParams.z != 1.0) f = pow(f, max(u_fogParams.z, 1e-3));
   } else if (mode == 2) {
     f = 1.0 - exp(-u_fogParams.x * d);
   } else if (mode == 3) {
@@ -44,69 +48,79 @@ vec3 applyFog(vec3 c, vec3 worldPos) {
     float v = clamp((u_verticalFog.x - worldPos.y) / max(u_verticalFog.y, 1e-4), 0.0, 1.0) * u_verticalFog.z;
     f = 1.0 - (1.0 - f) * (1.0 - v);
   }
-  return mix(c, u_fogColor.rgb, f);
+  return f;
 }
 )";
 
-constexpr const char* kMeshVertex = R"(
+// Toon lighting per vertex: the meshes are flat-shaded, so a face's three vertices agree and the
+// two bands stay crisp along the faces' edges. Everything after the texture (light, exposure, the
+// overlay colour, the pulse, fog) is affine in the texel, so the vertex hands the pixel just a scale
+// and an offset: few interpolants keep llvmpipe's triangle set-up cheap, and the pixel does one
+// multiply-add.
+constexpr const char* kToonVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec3 a_smoothNormal;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
-out vec3 v_worldPos;
-out vec3 v_normal;
-out vec4 v_color;
+uniform vec4 _tint;
+uniform float _exposure;
+uniform float _alpha;
+uniform vec4 _alphaOverride;
+uniform float _rampThreshold;
+uniform float _rampSoftness;
+uniform vec4 _rimColor;
+uniform float _rimPower;
+uniform vec4 _emission;
+uniform float _pulse;
+uniform vec4 _pulseColor;
+out vec4 v_scale;
+out vec3 v_offset;
 out vec2 v_uv;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
-  v_worldPos = world.xyz;
-  v_normal = u_normalMatrix * a_normal;
-  v_color = a_color;
+  vec3 n = normalize(u_normalMatrix * a_normal);
+  float ndl = dot(n, u_sunDir.xyz) * 0.5 + 0.5;
+  float soft = max(_rampSoftness, 1e-3);
+  float band = smoothstep(_rampThreshold - soft, _rampThreshold + soft, ndl);
+  vec4 albedo = a_color * _tint;
+  vec3 m = albedo.rgb * mix(u_shadowColor.rgb, u_sunColor.rgb, band) * _exposure;
+  vec3 add = _emission.rgb;
+  if (_rimColor.a > 0.0) {
+    vec3 viewDir = normalize(u_cameraPos.xyz - world.xyz);
+    add += _rimColor.rgb * (pow(1.0 - clamp(dot(n, viewDir), 0.0, 1.0), max(_rimPower, 0.01)) * _rimColor.a * band);
+  }
+  vec3 o = add * _exposure;
+  float k = clamp(_alphaOverride.a, 0.0, 1.0);
+  m *= 1.0 - k;
+  o = mix(o, _alphaOverride.rgb, k);
+  if (_pulse > 0.0) {
+    float f = clamp(_pulse * _pulseColor.a * (0.5 + 0.5 * sin(u_cameraPos.w * 12.566371)), 0.0, 1.0);
+    m *= 1.0 - f;
+    o = mix(o, _pulseColor.rgb, f);
+  }
+  float g = fogFactor(world.xyz);
+  v_scale = vec4(m * (1.0 - g), clamp(albedo.a * _alpha, 0.0, 1.0));
+  v_offset = mix(o, u_fogColor.rgb, g);
   v_uv = a_uv;
   gl_Position = u_viewProj * world;
 }
 )";
 
 constexpr const char* kToonFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec4 v_color;
+in vec4 v_scale;
+in vec3 v_offset;
 in vec2 v_uv;
 uniform sampler2D _tex;
-uniform vec4 _tint;
-uniform float _exposure;
-uniform float _alpha;
-uniform vec4 _alphaOverride;
-uniform float _pulse;
-uniform vec4 _pulseColor;
-uniform float _rampThreshold;
-uniform float _rampSoftness;
-uniform vec4 _rimColor;
-uniform float _rimPower;
-uniform vec4 _emission;
+uniform float u_textured;
 out vec4 o_color;
 void main() {
-  vec4 albedo = v_color * _tint * texture(_tex, v_uv);
-  vec3 n = normalize(v_normal);
-  float ndl = dot(n, u_sunDir.xyz) * 0.5 + 0.5;
-  float soft = max(_rampSoftness, 1e-3);
-  float band = smoothstep(_rampThreshold - soft, _rampThreshold + soft, ndl);
-  vec3 light = mix(u_shadowColor.rgb, u_sunColor.rgb, band);
-  vec3 viewDir = normalize(u_cameraPos.xyz - v_worldPos);
-  float rim = pow(1.0 - clamp(dot(n, viewDir), 0.0, 1.0), max(_rimPower, 0.01)) * _rimColor.a * band;
-  vec3 c = albedo.rgb * light + _rimColor.rgb * rim + _emission.rgb;
-  c *= _exposure;
-  c = mix(c, _alphaOverride.rgb, clamp(_alphaOverride.a, 0.0, 1.0));
-  float flash = _pulse * _pulseColor.a * (0.5 + 0.5 * sin(u_cameraPos.w * 12.566371));
-  c = mix(c, _pulseColor.rgb, clamp(flash, 0.0, 1.0));
-  c = applyFog(c, v_worldPos);
+  vec4 t = u_textured > 0.5 ? texture(_tex, v_uv) : vec4(1.0);
 #ifdef TRANSPARENT
-  o_color = vec4(c, clamp(albedo.a * _alpha, 0.0, 1.0));
+  o_color = vec4(t.rgb * v_scale.rgb + v_offset, v_scale.a * t.a);
 #else
-  o_color = vec4(c, 1.0);
+  o_color = vec4(t.rgb * v_scale.rgb + v_offset, 1.0);
 #endif
 }
 )";
@@ -118,64 +132,75 @@ layout(location = 2) in vec3 a_smoothNormal;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 uniform float _outlineThickness;
-out vec3 v_worldPos;
+uniform vec4 _outlineColor;
+out vec3 v_color;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   vec3 n = u_normalMatrix * a_smoothNormal;
   float len = length(n);
   world.xyz += (len > 1e-6 ? n / len : vec3(0.0)) * _outlineThickness;
-  v_worldPos = world.xyz;
+  v_color = mix(_outlineColor.rgb, u_fogColor.rgb, fogFactor(world.xyz));
   gl_Position = u_viewProj * world;
 }
 )";
 
 constexpr const char* kOutlineFragment = R"(
-in vec3 v_worldPos;
-uniform vec4 _outlineColor;
+in vec3 v_color;
 out vec4 o_color;
 void main() {
-  o_color = vec4(applyFog(_outlineColor.rgb, v_worldPos), 1.0);
+  o_color = vec4(v_color, 1.0);
+}
+)";
+
+constexpr const char* kUnlitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform vec4 _tint;
+out vec4 v_color;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  vec4 c = a_color * _tint;
+  v_color = vec4(mix(c.rgb, u_fogColor.rgb, fogFactor(world.xyz)), c.a);
+  gl_Position = u_viewProj * world;
 }
 )";
 
 constexpr const char* kUnlitFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
 in vec4 v_color;
-in vec2 v_uv;
-uniform vec4 _tint;
 out vec4 o_color;
 void main() {
-  vec4 c = v_color * _tint;
-  o_color = vec4(applyFog(c.rgb, v_worldPos), c.a);
+  o_color = v_color;
 }
 )";
 
+// Drawn after the opaque geometry at the far plane, so only the pixels nothing covers pay for it.
+// A grid of kSkyColumns x kSkyRows cells over the screen, made from gl_VertexID: each vertex works out
+// its ray's colour and the pixels only blend between them.
 constexpr const char* kSkyVertex = R"(
-out vec2 v_ndc;
+out vec3 v_color;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  v_ndc = p;
+  int cell = gl_VertexID / 6;
+  int corner = gl_VertexID - cell * 6;
+  int dx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(float(cell % kColumns + dx) / float(kColumns), float(cell / kColumns + dy) / float(kRows)) * 2.0 - 1.0;
+  vec4 q = u_invViewProj * vec4(p, 0.0, 1.0);
+  vec3 dir = normalize(q.xyz / q.w - u_cameraPos.xyz);
+  float h = dir.y - u_skyParams.y;
+  float t = clamp(abs(h) / max(u_skyParams.x, 1e-3), 0.0, 1.0);
+  if (h >= 0.0 && u_skyParams.z != 1.0) t = pow(t, max(u_skyParams.z, 1e-3));
+  t = t * t * (3.0 - 2.0 * t);
+  v_color = mix(u_horizonColor.rgb, h >= 0.0 ? u_skyColor.rgb : u_groundColor.rgb, t);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 v_ndc;
+in vec3 v_color;
 out vec4 o_color;
 void main() {
-  vec4 p = u_invViewProj * vec4(v_ndc, 0.0, 1.0);
-  vec3 dir = normalize(p.xyz / p.w - u_cameraPos.xyz);
-  float len = max(u_skyParams.x, 1e-3);
-  float h = dir.y - u_skyParams.y;
-  vec3 c;
-  if (h >= 0.0) {
-    float t = pow(clamp(h / len, 0.0, 1.0), max(u_skyParams.z, 1e-3));
-    c = mix(u_horizonColor.rgb, u_skyColor.rgb, smoothstep(0.0, 1.0, t));
-  } else {
-    c = mix(u_horizonColor.rgb, u_groundColor.rgb, smoothstep(0.0, 1.0, clamp(-h / len, 0.0, 1.0)));
-  }
-  o_color = vec4(c, 1.0);
+  o_color = vec4(v_color, 1.0);
 }
 )";
 
@@ -188,10 +213,13 @@ uniform float _waveAmplitude;
 uniform float _waveLength;
 uniform float _waveSpeed;
 uniform vec4 _waveDirection;
-out vec3 v_worldPos;
-out vec3 v_normal;
+uniform vec4 _tint;
+uniform vec4 _shallowColor;
+uniform vec4 _deepColor;
+out vec4 v_base;
 out vec2 v_sea;
 out float v_wave;
+out float v_fog;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   vec2 q = world.xz - u_worldAnchor.xz;
@@ -205,36 +233,33 @@ void main() {
   float h = _waveAmplitude * (0.6 * sin(p1) + 0.4 * sin(p2));
   vec2 slope = _waveAmplitude * (0.6 * k * cos(p1) * d1 + 0.4 * 1.9 * k * cos(p2) * d2);
   world.y += h;
-  v_worldPos = world.xyz;
-  v_normal = normalize(vec3(-slope.x, 1.0, -slope.y));
-  v_sea = q;
+  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  // Looking down into the sea shows the shallow colour, a grazing look the deep one.
+  float facing = clamp(dot(n, normalize(u_cameraPos.xyz - world.xyz)), 0.0, 1.0);
+  vec4 base = mix(_deepColor, _shallowColor, facing) * _tint;
+  float band = smoothstep(0.45, 0.55, dot(n, u_sunDir.xyz) * 0.5 + 0.5);
+  v_base = vec4(base.rgb * mix(0.85, 1.05, band), base.a);
+  v_sea = q * vec2(0.27, 0.21) + vec2(0.17, -0.11) * u_cameraPos.w;
   v_wave = _waveAmplitude > 1e-6 ? h / _waveAmplitude : 0.0;
+  v_fog = fogFactor(world.xyz);
   gl_Position = u_viewProj * world;
 }
 )";
 
+// Foam on the crests, broken up by a cheap criss-cross ripple that drifts with the sea.
 constexpr const char* kWaterFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
+in vec4 v_base;
 in vec2 v_sea;
 in float v_wave;
-uniform vec4 _tint;
-uniform vec4 _shallowColor;
-uniform vec4 _deepColor;
+in float v_fog;
 uniform vec4 _foamColor;
 out vec4 o_color;
 void main() {
-  vec3 n = normalize(v_normal);
-  vec3 viewDir = normalize(u_cameraPos.xyz - v_worldPos);
-  float facing = clamp(dot(n, viewDir), 0.0, 1.0);
-  vec4 base = mix(_deepColor, _shallowColor, facing) * _tint;
-  float band = smoothstep(0.45, 0.55, dot(n, u_sunDir.xyz) * 0.5 + 0.5);
-  vec3 c = base.rgb * mix(0.85, 1.05, band);
-  float t = u_cameraPos.w;
-  float ripple = sin(v_sea.x * 1.7 + t * 1.1) * sin(v_sea.y * 1.3 - t * 0.7);
-  float foam = smoothstep(0.75, 0.95, v_wave * 0.5 + 0.5 + 0.12 * ripple) * _foamColor.a;
-  c = mix(c, _foamColor.rgb, foam * 0.8);
-  o_color = vec4(applyFog(c, v_worldPos), clamp(mix(base.a, 1.0, foam), 0.0, 1.0));
+  vec2 r = abs(fract(v_sea) - 0.5);
+  float ripple = (r.x + r.y) * 2.0 - 1.0;
+  float foam = clamp((v_wave * 0.5 + 0.5 + 0.12 * ripple - 0.75) * 5.0, 0.0, 1.0) * _foamColor.a;
+  vec3 c = mix(v_base.rgb, _foamColor.rgb, foam * 0.8);
+  o_color = vec4(mix(c, u_fogColor.rgb, v_fog), clamp(mix(v_base.a, 1.0, foam), 0.0, 1.0));
 }
 )";
 
@@ -244,28 +269,30 @@ layout(location = 0) in vec3 a_position;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec2 a_uv;
 uniform mat4 u_model;
-out vec3 v_worldPos;
 out vec4 v_color;
 out vec2 v_uv;
+out float v_fog;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
-  v_worldPos = world.xyz;
   v_color = a_color;
   v_uv = a_uv;
+  v_fog = fogFactor(world.xyz);
   gl_Position = u_viewProj * world;
 }
 )";
 
 constexpr const char* kParticleFragment = R"(
-in vec3 v_worldPos;
 in vec4 v_color;
 in vec2 v_uv;
+in float v_fog;
 uniform sampler2D _mainTex;
+uniform float u_textured;
 uniform vec4 _tint;
 out vec4 o_color;
 void main() {
-  vec4 c = v_color * _tint * texture(_mainTex, v_uv);
-  o_color = vec4(applyFog(c.rgb, v_worldPos), c.a);
+  vec4 c = v_color * _tint;
+  if (u_textured > 0.5) c *= texture(_mainTex, v_uv);
+  o_color = vec4(mix(c.rgb, u_fogColor.rgb, v_fog), c.a);
 }
 )";
 
@@ -286,14 +313,21 @@ constexpr const char* kOverlayFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
+uniform float u_textured;
 out vec4 o_color;
 void main() {
-  o_color = v_color * texture(u_texture, v_uv);
+  o_color = u_textured > 0.5 ? v_color * texture(u_texture, v_uv) : v_color;
 }
 )";
 
+const std::string& SkyGrid() {
+  static const std::string grid = "const int kColumns = " + std::to_string(kSkyColumns) +
+                                  ";\nconst int kRows = " + std::to_string(kSkyRows) + ";\n";
+  return grid;
+}
+
 GlProgramSource Make(const char* vertex, const char* fragment, const char* defines = "") {
-  return {std::string(kHeader) + defines + vertex, std::string(kHeader) + defines + kFog + fragment};
+  return {std::string(kHeader) + defines + kFog + vertex, std::string(kHeader) + defines + fragment};
 }
 
 }  // namespace
@@ -301,15 +335,15 @@ GlProgramSource Make(const char* vertex, const char* fragment, const char* defin
 GlProgramSource ProgramSource(ProgramKind kind) {
   switch (kind) {
     case ProgramKind::Sky:
-      return Make(kSkyVertex, kSkyFragment);
+      return Make(kSkyVertex, kSkyFragment, SkyGrid().c_str());
     case ProgramKind::Toon:
-      return Make(kMeshVertex, kToonFragment);
+      return Make(kToonVertex, kToonFragment);
     case ProgramKind::ToonTransparent:
-      return Make(kMeshVertex, kToonFragment, "#define TRANSPARENT 1\n");
+      return Make(kToonVertex, kToonFragment, "#define TRANSPARENT 1\n");
     case ProgramKind::Outline:
       return Make(kOutlineVertex, kOutlineFragment);
     case ProgramKind::Unlit:
-      return Make(kMeshVertex, kUnlitFragment);
+      return Make(kUnlitVertex, kUnlitFragment);
     case ProgramKind::Water:
       return Make(kWaterVertex, kWaterFragment);
     case ProgramKind::Particle:

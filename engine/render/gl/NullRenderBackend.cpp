@@ -6,6 +6,10 @@
 
 namespace engine {
 
+NullRenderBackend::NullRenderBackend() {
+  SetTextureName("particle", CreateTexture(32, 32, nullptr));
+}
+
 TextureHandle NullRenderBackend::CreateTexture(int width, int height, const uint8_t*, TextureOptions) {
   if (width <= 0 || height <= 0) {
     LogWarning("CreateTexture: a texture needs a positive size");

@@ -10,6 +10,8 @@ namespace engine {
 
 class NullRenderBackend final : public BatchedRenderBackend {
  public:
+  // Names the default particle texture as the GL backend does, so both bind the same textures.
+  NullRenderBackend();
   bool Init() override { return true; }
   TextureHandle CreateTexture(int width, int height, const uint8_t* rgba,
                               TextureOptions options = {}) override;

@@ -1,7 +1,6 @@
 #include "engine/render/gl/RenderPlan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,6 +19,7 @@ namespace engine {
 namespace {
 
 constexpr int kFirstTransparentQueue = 2500;
+constexpr float kMinOutlinePixels = 0.5f;
 // Animation time wraps here so float seconds keep millisecond precision in the shaders.
 constexpr double kAnimationPeriod = 1200.0;
 
@@ -65,23 +65,8 @@ CullMode Flip(CullMode c) {
 
 }  // namespace
 
-BatchedRenderBackend::BatchedRenderBackend() = default;
+BatchedRenderBackend::BatchedRenderBackend() : provider_(BuiltInMeshProvider()) {}
 BatchedRenderBackend::~BatchedRenderBackend() = default;
-
-size_t BatchedRenderBackend::MeshSourceHash::operator()(const MeshSource& s) const {
-  size_t h = std::hash<std::string>{}(s.asset);
-  auto mix = [&h](uint32_t v) { h ^= size_t(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-  mix(uint32_t(s.shape));
-  mix(std::bit_cast<uint32_t>(s.size.x));
-  mix(std::bit_cast<uint32_t>(s.size.y));
-  mix(std::bit_cast<uint32_t>(s.size.z));
-  mix(uint32_t(s.segments));
-  return h;
-}
-
-bool BatchedRenderBackend::MeshSourceEqual::operator()(const MeshSource& a, const MeshSource& b) const {
-  return a == b;
-}
 
 void BatchedRenderBackend::Resize(int width, int height) {
   windowWidth_ = std::max(1, width);
@@ -134,8 +119,9 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     SetupLighting();
     frontFaceClockwise = glm::determinant(glm::mat3(view_)) < 0;
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-      return std::tie(a.queue, a.program, a.cull, a.material, a.mesh) <
-             std::tie(b.queue, b.program, b.cull, b.material, b.mesh);
+      // Nearest first among equal state, so the depth test rejects more of what is behind.
+      return std::tie(a.queue, a.program, a.cull, a.material, a.mesh, a.depth) <
+             std::tie(b.queue, b.program, b.cull, b.material, b.mesh, b.depth);
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
       if (a.queue != b.queue) return a.queue < b.queue;
@@ -151,16 +137,18 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
       DeviceUploadImmediate(immVertices_, immIndices_);
       mesh_ = kNoMesh;  // the upload bound the stream buffers
     }
+    DrawItems(opaque_, false);
+    DrawItems(opaque_, true);
+    // The sky lies at the far plane behind everything opaque; drawn now, the depth test keeps it
+    // to the pixels still empty.
     PipelineState sky;
-    sky.depthTest = sky.depthWrite = false;
+    sky.depthWrite = false;
     sky.cull = CullMode::None;
     SetState(sky);
     BindProgram(ProgramKind::Sky);
     BindMesh(kSkyMesh);
     DeviceDrawSky();
-    CountDraw(3);
-    DrawItems(opaque_, false);
-    DrawItems(opaque_, true);
+    CountDraw(3 * kSkyTriangles);
     DrawItems(transparent_, false);
   }
   if (overlay && !overlay->Empty()) DrawOverlay(*overlay);
@@ -179,6 +167,9 @@ bool BatchedRenderBackend::SetupCamera(const Camera& camera) {
     proj = glm::perspective(camera.fieldOfView * mathf::kDeg2Rad, aspect, camera.nearClipPlane,
                             camera.farClipPlane);
   }
+  // Pixels per world unit at unit view depth (perspective) or anywhere (orthographic).
+  pixelsPerUnit_ = proj[1][1] * float(targetHeight()) * 0.5f;
+  orthographic_ = camera.orthographic;
   frame_.viewProj = proj * view_;
   frame_.invViewProj = glm::inverse(frame_.viewProj);
   cameraPos_ = camera.transform().position();
@@ -322,7 +313,12 @@ void BatchedRenderBackend::GatherMesh(const Renderer& r, const MeshSource& sourc
   it.blend = material->shader()->blend();
   it.depthWrite = material->shader()->zWrite();
   it.cull = glm::determinant(linear) < 0 ? Flip(binding.cull) : binding.cull;
-  if (it.program == ProgramKind::Toon) it.outlineThickness = r.ResolveFloat(PropertyIds().outlineThickness);
+  if (it.program == ProgramKind::Toon) {
+    // An outline thinner than half a pixel would only flicker in and out; it is left out.
+    const float thickness = r.ResolveFloat(PropertyIds().outlineThickness);
+    const float viewDepth = orthographic_ ? 1.0f : std::max(-(view_ * Vec4(center, 1)).z, 1e-3f);
+    it.outlineThickness = thickness * pixelsPerUnit_ / viewDepth >= kMinOutlinePixels ? thickness : 0.0f;
+  }
 }
 
 void BatchedRenderBackend::GatherLine(const LineRenderer& line) {
@@ -446,7 +442,7 @@ const BatchedRenderBackend::ShaderBinding& BatchedRenderBackend::BindingFor(cons
       {"Shader Graphs/Toon-v4-Transparent", ProgramKind::ToonTransparent, CullMode::Back},
       {"Unlit/Color", ProgramKind::Unlit, CullMode::Back},
       {"Sky", ProgramKind::Sky, CullMode::None},
-      {"Water", ProgramKind::Water, CullMode::None},
+      {"Water", ProgramKind::Water, CullMode::Back},
       {"Particles", ProgramKind::Particle, CullMode::None},
   };
   for (const Known& k : kKnown)
@@ -491,9 +487,9 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
     return index;
   }
   const size_t n = data.positions.size();
-  const bool sizesOk = (data.normals.empty() || data.normals.size() == n) &&
-                       (data.colors.empty() || data.colors.size() == n) &&
-                       (data.uvs.empty() || data.uvs.size() == n);
+  auto fits = [n](size_t size) { return size == 0 || size == n; };
+  const bool sizesOk = fits(data.normals.size()) && fits(data.smoothNormals.size()) &&
+                       fits(data.colors.size()) && fits(data.uvs.size());
   const bool indicesOk = data.indices.size() % 3 == 0 && std::all_of(data.indices.begin(), data.indices.end(),
                                                                      [n](uint32_t i) { return i < n; });
   if (n == 0 || data.indices.empty() || !sizesOk || !indicesOk) {
@@ -518,15 +514,25 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
     }
   }
 
-  // Welded normals: the distinct normals meeting at one position, summed, so the outline hull
-  // of a flat-shaded mesh stays closed at its edges.
-  std::map<std::tuple<float, float, float>, std::vector<Vec3>> welded;
-  for (size_t i = 0; i < n; ++i) {
-    const Vec3& p = data.positions[i];
-    std::vector<Vec3>& list = welded[{p.x, p.y, p.z}];
-    const Vec3& nrm = data.normals[i];
-    if (std::none_of(list.begin(), list.end(), [&nrm](const Vec3& o) { return glm::dot(o, nrm) > 0.999f; }))
-      list.push_back(nrm);
+  if (data.smoothNormals.empty()) {
+    // Welded normals: the distinct normals meeting at one position, summed, so the outline hull
+    // of a flat-shaded mesh stays closed at its edges.
+    std::map<std::tuple<float, float, float>, std::vector<Vec3>> welded;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3& p = data.positions[i];
+      std::vector<Vec3>& list = welded[{p.x, p.y, p.z}];
+      const Vec3& nrm = data.normals[i];
+      if (std::none_of(list.begin(), list.end(), [&nrm](const Vec3& o) { return glm::dot(o, nrm) > 0.999f; }))
+        list.push_back(nrm);
+    }
+    data.smoothNormals.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3& p = data.positions[i];
+      Vec3 sum(0);
+      for (const Vec3& o : welded[{p.x, p.y, p.z}]) sum += o;
+      const float len = glm::length(sum);
+      data.smoothNormals[i] = len > 1e-6f ? sum / len : data.normals[i];
+    }
   }
 
   MeshRecord& rec = meshes_[index];
@@ -535,10 +541,7 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
   uploadScratch_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const Vec3& p = data.positions[i];
-    Vec3 smooth(0);
-    for (const Vec3& o : welded[{p.x, p.y, p.z}]) smooth += o;
-    const float len = glm::length(smooth);
-    uploadScratch_[i] = {p, data.normals[i], len > 1e-6f ? smooth / len : data.normals[i],
+    uploadScratch_[i] = {p, data.normals[i], data.smoothNormals[i],
                          data.colors.empty() ? PackRGBA8(255, 255, 255) : PackRGBA8(data.colors[i]),
                          data.uvs.empty() ? Vec2(0) : data.uvs[i]};
     rec.boundsMin = glm::min(rec.boundsMin, p);

@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/gl/ParticlePool.h"
+#include "engine/render/mesh/MeshLibrary.h"
 
 namespace engine {
 
@@ -34,6 +35,11 @@ enum class ProgramKind : uint8_t {
   Count
 };
 enum class CullMode : uint8_t { None, Back, Front };
+
+// The sky is a screen-covering grid of this many cells, its colours worked out at the corners.
+constexpr int kSkyColumns = 8;
+constexpr int kSkyRows = 24;
+constexpr int kSkyTriangles = 2 * kSkyColumns * kSkyRows;
 
 struct PipelineState {
   BlendMode blend = BlendMode::Opaque;
@@ -153,12 +159,6 @@ class BatchedRenderBackend : public RenderBackend {
   int windowWidth_ = 1, windowHeight_ = 1;
 
  private:
-  struct MeshSourceHash {
-    size_t operator()(const MeshSource& s) const;
-  };
-  struct MeshSourceEqual {
-    bool operator()(const MeshSource& a, const MeshSource& b) const;
-  };
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -195,7 +195,7 @@ class BatchedRenderBackend : public RenderBackend {
   void CountDraw(uint32_t indexCount);
 
   MeshProvider provider_;
-  std::unordered_map<MeshSource, uint32_t, MeshSourceHash, MeshSourceEqual> meshIndex_;
+  std::unordered_map<MeshSource, uint32_t, MeshSourceHash> meshIndex_;
   std::unordered_map<std::string, TextureHandle, NameHash, std::equal_to<>> textureNames_;
   std::vector<ShaderBinding> shaderBindings_;
   std::vector<MeshVertex> uploadScratch_;
@@ -204,6 +204,8 @@ class BatchedRenderBackend : public RenderBackend {
   std::array<Vec4, 6> frustum_{};
   Mat4 view_{1.0f};
   Vec3 cameraPos_{0}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0};
+  float pixelsPerUnit_ = 1;
+  bool orthographic_ = false;
   const PropertySheet* globals_ = nullptr;
   const Renderer* skyRenderer_ = nullptr;
 

@@ -1,0 +1,257 @@
+// Frame cost of the GL renderer on a stage-like scene: ~300 mixed renderers (ships, crew, cargo, coins,
+// islands, a sea), lines, particles and a HUD overlay, at 540x960 offscreen on two llvmpipe threads.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/DrawList2D.h"
+#include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/gl/GlRenderBackend.h"
+#include "engine/render/gl/NullRenderBackend.h"
+#include "engine/render/gl/OffscreenGlContext.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kWidth = 540, kHeight = 960;
+
+struct Stage {
+  int renderers = 0;
+};
+
+MeshRenderer* Place(MeshShape shape, const Vec3& size, const Vec3& pos, float yaw, Material* m,
+                    Stage& stage) {
+  GameObject* go = GameObject::Create(EnumName(shape));
+  go->transform().SetPosition(pos);
+  go->transform().SetRotation(Euler(0, yaw, 0));
+  MeshRenderer* r = go->AddComponent<MeshRenderer>();
+  r->mesh.shape = shape;
+  r->mesh.size = size;
+  r->mesh.segments = 12;
+  r->SetSharedMaterial(m);
+  ++stage.renderers;
+  return r;
+}
+
+// A deterministic spread of numbers for placement.
+float Hash(int i, int salt) {
+  uint32_t x = uint32_t(i) * 2654435761u ^ uint32_t(salt) * 40503u;
+  x ^= x >> 15;
+  x *= 2246822519u;
+  x ^= x >> 13;
+  return float(x & 0xFFFF) / 65535.0f;
+}
+
+Stage BuildStage() {
+  Stage stage;
+  Shader::SetGlobalColor(Shader::PropertyToID("_skyColor"), {0.25f, 0.55f, 0.9f, 1});
+  Shader::SetGlobalColor(Shader::PropertyToID("_horizonColor"), {0.95f, 0.9f, 0.75f, 1});
+  Shader::SetGlobalFloat(Shader::PropertyToID("_horizonLength"), 0.25f);
+  Shader::SetGlobalColor(Shader::PropertyToID("_fogColor"), {0.95f, 0.9f, 0.75f, 1});
+  Shader::SetGlobalFloat(Shader::PropertyToID("_linearFogStart"), 30);
+  Shader::SetGlobalFloat(Shader::PropertyToID("_linearFogDepth"), 90);
+  Shader::SetGlobalFloat(Shader::PropertyToID("_linearFogPow"), 1.2f);
+  Shader::SetGlobalColor(Shader::PropertyToID("_shadowColor"), {0.55f, 0.55f, 0.75f, 1});
+
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform().SetRotation(Euler(50, -30, 0));
+  RenderSettings::Current().sun = sun->AddComponent<Light>();
+
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->tag = "MainCamera";
+  camGo->transform().SetPosition({0, 9, -14});
+  camGo->transform().SetRotation(LookRotation(Vec3(0, 1, 8) - Vec3(0, 9, -14)));
+  Camera* cam = camGo->AddComponent<Camera>();
+  cam->fieldOfView = 55;
+  cam->farClipPlane = 300;
+
+  const Shader* toon = Shader::Find("Shader Graphs/Toon-v4");
+  const Shader* glass = Shader::Find("Shader Graphs/Toon-v4-Transparent");
+  const int outline = Shader::PropertyToID("_outlineThickness");
+  auto toonMaterial = [&](const char* name, float thickness) {
+    Material* m = Material::Create(toon, name);
+    m->SetFloat(outline, thickness);
+    return m;
+  };
+  Material* ships = toonMaterial("Ships", 0.05f);
+  Material* props = toonMaterial("Props", 0.03f);
+  Material* crew = toonMaterial("Crew", 0.02f);
+  Material* land = toonMaterial("Land", 0.0f);
+  Material* coins = Material::Create(glass, "Coins");
+  coins->SetFloat(Shader::PropertyToID("_alpha"), 0.85f);
+
+  GameObject* sea = GameObject::Create("Sea");
+  MeshRenderer* seaR = sea->AddComponent<MeshRenderer>();
+  seaR->mesh.shape = MeshShape::Plane;
+  seaR->mesh.size = {240, 1, 240};
+  seaR->mesh.segments = 48;
+  seaR->SetSharedMaterial(Material::Create(Shader::Find("Water"), "Sea"));
+  ++stage.renderers;
+
+  // The player's ship and five more ahead, each with masts, sails, cannons and a flag.
+  for (int s = 0; s < 6; ++s) {
+    const Vec3 at = s == 0 ? Vec3(0) : Vec3((Hash(s, 1) - 0.5f) * 40, 0, 20 + float(s) * 18);
+    const float yaw = s == 0 ? 0 : Hash(s, 2) * 360;
+    Place(MeshShape::Hull, {4, 2, 12}, at, yaw, ships, stage);
+    for (int m = 0; m < 2; ++m) {
+      const Vec3 mastAt = at + Vec3(0, 2, float(m) * 4 - 2);
+      Place(MeshShape::Mast, {4, 9, 0.3f}, mastAt, yaw, ships, stage);
+      Place(MeshShape::Sail, {3.5f, 3.5f, 1}, mastAt + Vec3(0, 7, 0), yaw, ships, stage);
+      Place(MeshShape::Sail, {3, 2.5f, 1}, mastAt + Vec3(0, 4, 0), yaw, ships, stage);
+    }
+    Place(MeshShape::Flag, {1.5f, 1, 1}, at + Vec3(0, 11, 2), yaw, ships, stage);
+    for (int c = 0; c < 6; ++c)
+      Place(MeshShape::Cannon, {0.8f, 0.7f, 1.6f},
+            at + Vec3(c % 2 ? 1.5f : -1.5f, 2, float(c / 2) * 2.5f - 2.5f), yaw + (c % 2 ? 90.0f : -90.0f),
+            props, stage);
+  }
+  // Crew on the player's deck, one of them flashing from a hit.
+  for (int i = 0; i < 14; ++i) {
+    MeshRenderer* r =
+        Place(MeshShape::Humanoid, {1, 1.7f, 1}, {(Hash(i, 3) - 0.5f) * 3, 2, (Hash(i, 4) - 0.5f) * 9},
+              Hash(i, 5) * 360, crew, stage);
+    if (i == 0) {
+      MaterialPropertyBlock block;
+      block.SetFloat(Shader::PropertyToID("_pulse"), 1);
+      block.SetColor(Shader::PropertyToID("_pulseColor"), {1, 0.2f, 0.2f, 1});
+      r->SetPropertyBlock(block);
+    }
+  }
+  // Floating cargo, rocks and islands along the way, some of them behind the camera.
+  for (int i = 0; i < 50; ++i)
+    Place(i % 2 ? MeshShape::Crate : MeshShape::Barrel, {1, 1, 1},
+          {(Hash(i, 6) - 0.5f) * 60, 0, Hash(i, 7) * 150 - 20}, Hash(i, 8) * 360, props, stage);
+  for (int i = 0; i < 30; ++i)
+    Place(MeshShape::Rock, {3, 2, 3}, {(Hash(i, 9) - 0.5f) * 90, 0, Hash(i, 10) * 170 - 20},
+          Hash(i, 11) * 360, land, stage);
+  for (int i = 0; i < 8; ++i)
+    Place(MeshShape::Island, {30, 8, 30}, {(i % 2 ? 1 : -1) * (40 + Hash(i, 12) * 30), 0, float(i) * 30},
+          Hash(i, 13) * 360, land, stage);
+  // Rows of coins to collect.
+  for (int i = 0; i < 100; ++i)
+    Place(MeshShape::Coin, {0.8f, 0.1f, 0.8f}, {float(i % 5) * 2 - 4, 1.2f, 8 + float(i / 5) * 3}, 90, coins,
+          stage);
+  // Rigging lines and smoke.
+  for (int i = 0; i < 4; ++i) {
+    LineRenderer* line = GameObject::Create("Rope")->AddComponent<LineRenderer>();
+    line->positions = {
+        {-1.8f, 2.5f, float(i) * 2 - 3}, {0, 10.5f, float(i) * 2 - 3}, {1.8f, 2.5f, float(i) * 2 - 3}};
+    line->width = 0.05f;
+    line->color = {0.25f, 0.18f, 0.1f, 1};
+    ++stage.renderers;
+  }
+  for (int i = 0; i < 4; ++i) {
+    GameObject* go = GameObject::Create("Smoke");
+    go->transform().SetPosition({(Hash(i, 14) - 0.5f) * 30, 2, 25 + float(i) * 20});
+    go->transform().SetRotation(LookRotation({0, 1, 0}, {0, 0, 1}));
+    ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 30;
+    ps->startLifetime = 2;
+    ps->startSpeed = 2;
+    ps->startSize = 1;
+    ps->startColor = {0.9f, 0.9f, 0.9f, 0.6f};
+  }
+  return stage;
+}
+
+// A HUD of 40 quads: panels in plain colour, then glyph-sized quads from one atlas.
+void BuildHud(DrawList2D& ui, TextureHandle atlas) {
+  for (int i = 0; i < 8; ++i)
+    ui.AddQuad(kNoTexture, {20.0f + float(i) * 62, 880}, {72.0f + float(i) * 62, 940}, {0, 0}, {1, 1},
+               PackRGBA8(20, 30, 60, 180));
+  for (int i = 0; i < 32; ++i)
+    ui.AddQuad(atlas, {30.0f + float(i) * 14, 900}, {42.0f + float(i) * 14, 920}, {0, 0}, {1, 1},
+               PackRGBA8(255, 255, 255));
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
+  state.counters["renderers"] = renderers;
+  state.counters["visible"] = st.visibleRenderers;
+  state.counters["draw_calls"] = st.drawCalls;
+  state.counters["triangles"] = st.triangles;
+  state.counters["state_changes"] = st.stateChanges;
+}
+
+// The whole frame on the GL backend: planning, GL calls and llvmpipe's rasterising (glFinish).
+void BM_RenderStageFrameGl(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 1);
+  std::string error;
+  std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(error);
+  if (!context) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  Engine engine;
+  GlRenderBackend backend;
+  if (!backend.Init() || !backend.UseOffscreenTarget(kWidth, kHeight)) {
+    state.SkipWithError("the GL renderer did not start");
+    return;
+  }
+  Camera::SetScreenSize(kWidth, kHeight);
+  const Stage stage = BuildStage();
+  std::vector<uint8_t> glyphs(64 * 64 * 4, 255);
+  DrawList2D ui;
+  BuildHud(ui, backend.CreateTexture(64, 64, glyphs.data()));
+  // Warm up: every mesh uploaded, the particles running.
+  for (int i = 0; i < 60; ++i) {
+    engine.Step(1.0 / 60.0);
+    backend.RenderFrame(&ui);
+  }
+  backend.gl().Finish();
+
+  std::vector<double> ms;
+  ms.reserve(4096);
+  for (auto _ : state) {
+    engine.Step(1.0 / 60.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    backend.RenderFrame(&ui);
+    backend.gl().Finish();
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  ReportStats(state, backend.stats(), stage.renderers);
+  state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_RenderStageFrameGl)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The planning alone (gather, cull, sort, particles, counting) on the null backend.
+void BM_RenderStagePlanNull(benchmark::State& state) {
+  Engine engine;
+  NullRenderBackend backend;
+  backend.Resize(kWidth, kHeight);
+  Camera::SetScreenSize(kWidth, kHeight);
+  const Stage stage = BuildStage();
+  DrawList2D ui;
+  BuildHud(ui, backend.CreateTexture(64, 64, nullptr));
+  for (int i = 0; i < 60; ++i) {
+    engine.Step(1.0 / 60.0);
+    backend.RenderFrame(&ui);
+  }
+  for (auto _ : state) {
+    engine.Step(1.0 / 60.0);
+    backend.RenderFrame(&ui);
+  }
+  ReportStats(state, backend.stats(), stage.renderers);
+}
+BENCHMARK(BM_RenderStagePlanNull)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
