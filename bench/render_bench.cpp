@@ -1,5 +1,6 @@
-// Frame cost of the GL renderer on a stage-like scene: ~300 mixed renderers (ships, crew, cargo, coins,
-// islands, a sea), lines, particles and a HUD overlay, at 540x960 offscreen on two llvmpipe threads.
+// Frame cost of the GL renderer at 540x960 offscreen on two llvmpipe threads: the shipped first stage
+// with its menu, and a busier made-up scene of ~300 mixed renderers (ships, crew, cargo, coins, islands,
+// a sea), lines, particles and a HUD overlay.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,16 +13,22 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/store/MemoryStore.h"
+#include "engine/ui/draw/UiRenderer.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -189,6 +196,8 @@ void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) 
   state.counters["draw_calls"] = st.drawCalls;
   state.counters["triangles"] = st.triangles;
   state.counters["state_changes"] = st.stateChanges;
+  state.counters["material_binds"] = st.materialBinds;
+  state.counters["mesh_binds"] = st.meshBinds;
 }
 
 // The whole frame on the GL backend: planning, GL calls and llvmpipe's rasterising (glFinish).
@@ -232,6 +241,63 @@ void BM_RenderStageFrameGl(benchmark::State& state) {
   state.counters["median_ms"] = Median(ms);
 }
 BENCHMARK(BM_RenderStageFrameGl)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The shipped first stage as the game opens it (harbour, sloop, sea, sky, the menu over it).
+void BM_RenderStage1Gl(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 1);
+  std::string error;
+  std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(error);
+  if (!context) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  Engine engine;
+  MemoryStore store;
+  Prefs::Bind(&store);
+  GlRenderBackend backend;
+  if (!backend.Init() || !backend.UseOffscreenTarget(kWidth, kHeight)) {
+    state.SkipWithError("the GL renderer did not start");
+    Prefs::Bind(nullptr);
+    return;
+  }
+  Camera::SetScreenSize(kWidth, kHeight);
+  ComponentRegistry components;
+  AssetRegistry assets;
+  RegisterEngineComponents(components);
+  game::RegisterGameComponents(components);
+  RegisterEngineAssets(assets);
+  game::RegisterGameAssets(assets);
+  LoadContext ctx(game::ContentDir({}), components, &assets);
+  engine.SetSceneList({SceneFromFile("Stage1", "scenes/stage1.json", ctx)});
+  if (!engine.LoadSceneNow(0)) {
+    state.SkipWithError("the stage scene did not load");
+    Prefs::Bind(nullptr);
+    return;
+  }
+  ui::UiRenderer& ui = ui::UiRenderer::Current();
+  ui.SetTextureCreator(
+      [&backend](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
+  for (int i = 0; i < 120; ++i) {
+    engine.Step(1.0 / 60.0);
+    backend.RenderFrame(&ui.drawList());
+  }
+  backend.gl().Finish();
+
+  std::vector<double> ms;
+  ms.reserve(4096);
+  for (auto _ : state) {
+    engine.Step(1.0 / 60.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    backend.RenderFrame(&ui.drawList());
+    backend.gl().Finish();
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  ReportStats(state, backend.stats(), int(RenderWorld::Current().renderers().size()));
+  state.counters["median_ms"] = Median(ms);
+  Prefs::Bind(nullptr);
+}
+BENCHMARK(BM_RenderStage1Gl)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The planning alone (gather, cull, sort, particles, counting) on the null backend.
 void BM_RenderStagePlanNull(benchmark::State& state) {

@@ -71,6 +71,7 @@ void Plane(const Vec3& size, int cells, MeshData& out) {
       const float fx = float(x) / float(cells) - 0.5f, fz = float(z) / float(cells) - 0.5f;
       out.positions.push_back({fx * size.x, 0, fz * size.z});
       out.normals.push_back({0, 1, 0});
+      out.smoothNormals.push_back({0, 1, 0});
     }
   const auto row = uint32_t(cells + 1);
   for (uint32_t z = 0; z < uint32_t(cells); ++z)
@@ -499,7 +500,9 @@ TEST_F(GlRenderTest, FixedSceneMatchesTheGoldenImage) {
   seaRenderer->mesh.shape = MeshShape::Plane;
   seaRenderer->mesh.size = {80, 1, 80};
   seaRenderer->mesh.segments = 40;
-  seaRenderer->SetSharedMaterial(Material::Create(Shader::Find("Water"), "Sea"));
+  Material* seaMaterial = Material::Create(Shader::Find("Water"), "Sea");
+  seaMaterial->SetColor(Shader::PropertyToID("_tint"), {0.17f, 0.72f, 0.79f, 1});
+  seaRenderer->SetSharedMaterial(seaMaterial);
   GameObject* lineGo = GameObject::Create("Rope");
   LineRenderer* line = lineGo->AddComponent<LineRenderer>();
   line->positions = {{-2, 1.5f, 1}, {0, 2.2f, 1.5f}, {2, 1.4f, 2}};
@@ -634,6 +637,30 @@ TEST_F(NullRenderTest, OutlinesThinnerThanHalfAPixelAreLeftOut) {
   Destroy(&wide->gameObject());
   Frame();
   EXPECT_EQ(backend.stats().drawCalls, 1 + 1);
+}
+
+TEST_F(NullRenderTest, DifferentMeshesShareBuffersSoDrawingThemSwitchesNone) {
+  MakeCamera({0, 10, -40}, {0, 0, 0});
+  Material* m = ToonMaterial({1, 1, 1, 1});
+  for (int i = 0; i < 10; ++i) MakeBox(m, {float(i) * 2 - 9, 0, 0}, 0.5f + 0.1f * float(i));
+  Frame();
+  EXPECT_EQ(backend.meshCount(), 10u);
+  EXPECT_EQ(backend.meshPageCount(), 1u);
+  EXPECT_EQ(backend.stats().drawCalls, 1 + 10);
+  EXPECT_EQ(backend.stats().meshBinds, 2);  // the sky's and the shared page
+
+  // A mesh too big for a page gets one of its own; the next small one starts a fresh page.
+  GameObject* sea = GameObject::Create("Sea");
+  MeshRenderer* big = sea->AddComponent<MeshRenderer>();
+  big->mesh.shape = MeshShape::Plane;
+  big->mesh.size = {50, 1, 50};
+  big->mesh.segments = 520;  // 271441 vertices
+  big->SetSharedMaterial(m);
+  MakeBox(m, {0, 2, 0}, 3);
+  Frame();
+  EXPECT_EQ(backend.meshPageCount(), 3u);
+  EXPECT_EQ(backend.stats().drawCalls, 1 + 12);
+  EXPECT_EQ(backend.stats().meshBinds, 4);
 }
 
 TEST(NullRenderBuiltInMeshes, TheEnginesShapesDrawWithoutAProvider) {

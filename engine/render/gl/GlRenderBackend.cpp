@@ -69,7 +69,7 @@ GlRenderBackend::~GlRenderBackend() {
   if (!initialized_ || !SDL_GL_GetCurrentContext()) return;
   for (const Program& p : programs_)
     if (p.id) gl_.DeleteProgram(p.id);
-  for (const Mesh& m : glMeshes_) {
+  for (const MeshPage& m : pages_) {
     gl_.DeleteVertexArrays(1, &m.vao);
     gl_.DeleteBuffers(1, &m.vbo);
     gl_.DeleteBuffers(1, &m.ibo);
@@ -346,29 +346,41 @@ bool GlRenderBackend::ReadPixels(std::vector<uint8_t>& rgba) {
 
 // ---------------------------------------------------------------- the device calls
 
-void GlRenderBackend::DeviceUploadMesh(uint32_t mesh, std::span<const MeshVertex> vertices,
-                                       std::span<const uint32_t> indices) {
-  if (glMeshes_.size() <= mesh) glMeshes_.resize(mesh + 1);
-  Mesh& m = glMeshes_[mesh];
-  gl_.GenVertexArrays(1, &m.vao);
-  gl_.GenBuffers(1, &m.vbo);
-  gl_.GenBuffers(1, &m.ibo);
-  gl_.BindVertexArray(m.vao);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size_bytes()), vertices.data(), GL_STATIC_DRAW);
-  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size_bytes()), indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = sizeof(MeshVertex);
-  gl_.EnableVertexAttribArray(0);
-  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, position)));
-  gl_.EnableVertexAttribArray(1);
-  gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, normal)));
-  gl_.EnableVertexAttribArray(2);
-  gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, smoothNormal)));
-  gl_.EnableVertexAttribArray(3);
-  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, Offset(offsetof(MeshVertex, color)));
-  gl_.EnableVertexAttribArray(4);
-  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, uv)));
+void GlRenderBackend::DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices,
+                                       uint32_t firstVertex, std::span<const MeshVertex> vertices,
+                                       uint32_t firstIndex, std::span<const uint32_t> indices) {
+  if (pages_.size() <= page) pages_.resize(page + 1);
+  MeshPage& m = pages_[page];
+  if (!m.vao) {
+    gl_.GenVertexArrays(1, &m.vao);
+    gl_.GenBuffers(1, &m.vbo);
+    gl_.GenBuffers(1, &m.ibo);
+    gl_.BindVertexArray(m.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(pageVertices) * sizeof(MeshVertex)), nullptr,
+                   GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(pageIndices) * sizeof(uint32_t)), nullptr,
+                   GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, position)));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, normal)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, smoothNormal)));
+    gl_.EnableVertexAttribArray(3);
+    gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, Offset(offsetof(MeshVertex, color)));
+    gl_.EnableVertexAttribArray(4);
+    gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, uv)));
+  } else {
+    gl_.BindVertexArray(m.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  }
+  gl_.BufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(firstVertex) * sizeof(MeshVertex)),
+                    GLsizeiptr(vertices.size_bytes()), vertices.data());
+  gl_.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(size_t(firstIndex) * sizeof(uint32_t)),
+                    GLsizeiptr(indices.size_bytes()), indices.data());
   gl_.BindVertexArray(0);
 }
 
@@ -468,16 +480,16 @@ void GlRenderBackend::DeviceBindMaterial(ProgramKind program, const Material* ma
   for (const Uniform& u : programs_[size_t(program)].uniforms) UploadUniform(u, material, &globals);
 }
 
-void GlRenderBackend::DeviceBindMesh(uint32_t mesh) {
+void GlRenderBackend::DeviceBindBuffers(uint32_t buffers) {
   GLuint vao = 0;
-  if (mesh == kImmediateMesh)
+  if (buffers == kImmediateBuffers)
     vao = immediate_.vao;
-  else if (mesh == kOverlayMesh)
+  else if (buffers == kOverlayBuffers)
     vao = overlay_.vao;
-  else if (mesh == kSkyMesh)
+  else if (buffers == kSkyBuffers)
     vao = skyVao_;
-  else if (mesh < glMeshes_.size())
-    vao = glMeshes_[mesh].vao;
+  else if (buffers < pages_.size())
+    vao = pages_[buffers].vao;
   gl_.BindVertexArray(vao);
 }
 
@@ -506,8 +518,8 @@ void GlRenderBackend::DeviceDraw(const DrawItem& item, const PropertySheet* bloc
       if (const Uniform* u = overridden(v.id); u && !u->isFloat)
         gl_.Uniform4fv(u->location, 1, glm::value_ptr(v.value));
   }
-  const size_t first = item.immediate ? item.mesh : 0;
-  gl_.DrawElements(GL_TRIANGLES, GLsizei(item.indexCount), GL_UNSIGNED_INT, Offset(first * sizeof(uint32_t)));
+  gl_.DrawElements(GL_TRIANGLES, GLsizei(item.indexCount), GL_UNSIGNED_INT,
+                   Offset(size_t(item.firstIndex) * sizeof(uint32_t)));
   if (block) {
     for (const auto& f : block->floats())
       if (const Uniform* u = overridden(f.id)) UploadUniform(*u, material_, globals_);

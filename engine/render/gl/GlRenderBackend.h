@@ -31,7 +31,8 @@ class GlRenderBackend final : public BatchedRenderBackend {
   bool initialized() const { return initialized_; }
 
  protected:
-  void DeviceUploadMesh(uint32_t mesh, std::span<const MeshVertex> vertices,
+  void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices, uint32_t firstVertex,
+                        std::span<const MeshVertex> vertices, uint32_t firstIndex,
                         std::span<const uint32_t> indices) override;
   void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) override;
   void DeviceSetState(const PipelineState& state) override;
@@ -39,7 +40,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
   void DeviceBindTexture(TextureHandle texture) override;
   void DeviceBindMaterial(ProgramKind program, const Material* material,
                           const PropertySheet& globals) override;
-  void DeviceBindMesh(uint32_t mesh) override;
+  void DeviceBindBuffers(uint32_t buffers) override;
   void DeviceDrawSky() override;
   void DeviceDraw(const DrawItem& item, const PropertySheet* block) override;
   void DeviceUploadImmediate(std::span<const ImmediateVertex> vertices,
@@ -61,7 +62,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
     GLint textured = -1;            // 0 while the white texture is bound, so the shader skips the fetch
     std::vector<Uniform> uniforms;  // the material properties the program reads, by property id
   };
-  struct Mesh {
+  struct MeshPage {
     GLuint vao = 0, vbo = 0, ibo = 0;
   };
   struct StreamBuffers {
@@ -82,7 +83,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
   GLuint frameUbo_ = 0;
   GLuint skyVao_ = 0;
   StreamBuffers immediate_, overlay_;
-  std::vector<Mesh> glMeshes_;
+  std::vector<MeshPage> pages_;
   std::vector<GLuint> textures_;  // by handle - 1; 0 for a freed slot
   std::vector<TextureHandle> freeTextures_;
   GLuint white_ = 0;

@@ -219,7 +219,7 @@ uniform vec4 _deepColor;
 out vec4 v_base;
 out vec2 v_sea;
 out float v_wave;
-out float v_fog;
+out vec2 v_fogFoam;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   vec2 q = world.xz - u_worldAnchor.xz;
@@ -241,7 +241,8 @@ void main() {
   v_base = vec4(base.rgb * mix(0.85, 1.05, band), base.a);
   v_sea = q * vec2(0.27, 0.21) + vec2(0.17, -0.11) * u_cameraPos.w;
   v_wave = _waveAmplitude > 1e-6 ? h / _waveAmplitude : 0.0;
-  v_fog = fogFactor(world.xyz);
+  // Foam fades out with distance, before its crests get thinner than the pixels.
+  v_fogFoam = vec2(fogFactor(world.xyz), clamp(1.5 - distance(world.xyz, u_cameraPos.xyz) / 40.0, 0.0, 1.0));
   gl_Position = u_viewProj * world;
 }
 )";
@@ -251,15 +252,15 @@ constexpr const char* kWaterFragment = R"(
 in vec4 v_base;
 in vec2 v_sea;
 in float v_wave;
-in float v_fog;
+in vec2 v_fogFoam;
 uniform vec4 _foamColor;
 out vec4 o_color;
 void main() {
   vec2 r = abs(fract(v_sea) - 0.5);
   float ripple = (r.x + r.y) * 2.0 - 1.0;
-  float foam = clamp((v_wave * 0.5 + 0.5 + 0.12 * ripple - 0.75) * 5.0, 0.0, 1.0) * _foamColor.a;
+  float foam = clamp((v_wave * 0.5 + 0.5 + 0.12 * ripple - 0.7) * 5.0, 0.0, 1.0) * _foamColor.a * v_fogFoam.y;
   vec3 c = mix(v_base.rgb, _foamColor.rgb, foam * 0.8);
-  o_color = vec4(mix(c, u_fogColor.rgb, v_fog), clamp(mix(v_base.a, 1.0, foam), 0.0, 1.0));
+  o_color = vec4(mix(c, u_fogColor.rgb, v_fogFoam.x), clamp(mix(v_base.a, 1.0, foam), 0.0, 1.0));
 }
 )";
 

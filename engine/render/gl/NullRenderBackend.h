@@ -28,13 +28,14 @@ class NullRenderBackend final : public BatchedRenderBackend {
   int liveTextures() const;
 
  protected:
-  void DeviceUploadMesh(uint32_t, std::span<const MeshVertex>, std::span<const uint32_t>) override {}
+  void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
+                        std::span<const uint32_t>) override {}
   void DeviceBeginFrame(const FrameConstants&, const Color&, bool) override {}
   void DeviceSetState(const PipelineState&) override {}
   void DeviceBindProgram(ProgramKind) override {}
   void DeviceBindTexture(TextureHandle) override {}
   void DeviceBindMaterial(ProgramKind, const Material*, const PropertySheet&) override {}
-  void DeviceBindMesh(uint32_t) override {}
+  void DeviceBindBuffers(uint32_t) override {}
   void DeviceDrawSky() override {}
   void DeviceDraw(const DrawItem&, const PropertySheet*) override {}
   void DeviceUploadImmediate(std::span<const ImmediateVertex>, std::span<const uint32_t>) override {}

@@ -100,7 +100,7 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
   stateKnown_ = materialKnown_ = textureKnown_ = false;
   program_ = ProgramKind::Count;
   material_ = nullptr;
-  mesh_ = kNoMesh;
+  buffers_ = kNoBuffers;
   opaque_.clear();
   transparent_.clear();
   immVertices_.clear();
@@ -120,8 +120,8 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     frontFaceClockwise = glm::determinant(glm::mat3(view_)) < 0;
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
       // Nearest first among equal state, so the depth test rejects more of what is behind.
-      return std::tie(a.queue, a.program, a.cull, a.material, a.mesh, a.depth) <
-             std::tie(b.queue, b.program, b.cull, b.material, b.mesh, b.depth);
+      return std::tie(a.queue, a.program, a.cull, a.material, a.buffers, a.mesh, a.depth) <
+             std::tie(b.queue, b.program, b.cull, b.material, b.buffers, b.mesh, b.depth);
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
       if (a.queue != b.queue) return a.queue < b.queue;
@@ -135,7 +135,7 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
   if (drawScene) {
     if (!immIndices_.empty()) {
       DeviceUploadImmediate(immVertices_, immIndices_);
-      mesh_ = kNoMesh;  // the upload bound the stream buffers
+      buffers_ = kNoBuffers;  // the upload bound the stream buffers
     }
     DrawItems(opaque_, false);
     DrawItems(opaque_, true);
@@ -146,7 +146,7 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     sky.cull = CullMode::None;
     SetState(sky);
     BindProgram(ProgramKind::Sky);
-    BindMesh(kSkyMesh);
+    BindBuffers(kSkyBuffers);
     DeviceDrawSky();
     CountDraw(3 * kSkyTriangles);
     DrawItems(transparent_, false);
@@ -308,6 +308,8 @@ void BatchedRenderBackend::GatherMesh(const Renderer& r, const MeshSource& sourc
   it.queue = queue;
   it.sortingOrder = r.sortingOrder;
   it.mesh = mesh;
+  it.buffers = rec.page;
+  it.firstIndex = rec.firstIndex;
   it.indexCount = rec.indexCount;
   it.program = binding.program;
   it.blend = material->shader()->blend();
@@ -369,7 +371,8 @@ void BatchedRenderBackend::GatherLine(const LineRenderer& line) {
   it.depth = glm::dot(toCamera, toCamera);
   it.queue = queue;
   it.sortingOrder = line.sortingOrder;
-  it.mesh = first;
+  it.buffers = kImmediateBuffers;
+  it.firstIndex = first;
   it.indexCount = uint32_t(immIndices_.size()) - first;
   it.program = ProgramKind::Particle;
   it.blend = material && material->shader() ? material->shader()->blend() : BlendMode::AlphaBlend;
@@ -416,7 +419,8 @@ void BatchedRenderBackend::GatherParticles() {
     const Vec3 toCamera = system->transform().position() - cameraPos_;
     it.depth = glm::dot(toCamera, toCamera);
     it.queue = queue;
-    it.mesh = first;
+    it.buffers = kImmediateBuffers;
+    it.firstIndex = first;
     it.indexCount = uint32_t(immIndices_.size()) - first;
     it.program = ProgramKind::Particle;
     it.blend = shader ? shader->blend() : BlendMode::AlphaBlend;
@@ -547,9 +551,21 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
     rec.boundsMin = glm::min(rec.boundsMin, p);
     rec.boundsMax = glm::max(rec.boundsMax, p);
   }
-  rec.indexCount = uint32_t(data.indices.size());
+  const auto vertices = uint32_t(n), indices = uint32_t(data.indices.size());
+  if (pages_.empty() || pages_.back().vertices + vertices > pages_.back().vertexCapacity ||
+      pages_.back().indices + indices > pages_.back().indexCapacity)
+    pages_.push_back({std::max(kPageVertices, vertices), std::max(kPageIndices, indices), 0, 0});
+  Page& page = pages_.back();
+  indexScratch_.resize(indices);
+  for (uint32_t i = 0; i < indices; ++i) indexScratch_[i] = data.indices[i] + page.vertices;
+  rec.page = uint32_t(pages_.size() - 1);
+  rec.firstIndex = page.indices;
+  rec.indexCount = indices;
   rec.valid = true;
-  DeviceUploadMesh(index, uploadScratch_, data.indices);
+  DeviceUploadMesh(rec.page, page.vertexCapacity, page.indexCapacity, page.vertices, uploadScratch_,
+                   page.indices, indexScratch_);
+  page.vertices += vertices;
+  page.indices += indices;
   return index;
 }
 
@@ -591,10 +607,10 @@ void BatchedRenderBackend::BindTexture(TextureHandle t) {
   ++stats_.stateChanges;
 }
 
-void BatchedRenderBackend::BindMesh(uint32_t mesh) {
-  if (mesh == mesh_) return;
-  DeviceBindMesh(mesh);
-  mesh_ = mesh;
+void BatchedRenderBackend::BindBuffers(uint32_t buffers) {
+  if (buffers == buffers_) return;
+  DeviceBindBuffers(buffers);
+  buffers_ = buffers;
   ++stats_.meshBinds;
   ++stats_.stateChanges;
 }
@@ -619,7 +635,7 @@ void BatchedRenderBackend::DrawItems(std::span<const DrawItem> items, bool outli
     if (program == ProgramKind::Toon || program == ProgramKind::ToonTransparent ||
         program == ProgramKind::Particle)
       BindTexture(it.immediate ? it.texture : materialTexture_);
-    BindMesh(it.immediate ? kImmediateMesh : it.mesh);
+    BindBuffers(it.buffers);
     const PropertySheet* block = nullptr;
     if (it.renderer && it.renderer->HasPropertyBlock()) {
       it.renderer->GetPropertyBlock(blockScratch_);
@@ -632,13 +648,13 @@ void BatchedRenderBackend::DrawItems(std::span<const DrawItem> items, bool outli
 
 void BatchedRenderBackend::DrawOverlay(const DrawList2D& list) {
   DeviceUploadOverlay(list);
-  mesh_ = kNoMesh;
+  buffers_ = kNoBuffers;
   PipelineState s;
   s.blend = BlendMode::AlphaBlend;
   s.depthTest = s.depthWrite = false;
   s.cull = CullMode::None;
   BindProgram(ProgramKind::Overlay);
-  BindMesh(kOverlayMesh);
+  BindBuffers(kOverlayBuffers);
   for (const Batch2D& b : list.batches) {
     if (b.indexCount == 0) continue;
     s.scissor = b.clipped;

@@ -96,7 +96,9 @@ struct DrawItem {
   float depth = 0;  // squared distance to the camera
   int queue = render_queue::kGeometry;
   int sortingOrder = 0;
-  uint32_t mesh = 0;  // mesh index, or the first index of immediate geometry
+  uint32_t mesh = 0;        // mesh index (meshes only)
+  uint32_t buffers = 0;     // the vertex/index buffers it draws from: a mesh page or a stream
+  uint32_t firstIndex = 0;  // into those buffers' indices
   uint32_t indexCount = 0;
   TextureHandle texture = kNoTexture;  // immediate geometry only; meshes use their material's
   ProgramKind program = ProgramKind::Toon;
@@ -109,10 +111,15 @@ struct DrawItem {
 
 class BatchedRenderBackend : public RenderBackend {
  public:
-  static constexpr uint32_t kImmediateMesh = 0xFFFFFFF0u;
-  static constexpr uint32_t kOverlayMesh = 0xFFFFFFF1u;
-  static constexpr uint32_t kSkyMesh = 0xFFFFFFF2u;
-  static constexpr uint32_t kNoMesh = 0xFFFFFFFFu;
+  // Buffer sets a draw binds: mesh pages are numbered from 0, the streams have these ids.
+  static constexpr uint32_t kImmediateBuffers = 0xFFFFFFF0u;
+  static constexpr uint32_t kOverlayBuffers = 0xFFFFFFF1u;
+  static constexpr uint32_t kSkyBuffers = 0xFFFFFFF2u;
+  static constexpr uint32_t kNoBuffers = 0xFFFFFFFFu;
+  // Meshes share big vertex/index buffers, so draws of different meshes need no buffer switch; a page
+  // holds this much (a bigger mesh gets a page of its own).
+  static constexpr uint32_t kPageVertices = 1u << 18;
+  static constexpr uint32_t kPageIndices = 1u << 20;
 
   BatchedRenderBackend();
   ~BatchedRenderBackend() override;
@@ -126,15 +133,19 @@ class BatchedRenderBackend : public RenderBackend {
   int targetHeight() const override { return offscreen_ ? offscreenHeight_ : windowHeight_; }
   bool isOffscreen() const override { return offscreen_; }
 
-  // Distinct mesh sources seen so far (each built and uploaded once).
+  // Distinct mesh sources seen so far (each built and uploaded once), and the pages they fill.
   size_t meshCount() const { return meshes_.size(); }
+  size_t meshPageCount() const { return pages_.size(); }
   // The frame's constants as last computed (tests read the fog and sky fall-backs here).
   const FrameConstants& frameConstants() const { return frame_; }
 
  protected:
   // What the device does; each call comes only when the state really changes.
-  virtual void DeviceUploadMesh(uint32_t mesh, std::span<const MeshVertex> vertices,
-                                std::span<const uint32_t> indices) = 0;
+  // Writes a mesh into page `page` (made with room for `pageVertices` / `pageIndices` when it is new)
+  // at the given offsets; the indices already count from the page's first vertex.
+  virtual void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices,
+                                uint32_t firstVertex, std::span<const MeshVertex> vertices,
+                                uint32_t firstIndex, std::span<const uint32_t> indices) = 0;
   virtual void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) = 0;
   virtual void DeviceSetState(const PipelineState& state) = 0;
   virtual void DeviceBindProgram(ProgramKind program) = 0;
@@ -142,7 +153,7 @@ class BatchedRenderBackend : public RenderBackend {
   // Uploads a material's values (unset ones from the globals, then the program's defaults).
   virtual void DeviceBindMaterial(ProgramKind program, const Material* material,
                                   const PropertySheet& globals) = 0;
-  virtual void DeviceBindMesh(uint32_t mesh) = 0;
+  virtual void DeviceBindBuffers(uint32_t buffers) = 0;
   virtual void DeviceDrawSky() = 0;
   // `block` holds the renderer's overrides, which must not outlive this draw; null when it has none.
   virtual void DeviceDraw(const DrawItem& item, const PropertySheet* block) = 0;
@@ -164,6 +175,7 @@ class BatchedRenderBackend : public RenderBackend {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   struct MeshRecord {
+    uint32_t page = 0, firstIndex = 0;
     uint32_t indexCount = 0;
     Vec3 boundsMin{0}, boundsMax{0};
     bool valid = false;
@@ -191,7 +203,7 @@ class BatchedRenderBackend : public RenderBackend {
   void BindProgram(ProgramKind p);
   void BindMaterial(ProgramKind p, const Material* m);
   void BindTexture(TextureHandle t);
-  void BindMesh(uint32_t mesh);
+  void BindBuffers(uint32_t buffers);
   void CountDraw(uint32_t indexCount);
 
   MeshProvider provider_;
@@ -225,9 +237,14 @@ class BatchedRenderBackend : public RenderBackend {
   TextureHandle texture_ = kNoTexture;
   bool textureKnown_ = false;
   TextureHandle materialTexture_ = kNoTexture;
-  uint32_t mesh_ = kNoMesh;
+  uint32_t buffers_ = kNoBuffers;
 
+  struct Page {
+    uint32_t vertexCapacity, indexCapacity, vertices, indices;
+  };
   std::vector<MeshRecord> meshes_;
+  std::vector<Page> pages_;
+  std::vector<uint32_t> indexScratch_;
   RenderStats stats_;
   bool offscreen_ = false;
   int offscreenWidth_ = 0, offscreenHeight_ = 0;
