@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,43 @@
 
 using namespace engine;
 
+// Counts C++ allocations made on this thread while a test asks for it (drawing a frame must make none).
 namespace {
+thread_local bool countAllocations = false;
+thread_local int allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (countAllocations) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+// The allocations `draw` makes once warmed up (lists at their working size), each call after an
+// uncounted `step` of the engine.
+template <class Step, class Draw>
+int AllocationsOf(Step&& step, Draw&& draw) {
+  for (int i = 0; i < 40; ++i) {
+    step();
+    draw();
+  }
+  allocations = 0;
+  for (int i = 0; i < 10; ++i) {
+    step();
+    countAllocations = true;
+    draw();
+    countAllocations = false;
+  }
+  return allocations;
+}
 
 constexpr double kDt = 1.0 / 64.0;
 constexpr int kSize = 128;
@@ -551,6 +588,45 @@ TEST_F(GlRenderTest, FixedSceneMatchesTheGoldenImage) {
   EXPECT_LE(off, w * h / 200) << "pixels off by more than 6/255: " << off << " (worst " << worst << ")";
 }
 
+// Everything a frame can hold: shared and tinted toon boxes, glass, a line, particles, the sea, an overlay.
+void BuildBusyScene(DrawList2D& ui) {
+  SetSky();
+  SetFog(10, 60);
+  MakeCamera({0, 3, -8}, {0, 0, 4});
+  Material* shared = ToonMaterial({0.8f, 0.7f, 0.5f, 1}, 0.05f);
+  Material* glass = ToonMaterial({0.3f, 0.5f, 1, 1}, 0, true);
+  MaterialPropertyBlock block;
+  for (int i = 0; i < 30; ++i) {
+    MeshRenderer* r =
+        MakeBox(i % 5 == 4 ? glass : shared, {float(i % 6) * 1.5f - 4, 0, float(i / 6) * 2}, 0.8f);
+    if (i % 3 == 0) {
+      block.SetColor(Shader::PropertyToID("_tint"), {1, float(i) / 30.0f, 0, 1});
+      r->SetPropertyBlock(block);
+    }
+  }
+  LineRenderer* line = GameObject::Create("Rope")->AddComponent<LineRenderer>();
+  line->positions = {{-2, 2, 1}, {0, 3, 2}, {2, 2, 3}};
+  ParticleSystem* ps = GameObject::Create("Smoke")->AddComponent<ParticleSystem>();
+  ps->rateOverTime = 40;
+  ps->startLifetime = 0.5f;  // as many die as are born by the time the counting starts
+  MeshRenderer* sea = GameObject::Create("Sea")->AddComponent<MeshRenderer>();
+  sea->mesh.shape = MeshShape::Plane;
+  sea->mesh.size = {60, 1, 60};
+  sea->mesh.segments = 20;
+  sea->SetSharedMaterial(Material::Create(Shader::Find("Water"), "Sea"));
+  for (int i = 0; i < 20; ++i)
+    ui.AddQuad(kNoTexture, {float(i) * 5, 0}, {float(i) * 5 + 4, 10}, {0, 0}, {1, 1},
+               PackRGBA8(255, 255, 255));
+}
+
+TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
+  DrawList2D ui;
+  BuildBusyScene(ui);
+  EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); }, [&] { backend->RenderFrame(&ui); }), 0);
+  EXPECT_GT(backend->stats().particles, 0);
+  EXPECT_GT(backend->stats().drawCalls, 40);
+}
+
 // ---------------------------------------------------------------- the null backend
 
 class NullRenderTest : public ::testing::Test {
@@ -568,6 +644,13 @@ class NullRenderTest : public ::testing::Test {
   Provider provider;
   NullRenderBackend backend;
 };
+
+TEST_F(NullRenderTest, PlanningAFrameAllocatesNothing) {
+  DrawList2D ui;
+  BuildBusyScene(ui);
+  EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); }, [&] { backend.RenderFrame(&ui); }), 0);
+  EXPECT_GT(backend.stats().particles, 0);
+}
 
 TEST_F(NullRenderTest, RenderersOutsideTheViewAreCulled) {
   MakeCamera({0, 0, 0}, {0, 0, 10});
