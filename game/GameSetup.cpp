@@ -13,6 +13,10 @@
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
 #include "game/input/TouchSurface.h"
+#include "game/player/AgentMover.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerUnit.h"
+#include "game/player/WalkableAreaManager.h"
 #include "game/services/AdsManager.h"
 #include "game/services/Analytics.h"
 #include "game/services/EventAnalyticsController.h"
@@ -56,6 +60,10 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<InputManager>();
   r.Register<TouchSurface>();
   r.Register<JoystickManager>();
+  r.Register<AgentMover>();
+  r.Register<WalkableAreaManager>();
+  r.Register<PlayerUnit>();
+  r.Register<PlayerController>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

@@ -1,0 +1,41 @@
+// WalkableAreaManager: the navigation-mesh surfaces over the decks, the harbor and the plunder areas
+// (its children), rebuilt when the walkable geometry changes, and points projected onto them.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/routine/Routine.h"
+#include "game/core/MonoSingleton.h"
+
+namespace game {
+
+class WalkableAreaManager : public MonoSingleton<WalkableAreaManager> {
+  ENGINE_COMPONENT(WalkableAreaManager)
+
+ public:
+  // How far ProjectToNavmesh looks for a mesh.
+  static constexpr float kProjectionDistance = 5.0f;
+
+  // Every surface among the children, switched-off ones included, taken when created.
+  std::vector<engine::Ref<engine::NavMeshSurface>> surfaces;
+
+  void Awake() override;
+  // The first build waits a frame, so every object of the scene has placed itself by then.
+  void Start() override;
+
+  // Builds every surface that is switched on from the geometry as it stands now. Switched-off
+  // surfaces keep what they had: their areas are built by the rebuild that follows switching
+  // them on (the harbor entered, the plunder begun).
+  void Rebuild();
+
+  // The nearest point on any mesh (all areas) within kProjectionDistance of `point`, or
+  // `point` itself when none is that near.
+  static engine::Vec3 ProjectToNavmesh(const engine::Vec3& point);
+
+ private:
+  engine::Routine FirstBuild();
+};
+
+}  // namespace game
