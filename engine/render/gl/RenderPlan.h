@@ -167,8 +167,6 @@ class BatchedRenderBackend : public RenderBackend {
   // The texture a name stands for; kNoTexture when none.
   TextureHandle FindTexture(const std::string& name) const;
 
-  int windowWidth_ = 1, windowHeight_ = 1;
-
  private:
   struct NameHash {
     using is_transparent = void;
@@ -246,6 +244,7 @@ class BatchedRenderBackend : public RenderBackend {
   std::vector<Page> pages_;
   std::vector<uint32_t> indexScratch_;
   RenderStats stats_;
+  int windowWidth_ = 1, windowHeight_ = 1;
   bool offscreen_ = false;
   int offscreenWidth_ = 0, offscreenHeight_ = 0;
 };
