@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
 #include <algorithm>
@@ -11,19 +12,23 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsState.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/ShapeOverlap.h"
 
 namespace engine {
 
 using detail::BodyState;
+using detail::CanTestOverlap;
 using detail::ColliderState;
 using detail::FromBt;
 using detail::JointState;
 using detail::Motion;
 using detail::ProxyInfo;
+using detail::ShapesOverlap;
 using detail::ToBt;
 
 namespace {
@@ -96,7 +101,8 @@ float SafeMargin(float defaultMargin, float smallestHalfExtent) {
 // Skips the solver's narrow phase for trigger pairs: their overlaps are tested exactly,
 // once per step, after the simulation.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  if (InfoOf(pair.m_pProxy0).trigger || InfoOf(pair.m_pProxy1).trigger) return;
+  if ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & kGroupTrigger)
+    return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -128,6 +134,32 @@ struct OverlapTest final : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// A convex piece of an object's shape, posed in the world; `index` is its child index.
+struct Part {
+  const btCollisionShape* shape;
+  btTransform pose;
+  int index;
+};
+
+// The object's convex parts; -1 when some part is not convex or there are too many.
+int PartsOf(const btCollisionObject& o, Part* out) {
+  const btCollisionShape* shape = o.getCollisionShape();
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    int n = compound->getNumChildShapes();
+    if (n > kMaxPairHits) return -1;
+    for (int i = 0; i < n; ++i) {
+      const btCollisionShape* child = compound->getChildShape(i);
+      if (!CanTestOverlap(*child)) return -1;
+      out[i] = {child, o.getWorldTransform() * compound->getChildTransform(i), i};
+    }
+    return n;
+  }
+  if (!CanTestOverlap(*shape)) return -1;
+  out[0] = {shape, o.getWorldTransform(), -1};
+  return 1;
+}
+
 template <class F>
 void CallAll(GameObject& g, F&& f) {
   // Indexed: a handler may add components to the object.
@@ -145,6 +177,8 @@ struct PhysicsWorld::Impl {
   struct Filter final : btOverlapFilterCallback {
     Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      // Static against static is most of what a moving hierarchy finds: answered from the groups.
+      if (p0->m_collisionFilterGroup & p1->m_collisionFilterGroup & kGroupStatic) return false;
       return impl->PairAllowed(InfoOf(p0), InfoOf(p1));
     }
   };
@@ -168,8 +202,14 @@ struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& o) : owner(o) {
     filter.impl = this;
     world.setForceUpdateAllAabbs(false);
+    // Broadphase boxes stretch ahead of a moving proxy (half its size), so a hierarchy the
+    // anchor carries along re-pairs every few steps instead of every step.
+    broadphase.setVelocityPrediction(0.5f);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(&NearCallback);
+    boxSphere.m_swapped = true;
+    dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
     world.setGravity(ToBt(gravity));
     layerNames[Physics::kDefaultLayer] = "Default";
     layerNames[Physics::kIgnoreRaycastLayer] = "IgnoreRaycast";
@@ -202,6 +242,9 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
+  // Spheres on boxes (balls on decks, shot on crates) without the general convex solver.
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+  btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -454,7 +497,7 @@ struct PhysicsWorld::Impl {
                                    (k & FreezePositionZ) ? 0 : 1));
     body.setAngularFactor(btVector3((k & FreezeRotationX) ? 0 : 1, (k & FreezeRotationY) ? 0 : 1,
                                     (k & FreezeRotationZ) ? 0 : 1));
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     body.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
     // Bullet scales velocity by (1 - d)^dt; pick d so a step scales it by 1 - drag·dt.
     auto damping = [dt](float drag) {
@@ -618,11 +661,18 @@ struct PhysicsWorld::Impl {
 
   // ------------------------------------------------------------ following transforms
 
-  void Teleport(BodyState& b, const btTransform& pose) {
+  // Inside a step Bullet refreshes the bounds of awake bodies itself; queries between steps
+  // need them at once.
+  void Teleport(BodyState& b, const btTransform& pose, bool step) {
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
     if (!b.kinematic) b.body->activate(true);
-    world.updateSingleAabb(b.body.get());
+    if (!step) world.updateSingleAabb(b.body.get());
+  }
+
+  void MoveKinematic(BodyState& b, const btTransform& pose, bool step) {
+    b.body->setWorldTransform(pose);
+    if (!step) world.updateSingleAabb(b.body.get());
   }
 
   void ApplyForces(BodyState& b, float dt) {
@@ -670,10 +720,9 @@ struct PhysicsWorld::Impl {
       if (moved) {
         b.lastWorld = m;
         if (b.kinematic) {
-          b.body->setWorldTransform(BodyPose(*b.transform, m));
-          world.updateSingleAabb(b.body.get());
+          MoveKinematic(b, BodyPose(*b.transform, m), step);
         } else {
-          Teleport(b, BodyPose(*b.transform, m));
+          Teleport(b, BodyPose(*b.transform, m), step);
         }
       }
       if (!step) continue;
@@ -683,10 +732,9 @@ struct PhysicsWorld::Impl {
         if (rb.moveRotation_) target.setRotation(ToBt(glm::normalize(rb.moveTargetRotation_)));
         rb.movePosition_ = rb.moveRotation_ = false;
         if (b.kinematic) {
-          b.body->setWorldTransform(target);  // swept: Bullet derives the velocity from the move
-          world.updateSingleAabb(b.body.get());
+          MoveKinematic(b, target, step);  // swept: Bullet derives the velocity from the move
         } else {
-          Teleport(b, target);
+          Teleport(b, target, step);
         }
         b.writeBack = true;
       }
@@ -744,6 +792,21 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Refreshes an object's broadphase bounds after the step only when it left them: bounds
+  // that still hold it give a superset of its pairs, which the exact tests then narrow.
+  void RefreshBoundsIfOutside(btCollisionObject& o) {
+    btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy) return;
+    btVector3 mn, mx;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+    const btVector3& pmn = proxy->m_aabbMin;
+    const btVector3& pmx = proxy->m_aabbMax;
+    if (mn.x() >= pmn.x() && mn.y() >= pmn.y() && mn.z() >= pmn.z() && mx.x() <= pmx.x() &&
+        mx.y() <= pmx.y() && mx.z() <= pmx.z())
+      return;
+    world.updateSingleAabb(&o);
+  }
+
   void FollowBody(BodyState& b) {
     for (ColliderState* s : b.solids)
       if (s->transform == b.transform) s->lastWorld = b.lastWorld;
@@ -752,7 +815,7 @@ struct PhysicsWorld::Impl {
       if (SameMatrix(m, t->lastWorld) || !t->object) continue;
       t->lastWorld = m;
       t->object->setWorldTransform(ShapePose(*t->transform, m, t->builtCenter));
-      world.updateSingleAabb(t->object.get());
+      RefreshBoundsIfOutside(*t->object);
     }
   }
 
@@ -767,12 +830,31 @@ struct PhysicsWorld::Impl {
       const btTransform& t = body.getWorldTransform();
       b.transform->SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
       b.lastWorld = b.transform->localToWorldMatrix();
-      if (!b.kinematic) world.updateSingleAabb(&body);
+      if (!b.kinematic) RefreshBoundsIfOutside(body);
       FollowBody(b);
     }
   }
 
   // ------------------------------------------------------------ contacts
+
+  // Which parts of the two objects overlap, into overlapTest (indices as a contact reports them).
+  void TestOverlap(btCollisionObject* oa, btCollisionObject* ob) {
+    overlapTest.Reset(oa);
+    Part pa[kMaxPairHits], pb[kMaxPairHits];
+    int na = PartsOf(*oa, pa), nb = PartsOf(*ob, pb);
+    if (na < 0 || nb < 0) {
+      world.contactPairTest(oa, ob, overlapTest);
+      return;
+    }
+    for (int i = 0; i < na; ++i) {
+      for (int j = 0; j < nb && overlapTest.count < kMaxPairHits; ++j) {
+        if (!ShapesOverlap(*pa[i].shape, pa[i].pose, *pb[j].shape, pb[j].pose)) continue;
+        overlapTest.hitsA[overlapTest.count] = pa[i].index;
+        overlapTest.hitsB[overlapTest.count] = pb[j].index;
+        ++overlapTest.count;
+      }
+    }
+  }
 
   void FindTriggerPairs() {
     triggerScratch.clear();
@@ -782,6 +864,7 @@ struct PhysicsWorld::Impl {
     for (int i = 0; i < n; ++i) {
       btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
       btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+      if (!((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kGroupTrigger)) continue;
       const ProxyInfo& a = InfoOf(p0);
       const ProxyInfo& b = InfoOf(p1);
       if (!a.trigger && !b.trigger) continue;
@@ -790,8 +873,7 @@ struct PhysicsWorld::Impl {
       if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) continue;
       auto* oa = static_cast<btCollisionObject*>(p0->m_clientObject);
       auto* ob = static_cast<btCollisionObject*>(p1->m_clientObject);
-      overlapTest.Reset(oa);
-      world.contactPairTest(oa, ob, overlapTest);
+      TestOverlap(oa, ob);
       for (int k = 0; k < overlapTest.count; ++k) {
         ColliderState* ca = Resolve(a, overlapTest.hitsA[k]);
         ColliderState* cb = Resolve(b, overlapTest.hitsB[k]);
@@ -1058,9 +1140,8 @@ struct PhysicsWorld::Impl {
       if (info.solidless) return true;
       if (!info.isBody && !Accepts(*info.collider, mask, triggers)) return true;
       auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      OverlapTest& test = impl->overlapTest;
-      test.Reset(&impl->queryObject);
-      impl->world.contactPairTest(&impl->queryObject, o, test);
+      impl->TestOverlap(&impl->queryObject, o);
+      const OverlapTest& test = impl->overlapTest;
       for (int k = 0; k < test.count && count < static_cast<int>(results.size()); ++k) {
         ColliderState* s = Resolve(info, test.hitsB[k]);
         if (!s || !Accepts(*s, mask, triggers)) continue;
@@ -1092,7 +1173,10 @@ struct PhysicsWorld::Impl {
 
 // ---------------------------------------------------------------- PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+PhysicsWorld::PhysicsWorld() {
+  detail::UseBulletMemoryPool();
+  impl_ = std::make_unique<Impl>(*this);
+}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::OnPhase(FramePhase phase) {

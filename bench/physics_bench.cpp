@@ -1,0 +1,156 @@
+// One fixed step of a busy harbour: 300 colliders — 150 triggers, 100 dynamic spheres,
+// 10 kinematic capsules sweeping through them, the rest static floor and walls — with the
+// world anchor either at rest or carrying the whole scene every step, as sailing does.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr double kDt = 1.0 / 64.0;
+
+// Sweeps a kinematic body round a circle.
+class Sweeper : public Component {
+  ENGINE_COMPONENT(Sweeper)
+
+ public:
+  Vec3 centre{0, 0, 0};
+  float radius = 5;
+  float speed = 1;  // rad/s
+  float phase = 0;
+  void FixedUpdate() override {
+    phase += speed * Time::fixedDeltaTime();
+    GetComponent<Rigidbody>()->MovePosition(centre + Vec3(std::cos(phase), 0, std::sin(phase)) * radius);
+  }
+};
+
+// Slides the anchor along z, as the voyage does to the sea.
+class Drift : public Component {
+  ENGINE_COMPONENT(Drift)
+
+ public:
+  float speed = 0;
+  void FixedUpdate() override {
+    transform().Translate(Vec3(0, 0, -speed * Time::fixedDeltaTime()), Space::World);
+  }
+};
+
+struct Counts {
+  int triggers = 0, dynamic = 0, kinematic = 0, statics = 0;
+};
+
+Counts BuildHarbour(float anchorSpeed) {
+  Rng rng(7);
+  Counts n;
+  GameObject* anchor = GameObject::Create("Anchor");
+  anchor->AddComponent<Drift>()->speed = anchorSpeed;
+  Transform* root = &anchor->transform();
+  // Floor: 6 × 6 tiles of 5 m, plus four walls.
+  for (int x = 0; x < 6; ++x) {
+    for (int z = 0; z < 6; ++z) {
+      GameObject* tile = GameObject::Create("Tile", root);
+      tile->transform().SetLocalPosition(
+          Vec3(-12.5f + 5.0f * static_cast<float>(x), -0.5f, -12.5f + 5.0f * static_cast<float>(z)));
+      tile->AddComponent<BoxCollider>()->size = Vec3(5, 1, 5);
+      ++n.statics;
+    }
+  }
+  const Vec3 walls[4][2] = {{{15.5f, 2, 0}, {1, 4, 32}},
+                            {{-15.5f, 2, 0}, {1, 4, 32}},
+                            {{0, 2, 15.5f}, {32, 4, 1}},
+                            {{0, 2, -15.5f}, {32, 4, 1}}};
+  for (const auto& w : walls) {
+    GameObject* wall = GameObject::Create("Wall", root);
+    wall->transform().SetLocalPosition(w[0]);
+    wall->AddComponent<BoxCollider>()->size = w[1];
+    ++n.statics;
+  }
+  // Static trigger zones on a 10 × 10 grid.
+  for (int x = 0; x < 10; ++x) {
+    for (int z = 0; z < 10; ++z) {
+      GameObject* zone = GameObject::Create("Zone", root);
+      zone->transform().SetLocalPosition(
+          Vec3(-13.5f + 3.0f * static_cast<float>(x), 0.75f, -13.5f + 3.0f * static_cast<float>(z)));
+      auto* box = zone->AddComponent<BoxCollider>();
+      box->size = Vec3(1.5f, 1.5f, 1.5f);
+      box->isTrigger = true;
+      ++n.triggers;
+    }
+  }
+  // Dynamic balls; the first 40 carry a pickup trigger.
+  for (int i = 0; i < 100; ++i) {
+    GameObject* ball = GameObject::Create("Ball", root);
+    ball->transform().SetLocalPosition(
+        Vec3(rng.Range(-13.0f, 13.0f), rng.Range(0.5f, 4.0f), rng.Range(-13.0f, 13.0f)));
+    ball->AddComponent<SphereCollider>()->radius = 0.4f;
+    ball->AddComponent<Rigidbody>()->mass = 2;
+    ++n.dynamic;
+    if (i < 40) {
+      GameObject* pickup = GameObject::Create("Pickup", &ball->transform());
+      auto* s = pickup->AddComponent<SphereCollider>();
+      s->radius = 0.8f;
+      s->isTrigger = true;
+      ++n.triggers;
+    }
+  }
+  // Kinematic capsules sweeping circles through the balls, each with a sensor trigger.
+  for (int i = 0; i < 10; ++i) {
+    GameObject* boat = GameObject::Create("Boat", root);
+    auto* rb = boat->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    auto* cap = boat->AddComponent<CapsuleCollider>();
+    cap->radius = 0.5f;
+    cap->height = 2;
+    auto* sweep = boat->AddComponent<Sweeper>();
+    sweep->radius = 2.0f + 1.1f * static_cast<float>(i);
+    sweep->speed = (i % 2 ? 1.0f : -1.0f) * (3.0f / sweep->radius);
+    sweep->phase = static_cast<float>(i);
+    sweep->centre = Vec3(0, 1, 0);
+    boat->transform().SetLocalPosition(
+        sweep->centre + Vec3(std::cos(sweep->phase), 0, std::sin(sweep->phase)) * sweep->radius);
+    ++n.kinematic;
+    GameObject* sensor = GameObject::Create("Sensor", &boat->transform());
+    sensor->transform().SetLocalPosition(Vec3(0, 0, 1));
+    auto* s = sensor->AddComponent<SphereCollider>();
+    s->radius = 1.0f;
+    s->isTrigger = true;
+    ++n.triggers;
+  }
+  return n;
+}
+
+void BM_PhysicsFixedStep(benchmark::State& state) {
+  Engine e;
+  e.time().fixedDeltaTime = static_cast<float>(kDt);
+  Counts n = BuildHarbour(static_cast<float>(state.range(0)));
+  // Let the balls land and the sweepers stir them before measuring.
+  e.Run(120, kDt);
+  PhysicsWorld& world = PhysicsWorld::Current();
+  for (auto _ : state) e.Step(kDt);
+  state.counters["colliders"] = world.colliderCount();
+  state.counters["triggers"] = n.triggers;
+  state.counters["dynamic"] = n.dynamic;
+  state.counters["kinematic"] = n.kinematic;
+  state.counters["static"] = n.statics;
+  state.counters["trigger_pairs"] = world.triggerPairCount();
+  state.counters["contacts"] = world.contactPairCount();
+}
+// Arg: anchor speed in m/s (0: the scene at rest in the world).
+BENCHMARK(BM_PhysicsFixedStep)
+    ->ArgName("anchor_speed")
+    ->Arg(0)
+    ->Arg(6)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
