@@ -670,10 +670,9 @@ struct PhysicsWorld::Impl {
     if (!step) world.updateSingleAabb(b.body.get());
   }
 
-  void MoveKinematic(BodyState& b, const btTransform& pose, bool step) {
-    b.body->setWorldTransform(pose);
-    if (!step) world.updateSingleAabb(b.body.get());
-  }
+  // A kinematic body sweeps to a move target: Bullet derives its velocity from the move, so
+  // it pushes what is in its way.
+  void SweepKinematic(BodyState& b, const btTransform& pose) { b.body->setWorldTransform(pose); }
 
   void ApplyForces(BodyState& b, float dt) {
     Rigidbody& rb = *b.rb;
@@ -719,11 +718,9 @@ struct PhysicsWorld::Impl {
       bool moved = !SameMatrix(m, b.lastWorld);
       if (moved) {
         b.lastWorld = m;
-        if (b.kinematic) {
-          MoveKinematic(b, BodyPose(*b.transform, m), step);
-        } else {
-          Teleport(b, BodyPose(*b.transform, m), step);
-        }
+        // Moved through its transform (an animation, the anchor carrying its hierarchy): a
+        // teleport, which gives a kinematic body no velocity to push with.
+        Teleport(b, BodyPose(*b.transform, m), step);
       }
       if (!step) continue;
       if (rb.movePosition_ || rb.moveRotation_) {
@@ -732,7 +729,7 @@ struct PhysicsWorld::Impl {
         if (rb.moveRotation_) target.setRotation(ToBt(glm::normalize(rb.moveTargetRotation_)));
         rb.movePosition_ = rb.moveRotation_ = false;
         if (b.kinematic) {
-          MoveKinematic(b, target, step);  // swept: Bullet derives the velocity from the move
+          SweepKinematic(b, target);
         } else {
           Teleport(b, target, step);
         }

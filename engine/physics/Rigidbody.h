@@ -1,8 +1,8 @@
 // Rigidbody: puts an object under the physics simulation. A dynamic body is moved by
 // gravity, forces and contacts and writes its pose back to the transform every fixed
-// step; a kinematic one follows its transform (or MovePosition/MoveRotation) and pushes
-// dynamic bodies out of its way. Its colliders are the ones on its object and children
-// that have no rigid body of their own.
+// step; a kinematic one follows its transform, and sweeps to MovePosition/MoveRotation
+// targets pushing dynamic bodies out of its way. Moving any body's transform teleports it.
+// Its colliders are the ones on its object and children that have no rigid body of their own.
 #pragma once
 
 #include <cstdint>

@@ -215,6 +215,44 @@ TEST_F(PhysicsTest, PhysicsStaticsNeverMeetStatics) {
   EXPECT_EQ(rockLog->Count("trigger-enter"), 1);
 }
 
+TEST_F(PhysicsTest, PhysicsTriggerOverlapIsExactAtBoxCornersAndEdges) {
+  // A trigger ball just inside or just outside a box's corner, edge and face, on a box that is
+  // turned and under a scaled parent: the box's sharp outline decides, to a hundredth.
+  struct Case {
+    const char* name;
+    Vec3 direction;  // from the box centre, in box space; the ball sits on this line
+    Vec3 feature;    // the nearest point of the box on that line
+  };
+  const Vec3 half(0.5f, 1.0f, 1.5f);  // a box of size (1, 2, 3) once its parent's half scale applies
+  const Case cases[] = {
+      {"corner", glm::normalize(Vec3(1, 1, 1)), half},
+      {"edge", glm::normalize(Vec3(1, 1, 0)), Vec3(half.x, half.y, 0)},
+      {"face", Vec3(0, 0, 1), Vec3(0, 0, half.z)},
+  };
+  const float r = 0.3f;
+  for (const Case& c : cases) {
+    for (float gap : {-0.01f, 0.01f}) {
+      SCOPED_TRACE(std::string(c.name) + (gap < 0 ? " inside" : " outside"));
+      Engine local;
+      local.time().fixedDeltaTime = kDt;
+      GameObject* dock = GameObject::Create("Dock");
+      dock->transform().SetLocalScale(Vec3(0.5f));
+      GameObject* crate = Box("Crate", Vec3(0), Vec3(2, 4, 6), &dock->transform());
+      const Quat turn = Euler(10, 30, 20);
+      crate->transform().SetRotation(turn);
+      crate->transform().SetPosition(Vec3(3, 1, -2));
+      GameObject* ball = Sphere("Ball", Vec3(0), r);
+      ball->GetComponent<SphereCollider>()->isTrigger = true;
+      ball->AddComponent<Rigidbody>()->isKinematic = true;
+      Vec3 offset = c.feature + c.direction * (r + gap);
+      ball->transform().SetPosition(Vec3(3, 1, -2) + turn * offset);
+      auto* log = ball->AddComponent<ContactLog>();
+      local.Run(1, kDt);
+      EXPECT_EQ(log->Count("trigger-enter"), gap < 0 ? 1 : 0);
+    }
+  }
+}
+
 TEST_F(PhysicsTest, PhysicsTriggerAgainstTriggerTellsBoth) {
   GameObject* buoy = Sphere("Buoy", Vec3(0), 0.5f);
   buoy->GetComponent<SphereCollider>()->isTrigger = true;
@@ -508,6 +546,30 @@ TEST_F(PhysicsTest, PhysicsBodyWithChildCollidersNamesTheColliderThatTouched) {
   // The body's object hears about its child's contact.
   ASSERT_EQ(crateLog->Count("collision-enter"), 1);
   EXPECT_EQ(crateLog->calls[0].other, "Ground");
+}
+
+TEST_F(PhysicsTest, PhysicsAnchorCarriesBodiesRestingOnItsDecks) {
+  // The anchor slides the whole sea along; a crate resting on a deck rides with it and does not
+  // slip, whether the deck is static or a kinematic body.
+  for (bool kinematicDeck : {false, true}) {
+    SCOPED_TRACE(kinematicDeck ? "kinematic deck" : "static deck");
+    Engine local;
+    local.time().fixedDeltaTime = kDt;
+    GameObject* sea = GameObject::Create("Sea");
+    GameObject* deck = Box("Deck", Vec3(0, -0.5f, 0), Vec3(6, 1, 6), &sea->transform());
+    if (kinematicDeck) deck->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1), &sea->transform());
+    auto* rb = crate->AddComponent<Rigidbody>();
+    local.Run(32, kDt);  // settle
+    Vec3 before = sea->transform().InverseTransformPoint(crate->transform().position());
+    auto* drift = sea->AddComponent<Mover>();
+    drift->delta = Vec3(0, 0, -0.1f);  // 6.4 m/s
+    local.Run(128, kDt);
+    EXPECT_NEAR(sea->transform().position().z, -12.8f, 1e-3f);
+    Vec3 after = sea->transform().InverseTransformPoint(crate->transform().position());
+    ExpectNear(after, before, 0.01f);
+    EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+  }
 }
 
 TEST_F(PhysicsTest, PhysicsForceModesGiveTheirVelocityAfterOneStep) {
