@@ -39,6 +39,7 @@ struct ColliderState {
   ProxyInfo info;
   Collider* collider = nullptr;
   Transform* transform = nullptr;
+  const Transform* parent = nullptr;  // when built: a new parent may mean another body
   uint32_t serial = 0;
   size_t index = 0;           // in the world's collider list
   BodyState* body = nullptr;  // attached body while built

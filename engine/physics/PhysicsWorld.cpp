@@ -431,6 +431,7 @@ struct PhysicsWorld::Impl {
     s.builtCenter = c.center;
     s.builtTrigger = c.isTrigger;
     s.builtLayer = c.gameObject().layer;
+    s.parent = s.transform->parent();
     s.lastWorld = m;
     s.info = ProxyInfo{};
     s.info.collider = &s;
@@ -750,7 +751,7 @@ struct PhysicsWorld::Impl {
       ColliderState& s = *sp;
       if (s.dirty) continue;
       Collider& c = *s.collider;
-      if (c.isTrigger != s.builtTrigger || c.shape() != s.built) {
+      if (c.isTrigger != s.builtTrigger || c.shape() != s.built || s.transform->parent() != s.parent) {
         MarkDirty(&s);
         continue;
       }

@@ -342,6 +342,14 @@ TEST_F(PhysicsTest, PhysicsAttachedRigidbodyIsTheNearestUpTheParents) {
   boatBody->SetEnabled(false);
   EXPECT_EQ(oar->GetComponent<Collider>()->attachedRigidbody(), shipBody);
   EXPECT_EQ(world().bodyCount(), 1);
+
+  // Reparented, a collider belongs to its new parents' body from the next step.
+  loose->transform().SetParent(&deck->transform());
+  Step();
+  EXPECT_EQ(loose->GetComponent<Collider>()->attachedRigidbody(), shipBody);
+  loose->transform().SetParent(nullptr);
+  Step();
+  EXPECT_EQ(loose->GetComponent<Collider>()->attachedRigidbody(), nullptr);
 }
 
 // ---------------------------------------------------------------- queries
