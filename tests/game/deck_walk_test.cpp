@@ -24,7 +24,7 @@ class DeckWalkTest : public gametest::GameFixture {
     engine.RunFor(5.5, kDt);
     ASSERT_TRUE(PlayerController::instance);
     Tap({0.5f, 0.9f});
-    engine.Run(4, kDt);
+    engine.RunFor(2.5, kDt);  // the game camera's blend in: the joystick is camera-relative
     ASSERT_TRUE(GameManager::instance->isLevelActive);
   }
   // Queues a finger on the coming frames (positions in screen widths from the bottom-left).
@@ -68,6 +68,7 @@ TEST_F(DeckWalkTest, TheRailsAndTheMastStopHim) {
     Vec3 p = Captain();
     ASSERT_GT(glm::distance(Vec2(p.x, p.z), Vec2(0, 1.2f)), 0.3f) << "inside the mast at frame " << i;
   }
+  EXPECT_LT(Captain().z, 1.2f) << "head-on, he is held behind the mast";
   // Walk to starboard and to port for long enough to cross the deck many times over.
   for (float side : {1.0f, -1.0f}) {
     Drag({0.5f, 0.3f}, {0.5f + 0.15f * side, 0.3f}, 200);
