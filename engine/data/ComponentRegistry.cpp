@@ -5,6 +5,7 @@
 #include "engine/camera/ImpulseSource.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshColliderSource.h"
 #include "engine/nav/NavMeshRendererSource.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -39,6 +40,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register<NavMeshSurface>();
   registry.Register<NavMeshBoxSource>();
   registry.Register<NavMeshRendererSource>();
+  registry.Register<NavMeshColliderSource>();
   registry.Register<NavMeshTriangleSource>();
   registry.Register<NavMeshAgent>();
 

@@ -1,9 +1,11 @@
-// A navigation surface built from what the renderers draw: a hull's deck with a mast on it.
+// Navigation surfaces built from what renderers draw and from colliders.
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshColliderSource.h"
 #include "engine/nav/NavMeshRendererSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/mesh/Shapes.h"
@@ -41,4 +43,35 @@ TEST(NavRendererSourceTest, AHullDeckIsWalkableAtDeckHeightAndAMastIsNot) {
   EXPECT_GT(glm::distance(Vec2(hit.position.x, hit.position.z), Vec2(0, 51)), 0.3f)
       << "the mast's footprint is cut out of the deck";
   EXPECT_FALSE(NavMesh::SamplePosition({6, 0.6f, 50}, hit, 1.0f)) << "nothing walkable beyond the rail";
+}
+
+TEST(NavColliderSourceTest, ABoxColliderIsGroundAndACapsuleAndATriggerAreNot) {
+  Engine e;
+  auto* root = GameObject::Create("Dock");
+  auto* floor = GameObject::Create("Floor", &root->transform());
+  floor->AddComponent<BoxCollider>()->size = {10, 1, 10};  // top at y = 0.5
+  floor->AddComponent<NavMeshColliderSource>();
+  auto* post = GameObject::Create("Post", &root->transform());
+  post->transform().SetLocalPosition({2, 1.5f, 0});
+  auto* capsule = post->AddComponent<CapsuleCollider>();
+  capsule->radius = 0.4f;
+  capsule->height = 2;
+  post->AddComponent<NavMeshColliderSource>();
+  auto* zone = GameObject::Create("Zone", &root->transform());
+  zone->transform().SetLocalPosition({-2, 1.5f, 0});
+  auto* trigger = zone->AddComponent<BoxCollider>();
+  trigger->isTrigger = true;
+  zone->AddComponent<NavMeshColliderSource>();
+
+  auto* surface = root->AddComponent<NavMeshSurface>();
+  surface->collect = NavCollect::Children;
+  surface->BuildNavMesh();
+  ASSERT_TRUE(surface->hasNavMesh());
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition({-4, 1, 3}, hit, 1.0f));
+  EXPECT_NEAR(hit.position.y, 0.5f, 0.06f);
+  ASSERT_TRUE(NavMesh::SamplePosition({2, 0.5f, 0}, hit, 2.0f));
+  EXPECT_GT(glm::distance(Vec2(hit.position.x, hit.position.z), Vec2(2, 0)), 0.5f) << "the post blocks";
+  ASSERT_TRUE(NavMesh::SamplePosition({-2, 0.5f, 0}, hit, 0.3f)) << "a trigger is no obstacle";
+  EXPECT_NEAR(hit.position.y, 0.5f, 0.06f);
 }
