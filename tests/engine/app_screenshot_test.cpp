@@ -46,10 +46,9 @@ bool CubeMesh(const MeshSource&, MeshData& out) {
       out.normals.push_back(normal);
     }
     // Counter-clockwise seen from outside: cross(b - a, c - a) along the normal.
+    static constexpr uint32_t kOutward[] = {0, 1, 2, 0, 2, 3}, kInward[] = {0, 2, 1, 0, 3, 2};
     const bool outward = glm::dot(glm::cross(u, v), normal) > 0;
-    for (uint32_t i : outward ? std::initializer_list<uint32_t>{0, 1, 2, 0, 2, 3}
-                              : std::initializer_list<uint32_t>{0, 2, 1, 0, 3, 2})
-      out.indices.push_back(base + i);
+    for (uint32_t i : outward ? kOutward : kInward) out.indices.push_back(base + i);
   }
   return true;
 }
