@@ -436,9 +436,9 @@ void Engine::DestroyNow(Object* o) {
 }
 
 namespace {
-GameObject* CloneTree(Engine& e, const GameObject& src, Transform* parent, RemapTable& map,
+GameObject* CloneTree(Engine& e, const GameObject& src, Transform* parent, bool asTemplate, RemapTable& map,
                       std::vector<std::pair<Component*, Component*>>& pairs) {
-  GameObject* g = e.CreateGameObject(src.name, parent);
+  GameObject* g = asTemplate ? e.CreateTemplate(src.name) : e.CreateGameObject(src.name, parent);
   g->layer = src.layer;
   g->tag = src.tag;
   if (!src.activeSelf()) g->SetActive(false);
@@ -456,20 +456,25 @@ GameObject* CloneTree(Engine& e, const GameObject& src, Transform* parent, Remap
     map[&sc] = c;
     pairs.emplace_back(const_cast<Component*>(&sc), c);
   }
-  for (Transform* child : st.children()) CloneTree(e, child->gameObject(), &t, map, pairs);
+  for (Transform* child : st.children()) CloneTree(e, child->gameObject(), &t, false, map, pairs);
   return g;
 }
 }  // namespace
 
-GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+GameObject* Engine::CopyTree(const GameObject& original, Transform* parent, bool asTemplate) {
   bool previous = suppressActivation_;
   suppressActivation_ = true;
   RemapTable map;
   std::vector<std::pair<Component*, Component*>> pairs;
-  GameObject* copy = CloneTree(*this, original, parent, map, pairs);
+  GameObject* copy = CloneTree(*this, original, parent, asTemplate, map, pairs);
   for (auto& [from, to] : pairs) CopyFields(*from, *to, map);
   suppressActivation_ = previous;
-  if (!previous) ActivateTree(*copy);
+  return copy;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+  GameObject* copy = CopyTree(original, parent, false);
+  if (!suppressActivation_) ActivateTree(*copy);
   return copy;
 }
 

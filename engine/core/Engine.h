@@ -83,6 +83,9 @@ class Engine {
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                           Transform* parent = nullptr);
+  // The deep copy Instantiate makes, without activating it: a template root when
+  // `asTemplate` (loaders build prefabs from prefabs this way).
+  GameObject* CopyTree(const GameObject& original, Transform* parent, bool asTemplate);
   size_t ObjectCount() const { return objects_.size(); }
   // Templates (prefabs) live outside every scene, inactive and never awoken.
   GameObject* CreateTemplate(std::string name);

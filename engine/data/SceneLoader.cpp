@@ -1072,37 +1072,9 @@ class Document {
 
   // ------------------------------------------------------------ building
 
-  static GameObject* CloneNode(Engine& e, const GameObject& src, Transform* parent, bool asTemplate,
-                               RemapTable& map, std::vector<std::pair<Component*, Component*>>& pairs) {
-    GameObject* g = asTemplate ? e.CreateTemplate(src.name) : e.CreateGameObject(src.name, parent);
-    g->layer = src.layer;
-    g->tag = src.tag;
-    if (!src.activeSelf()) g->SetActive(false);
-    Transform& t = g->transform();
-    const Transform& st = src.transform();
-    t.SetLocalPositionAndRotation(st.localPosition(), st.localRotation());
-    t.SetLocalScale(st.localScale());
-    map[&src] = g;
-    map[&st] = &t;
-    for (size_t i = 1; i < src.components().size(); ++i) {
-      Component& sc = *src.components()[i];
-      std::unique_ptr<Component> c(sc.NewBlank());
-      if (!sc.enabled()) c->SetEnabled(false);
-      Component* added = g->AddComponent(std::move(c));
-      map[&sc] = added;
-      pairs.emplace_back(&sc, added);
-    }
-    for (Transform* child : st.children()) CloneNode(e, child->gameObject(), &t, false, map, pairs);
-    return g;
-  }
-
   // A prefab instance: the template copied with its inner references remapped to the copy.
   static GameObject* Clone(const GameObject& src, Transform* parent, bool asTemplate) {
-    RemapTable map;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    GameObject* g = CloneNode(Engine::Current(), src, parent, asTemplate, map, pairs);
-    for (auto& [from, to] : pairs) CopyFields(*from, *to, map);
-    return g;
+    return Engine::Current().CopyTree(src, parent, asTemplate);
   }
 
   void BuildObject(ObjectDesc& d, Transform* parent, bool asTemplate) {
