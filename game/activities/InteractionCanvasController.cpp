@@ -1,0 +1,196 @@
+#include "game/activities/InteractionCanvasController.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraBrain.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "game/core/GameManager.h"
+#include "game/core/Logger.h"
+#include "game/util/BramoUtilities.h"
+
+namespace game {
+
+namespace {
+constexpr size_t kUnplaced = static_cast<size_t>(-1);
+
+// Destroyed counts from the Destroy call on, which for a component also means its object or any
+// object above it being destroyed: those are only torn down at the end of the frame.
+bool Lives(const engine::Object* o) {
+  if (!engine::IsAlive(o)) return false;
+  const auto* component = dynamic_cast<const engine::Component*>(o);
+  const auto* object = component ? &component->gameObject() : dynamic_cast<const engine::GameObject*>(o);
+  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject().IsDestroying()) return false;
+  return true;
+}
+}  // namespace
+
+// Places the enabled prompts over their anchors in the camera phase. It is created after the
+// camera brain, so it runs once the main camera has taken this frame's pose.
+class InteractionPromptPlacement final : public engine::EngineModule {
+ public:
+  InteractionPromptPlacement() { engine::Engine::Current().Module<engine::CameraBrain>(); }
+
+  void Add(InteractionCanvasController* c) {
+    if (c->placementIndex_ != kUnplaced) return;
+    c->placementIndex_ = prompts_.size();
+    prompts_.push_back(c);
+  }
+  void Remove(InteractionCanvasController* c) {
+    const size_t i = c->placementIndex_;
+    if (i == kUnplaced || i >= prompts_.size() || prompts_[i] != c) return;
+    prompts_[i] = prompts_.back();
+    prompts_[i]->placementIndex_ = i;
+    prompts_.pop_back();
+    c->placementIndex_ = kUnplaced;
+  }
+
+  void OnPhase(engine::FramePhase phase) override {
+    if (phase != engine::FramePhase::Camera) return;
+    for (size_t i = 0; i < prompts_.size(); ++i) prompts_[i]->FollowAnchor();
+  }
+
+ private:
+  std::vector<InteractionCanvasController*> prompts_;
+};
+
+void InteractionCanvasController::Fields(engine::FieldVisitor& v) {
+  v("canvas", canvas);
+  v("interactionType", interactionType);
+  v("followOffset", followOffset);
+}
+
+void InteractionCanvasController::Awake() {
+  if (!canvas) canvas = GetComponentInChildren<engine::ui::CanvasGroup>(true);
+  targetAlpha = 0;
+  if (engine::ui::CanvasGroup* group = canvas.Get()) {
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+  }
+  button = GetComponentInChildren<engine::ui::Button>(true);
+  if (engine::ui::Button* b = button.Get()) b->onClick.Add(this, &InteractionCanvasController::OnTap);
+  if (engine::ui::RectTransform* r = rect()) homePosition_ = r->anchoredPosition;
+}
+
+void InteractionCanvasController::Start() {
+  if (GameManager* manager = GameManager::instance.Get())
+    manager->LevelFailedEvent.Add(this, &InteractionCanvasController::Hide);
+}
+
+void InteractionCanvasController::OnEnable() {
+  engine::Engine::Current().Module<InteractionPromptPlacement>().Add(this);
+}
+
+void InteractionCanvasController::OnDisable() {
+  if (auto* placement = engine::Engine::Current().FindModule<InteractionPromptPlacement>())
+    placement->Remove(this);
+}
+
+void InteractionCanvasController::Show(const engine::Object* owner, InteractionCallbackDelegate callback,
+                                       InteractionStatusDelegate status, const engine::Transform* anchor) {
+  if (!Lives(owner)) {
+    Logger::Log("Prompt '" + name() + "' shown without a live owner; ignored.", Logger::LogLevel::Warning,
+                this);
+    return;
+  }
+  isShown = true;
+  targetAlpha = 1;
+  lender_.Set(owner);
+  interactionStatus = std::move(status);
+  interactionCallback = std::move(callback);
+  anchor_ = anchor;
+  if (!anchor_) {
+    if (engine::ui::RectTransform* r = rect()) r->anchoredPosition = homePosition_;
+  } else {
+    FollowAnchor();
+  }
+  InteractionShownEvent.Raise(*this);
+}
+
+void InteractionCanvasController::Hide() {
+  if (!isShown) return;
+  isShown = false;
+  targetAlpha = 0;
+  lender_.Reset();
+  interactionStatus = nullptr;
+  interactionCallback = nullptr;
+  // The anchor stays, so the prompt fades out where it was.
+  InteractionHiddenEvent.Raise(*this);
+}
+
+bool InteractionCanvasController::HasLiveLender() const {
+  return Lives(lender_.GetObject());
+}
+
+const engine::Object* InteractionCanvasController::lender() const {
+  return HasLiveLender() ? lender_.GetObject() : nullptr;
+}
+
+bool InteractionCanvasController::IsActionAllowed() const {
+  return isShown && HasLiveLender() && interactionStatus && interactionStatus();
+}
+
+void InteractionCanvasController::OnTap() {
+  if (!isShown) return;
+  if (!HasLiveLender()) {
+    Hide();
+    return;
+  }
+  // The button reflects the status of the last frame; what counts is the status now.
+  if (!interactionStatus || !interactionStatus()) return;
+  // A copy: the action usually hides this prompt, which clears the stored one mid-call.
+  InteractionCallbackDelegate action = interactionCallback;
+  engine::Ref<InteractionCanvasController> self(this);
+  if (action) action();
+  if (self) InteractionPerformedEvent.Raise(*this);
+}
+
+void InteractionCanvasController::LateUpdate() {
+  if (isShown && !HasLiveLender()) Hide();
+  if (engine::ui::CanvasGroup* group = canvas.Get()) {
+    float alpha = BramoUtilities::Decay(group->alpha, targetAlpha, kFadeRate, engine::Time::deltaTime());
+    if (std::abs(alpha - targetAlpha) < 0.01f) alpha = targetAlpha;
+    group->alpha = alpha;
+    group->blocksRaycasts = alpha > kTouchableAlpha;
+  }
+  if (engine::ui::Button* b = button.Get()) b->interactable = IsActionAllowed();
+}
+
+engine::ui::RectTransform* InteractionCanvasController::rect() const {
+  return GetComponent<engine::ui::RectTransform>();
+}
+
+void InteractionCanvasController::FollowAnchor() {
+  const engine::Transform* anchor = anchor_.Get();
+  if (!anchor) return;
+  engine::ui::CanvasGroup* group = canvas.Get();
+  if (!isShown && group && group->alpha <= 0) return;
+  engine::ui::RectTransform* r = rect();
+  const engine::Camera* camera = engine::Camera::main();
+  if (!r || !camera) return;
+  engine::ui::RectTransform* parent = r->parentRect();
+  if (!parent) return;
+  const engine::Vec3 onCamera = camera->WorldToScreenPoint(anchor->position() + followOffset);
+  if (onCamera.z <= 0) return;  // behind the camera the projection mirrors; keep the last place
+  // The camera and the UI may be told different pixel sizes of the same screen.
+  const engine::Vec2 uiScreen = engine::ui::EventSystem::Current().screenSize();
+  const engine::Vec2 cameraScreen{static_cast<float>(engine::Camera::pixelWidth()),
+                                  static_cast<float>(engine::Camera::pixelHeight())};
+  const engine::Vec2 screen = engine::Vec2(onCamera.x, onCamera.y) * uiScreen / cameraScreen;
+  engine::Vec2 local;
+  if (!parent->ScreenToLocal(screen, local)) return;
+  const engine::ui::Rect box = parent->rect();
+  const engine::Vec2 anchorLo = box.min() + r->anchorMin * box.size();
+  const engine::Vec2 anchorHi = box.min() + r->anchorMax * box.size();
+  r->anchoredPosition = local - (anchorLo + (anchorHi - anchorLo) * r->pivot);
+}
+
+}  // namespace game
