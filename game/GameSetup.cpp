@@ -5,8 +5,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/SceneLoader.h"
-#include "game/activities/InteractionCanvasController.h"
-#include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
@@ -22,7 +20,12 @@
 #include "game/services/AdsManager.h"
 #include "game/services/Analytics.h"
 #include "game/services/EventAnalyticsController.h"
+#include "game/ship/HarborBridgeController.h"
+#include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/SailAreaController.h"
+#include "game/ship/ShipBridge.h"
+#include "game/ship/ShipController.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
@@ -48,6 +51,11 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<EventAnalyticsController>();
   r.Register<AdsManager>();
   r.Register<PlayerShipManager>();
+  r.Register<ShipController>();
+  r.Register<HarborManager>();
+  r.Register<HarborBridgeController>();
+  r.Register<ShipBridge>();
+  r.Register<SailAreaController>();
   r.Register<VoyageManager>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
@@ -66,8 +74,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<WalkableAreaManager>();
   r.Register<PlayerUnit>();
   r.Register<PlayerController>();
-  r.Register<InteractionCanvasManager>();
-  r.Register<InteractionCanvasController>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

@@ -1,0 +1,274 @@
+#include "game/ship/PlayerShipManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/player/AgentMover.h"
+#include "game/player/PlayerController.h"
+#include "game/player/WalkableAreaManager.h"
+#include "game/services/Analytics.h"
+#include "game/ship/HarborBridgeController.h"
+#include "game/ship/HarborManager.h"
+#include "game/ship/VoyageManager.h"
+#include "game/ship/WorldTransform.h"
+
+namespace game {
+
+using engine::Vec3;
+using State = PlayerShipManager::ShipMovementState;
+
+namespace {
+// Preview cameras of the swap are live at this priority and idle at 0.
+constexpr int kPreviewPriority = 99;
+constexpr float kSwapPause = 1.0f;
+constexpr float kScreenFadeDuration = 0.5f;
+constexpr float kScreenFadeWait = 0.55f;
+}  // namespace
+
+void PlayerShipManager::Awake() {
+  Register();
+  if (IsStray()) return;
+  const int count = static_cast<int>(ships.size());
+  // A stored index from a longer ship list (or a damaged save) lands on the nearest ship we have.
+  activeShipIndex = count > 0 ? std::clamp(engine::Prefs::GetInt(activeShipIndexKey, 0), 0, count - 1) : 0;
+  ActivateOnly(activeShipIndex);
+}
+
+void PlayerShipManager::ActivateOnly(int index) {
+  for (size_t i = 0; i < ships.size(); ++i)
+    if (ShipController* s = ships[i].Get(); s && static_cast<int>(i) != index) s->gameObject().SetActive(false);
+  activeShip = index >= 0 && index < static_cast<int>(ships.size()) ? ships[static_cast<size_t>(index)] : nullptr;
+  if (ShipController* s = activeShip.Get()) s->gameObject().SetActive(true);
+}
+
+void PlayerShipManager::Start() { SetState(State::Voyaging); }
+
+void PlayerShipManager::Update() {
+  if (ActiveMovementFunction) (this->*ActiveMovementFunction)();
+  const float dt = engine::Time::deltaTime();
+  swayCoeff += (targetSwayCoeff - swayCoeff) * std::min(1.0f, 2.0f * dt);
+  const float angle = std::sin(engine::Time::time() * swaySpeed) * swayAngle * swayCoeff;
+  if (WorldTransform* world = WorldTransform::instance.Get()) world->SetRotation(engine::Euler(0, 0, angle));
+}
+
+void PlayerShipManager::TranslateWorld(const Vec3& delta) {
+  if (WorldTransform* world = WorldTransform::instance.Get()) world->Translate(delta);
+}
+
+void PlayerShipManager::VoyagingMovement() {
+  const WorldTransform* world = WorldTransform::instance.Get();
+  const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
+  if (!anchor) return;
+  const float dt = engine::Time::deltaTime();
+  const float x = std::clamp(anchor->position().x, -kMaxSideDrift, kMaxSideDrift);
+  TranslateWorld({-kSideCorrection * travelSpeed * dt * x, 0, -travelSpeed * dt});
+}
+
+void PlayerShipManager::HarborApproachMovement() {
+  Vec3 d = GetDirectionToHarbor();
+  const float step = travelSpeed * engine::Time::deltaTime();
+  const float length = glm::length(d);
+  if (length > step) {
+    d *= step / length;
+  } else {
+    SetState(State::IdleAtHarbor);
+  }
+  TranslateWorld(-d);
+}
+
+void PlayerShipManager::SetState(ShipMovementState newState) {
+  if (movementState == State::Voyaging) HideWindlines();
+  movementState = newState;
+  switch (newState) {
+    case State::Voyaging:
+      ActiveMovementFunction = &PlayerShipManager::VoyagingMovement;
+      targetSwayCoeff = 1;
+      break;
+    case State::EnteringHarbor:
+      ActiveMovementFunction = &PlayerShipManager::HarborApproachMovement;
+      targetSwayCoeff = 0;
+      break;
+    case State::IdleAtHarbor:
+      ActiveMovementFunction = nullptr;
+      targetSwayCoeff = 0;
+      if (ShipController* s = activeShip.Get()) s->ShowHarborSequence();
+      StartRoutine(SwayStopRoutine());
+      break;
+    case State::Plundering:
+    case State::ShipBattle:
+      ActiveMovementFunction = nullptr;
+      StartRoutine(ShipStopRoutine(newState == State::Plundering ? &PlunderEnteredEvent : &ShipBattleEnteredEvent));
+      VoyageAreaEnteredEvent.Raise();
+      break;
+  }
+}
+
+engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) {
+  float t = 0;
+  while (t < kStopDuration) {
+    const float left = 1.0f - t / kStopDuration;
+    TranslateWorld({0, 0, -travelSpeed * left * engine::Time::deltaTime()});
+    targetSwayCoeff = left;
+    co_await engine::NextFrame();
+    t += engine::Time::deltaTime();
+  }
+  targetSwayCoeff = 0;
+  swayCoeff = 0;
+  co_await engine::NextFrame();
+  completion->Raise();
+}
+
+engine::Routine PlayerShipManager::SwayStopRoutine() {
+  co_await engine::WaitUntil([this] { return swayCoeff < kSwayRestCoeff; });
+  co_await engine::NextFrame();
+  TranslateWorld(-GetDirectionToHarbor());
+  co_await engine::NextFrame();
+  HarborEnteredEvent.Raise();
+}
+
+void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
+  engine::Rigidbody* body = other.attachedRigidbody();
+  if (!body) return;
+  const engine::GameObject& area = body->gameObject();
+  if (area.GetComponent<HarborManager>()) {
+    if (movementState == State::Voyaging) SetState(State::EnteringHarbor);
+    return;
+  }
+  if (movementState != State::Voyaging) return;
+  for (const auto& c : area.components()) {
+    if (!dynamic_cast<ShipBattleLink*>(c.get())) continue;
+    engine::Ref<engine::Component> battle(c.get());
+    SetState(State::ShipBattle);
+    activeShipBattle = battle;
+    currentEnemyShip = battle;
+    return;
+  }
+}
+
+void PlayerShipManager::LeaveHarbor() {
+  Analytics::LevelStarted(VoyageManager::CurrentDay());
+  if (ShipController* s = activeShip.Get()) s->AnimateSailVisibility(false);
+  SetState(State::Voyaging);
+  HarborLeftEvent.Raise();
+}
+
+void PlayerShipManager::LeaveVoyageArea() {
+  VoyageAreaLeftEvent.Raise();
+  if (movementState == State::Plundering) PlunderLeftEvent.Raise();
+  if (movementState == State::ShipBattle) ShipBattleLeftEvent.Raise();
+  SetState(State::Voyaging);
+  activePlunder = nullptr;
+}
+
+void PlayerShipManager::ShipBattleFinished() { ShipBattleWonEvent.Raise(); }
+
+void PlayerShipManager::ShowWindlines() {
+  if (engine::ParticleSystem* fx = windlines.Get()) fx->Play(true);
+}
+
+void PlayerShipManager::HideWindlines() {
+  if (engine::ParticleSystem* fx = windlines.Get()) fx->Stop(true);
+}
+
+ShipBattleLink* PlayerShipManager::GetActiveBattle() const {
+  return dynamic_cast<ShipBattleLink*>(activeShipBattle.Get());
+}
+
+bool PlayerShipManager::IsBattling() const {
+  const ShipBattleLink* battle = GetActiveBattle();
+  return battle && !battle->IsDead() && movementState == State::ShipBattle;
+}
+
+bool PlayerShipManager::IsPlayerShip(const engine::Collider& collider) {
+  const engine::Rigidbody* body = collider.attachedRigidbody();
+  const PlayerShipManager* ship = instance.Get();
+  return body && ship && &body->gameObject() == &ship->gameObject();
+}
+
+void PlayerShipManager::DealDirectDamageToEnemyShip(float damage) {
+  if (ShipBattleLink* battle = GetActiveBattle()) battle->TakeDamageFromPlayer(damage, false);
+}
+
+Vec3 PlayerShipManager::GetDirectionToHarbor() const {
+  const HarborManager* harbor = HarborManager::instance.Get();
+  const engine::Transform* mooring = harbor ? harbor->shipAnchorPoint.Get() : nullptr;
+  const ShipController* ship = activeShip.Get();
+  const engine::Transform* shipPoint = ship ? ship->harborAnchorPoint.Get() : nullptr;
+  if (!mooring || !shipPoint) return Vec3(0);
+  Vec3 d = mooring->position() - shipPoint->position();
+  d.y = 0;
+  return d;
+}
+
+void PlayerShipManager::UpgradeToNextShip() {
+  if (IsUpgrading()) return;
+  if (activeShipIndex + 1 >= static_cast<int>(ships.size())) return;
+  upgrade_ = StartRoutine(UpgradeRoutine());
+}
+
+engine::Routine PlayerShipManager::UpgradeRoutine() {
+  engine::Ref<ShipController> oldShip = activeShip;
+  engine::Ref<engine::VirtualCamera> oldCam = oldShip ? oldShip->PreviewCam() : nullptr;
+  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(false);
+  TogglePanels(false);
+  if (engine::VirtualCamera* cam = oldCam.Get()) {
+    cam->priority = kPreviewPriority;
+    // Off the old ship, so the shot outlives it.
+    cam->transform().SetParent(nullptr);
+  }
+  if (ShipController* s = oldShip.Get()) s->AnimateSailVisibility(true);
+  if (HarborBridgeController* bridges = HarborBridgeController::instance.Get()) bridges->RetractBridge();
+  co_await engine::WaitSeconds(kSwapPause);
+
+  if (ShipController* s = oldShip.Get()) co_await engine::WaitSeconds(s->ShipFade(false));
+
+  const int next = activeShipIndex + 1;
+  if (next >= static_cast<int>(ships.size())) co_return;
+  if (ShipController* s = oldShip.Get()) s->gameObject().SetActive(false);
+  if (engine::VirtualCamera* cam = oldCam.Get()) cam->priority = 0;
+  activeShipIndex = next;
+  activeShip = ships[static_cast<size_t>(next)];
+  // Stored at once: a purchase already paid for survives the game being killed mid-swap.
+  engine::Prefs::SetInt(activeShipIndexKey, activeShipIndex);
+  engine::Ref<ShipController> newShip = activeShip;
+  engine::Ref<engine::VirtualCamera> newCam;
+  if (ShipController* s = newShip.Get()) {
+    s->gameObject().SetActive(true);
+    ActiveShipChangedEvent.Raise(*s);
+  }
+  if (ShipController* s = newShip.Get()) {
+    s->SetStartWithSails(true);
+    newCam = s->PreviewCam();
+    if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = kPreviewPriority;
+    co_await engine::WaitSeconds(s->ShipFade(true));
+  }
+
+  co_await engine::WaitSeconds(kSwapPause);
+  FadeScreen(false, kScreenFadeDuration);
+  co_await engine::WaitSeconds(kScreenFadeWait);
+
+  TranslateWorld(-GetDirectionToHarbor());
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = 0;
+  if (ShipController* s = newShip.Get()) {
+    s->SetSailVisibility(false);
+    const PlayerController* captain = PlayerController::instance.Get();
+    engine::NavMeshAgent* agent = captain ? captain->agent.Get() : nullptr;
+    if (const engine::Transform* spawn = s->playerSpawnPoint.Get(); spawn && agent) agent->Warp(spawn->position());
+  }
+  co_await engine::WaitSeconds(kSwapPause);
+
+  FadeScreen(true, kScreenFadeDuration);
+  if (ShipController* s = newShip.Get())
+    if (HarborBridgeController* bridges = HarborBridgeController::instance.Get()) bridges->ExtendBridge(s->shipType);
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(true);
+  TogglePanels(true);
+  if (engine::VirtualCamera* cam = oldCam.Get()) engine::Destroy(&cam->gameObject());
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// ShipController: one of the ships the player can own — its type, hit points, crew places and the
+// named points on its deck that the captain, the crew, the harbor and an enemy ship use.
+#pragma once
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+
+namespace game {
+
+// The four ship types, smallest first; the names are part of stored upgrade keys.
+enum class ShipType { Sloop = 0, Schooner = 1, Brigantine = 2, Galleon = 3 };
+
+class ShipController : public engine::Component {
+  ENGINE_COMPONENT(ShipController)
+
+ public:
+  // The side of the ship a battle takes place on, as the battle numbers it.
+  static constexpr int kLeftSide = 0;
+  static constexpr int kRightSide = 1;
+  // How long the sails take to fade in or out, and the whole ship to fade with a glow.
+  static constexpr float kSailFadeDuration = 0.5f;
+  static constexpr float kShipFadeDuration = 2.0f;
+
+  ShipType shipType = ShipType::Sloop;
+  float health = 100;
+  int crewCapacity = 0;
+  engine::Ref<engine::Transform> boardingPoint;
+  engine::Ref<engine::Transform> playerSpawnPoint;
+  // Brought onto the harbor's mooring point.
+  engine::Ref<engine::Transform> harborAnchorPoint;
+  engine::Ref<engine::Transform> crewSpawnPointsParent;
+  engine::Ref<engine::Transform> upperVisbilityLimit;
+  engine::Ref<engine::Transform> lowerVisibilityLimit;
+  // The line between quay and deck: whoever stands beyond it is still ashore.
+  engine::Ref<engine::Transform> boardingLimit;
+  // Where an enemy ship comes alongside on the right; mirrored for the left.
+  engine::Ref<engine::Transform> enemyShipApproachPoint;
+
+  void Fields(engine::FieldVisitor& v) override {
+    v("shipType", shipType);
+    v("health", health);
+    v("crewCapacity", crewCapacity);
+    v("boardingPoint", boardingPoint);
+    v("playerSpawnPoint", playerSpawnPoint);
+    v("harborAnchorPoint", harborAnchorPoint);
+    v("crewSpawnPointsParent", crewSpawnPointsParent);
+    v("upperVisbilityLimit", upperVisbilityLimit);
+    v("lowerVisibilityLimit", lowerVisibilityLimit);
+    v("boardingLimit", boardingLimit);
+    v("enemyShipApproachPoint", enemyShipApproachPoint);
+  }
+
+  // World position of the approach point for kRightSide; for kLeftSide the same point mirrored
+  // across its parent (world x less twice its local x). The origin without a point.
+  engine::Vec3 GetApproachPoint(int side) const;
+
+  // The ship's sails and hull appearance. The sail visual on the ship's object plugs in here;
+  // the fades answer how long the caller has to wait for them.
+  virtual float AnimateSailVisibility(bool /*visible*/) { return kSailFadeDuration; }
+  virtual void SetSailVisibility(bool /*visible*/) {}
+  virtual void SetStartWithSails(bool /*startWithSails*/) {}
+  virtual float ShipFade(bool /*fadeIn*/) { return kShipFadeDuration; }
+  // The short preview shot of the moored ship with its sails shown.
+  virtual void ShowHarborSequence() {}
+  virtual engine::VirtualCamera* PreviewCam() const { return nullptr; }
+
+  // Doors to the hull and the hold, set and open; the deck's door controllers plug in here.
+  virtual bool IsHullAvailable() const { return false; }
+  virtual bool IsHoldAvailable() const { return false; }
+  // Every upgrade area aboard has been opened (true when there is none); the ship's upgrade
+  // areas plug in here.
+  virtual bool IsShipComplete() const { return true; }
+};
+
+}  // namespace game
+
+ENGINE_ENUM_NAMES(game::ShipType, "Sloop", "Schooner", "Brigantine", "Galleon");

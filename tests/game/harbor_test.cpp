@@ -1,0 +1,247 @@
+// The harbor and the sail pad on a small sea: the quay and the bridges of the moored ship's type,
+// the pad that needs the captain to step off and on again, boarding that waits for everyone, the
+// interstitial asked for only after the first voyage, and sailing on from a battle.
+#include <gtest/gtest.h>
+
+#include "engine/physics/Collider.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/ui/Selectable.h"
+#include "game/core/GameManager.h"
+#include "game/player/PlayerController.h"
+#include "game/services/AdsManager.h"
+#include "game/ship/SailAreaController.h"
+#include "game/ship/WorldTransformExtensions.h"
+#include "tests/game/ShipSceneFixture.h"
+
+using namespace engine;
+using game::ShipType;
+
+namespace gametest {
+namespace {
+
+// A pad whose player area, crew and screens are recorded and played by the test.
+class RecordingSailArea : public game::SailAreaController {
+  ENGINE_COMPONENT(RecordingSailArea)
+
+ public:
+  std::vector<std::string> calls;
+  std::vector<Vec3> crew;
+  mutable int crewAsked = 0;
+  mutable engine::Event<> victoryDone;
+
+ protected:
+  void ToggleTriggerEntry(bool state) override { calls.push_back(state ? "entry on" : "entry off"); }
+  engine::Event<>* VictoryPanelDoneEvent() const override { return &victoryDone; }
+  void StartCrewBoarding() override { calls.push_back("crew boarding"); }
+  void GetCrewPositions(std::vector<Vec3>& out) const override {
+    ++crewAsked;
+    out.insert(out.end(), crew.begin(), crew.end());
+  }
+  void EndCrewBoarding() override { calls.push_back("crew idle"); }
+  void ToggleCrewImage(bool state) override { calls.push_back(state ? "crew image on" : "crew image off"); }
+};
+
+class HarborTest : public ShipSceneFixture {
+ protected:
+  // The ship and the harbor 30 units ahead; the pad on the deck, its trigger a 2 × 2 box.
+  void BuildScene(ShipType type, const std::vector<ShipType>& bridgeTypes) {
+    BuildShip({type});
+    BuildHarbor({6, 0, 30}, bridgeTypes);
+    GameObject* padGo = GameObject::Create("SailPad", &ship->transform());
+    padGo->SetActive(false);
+    padGo->transform().SetLocalPosition({-1, 0, -3});
+    GameObject* triggerGo = GameObject::Create("PadTrigger", &padGo->transform());
+    triggerGo->transform().SetLocalScale({2, 1, 2});
+    padTrigger = triggerGo->AddComponent<BoxCollider>();
+    padTrigger->isTrigger = true;
+    button = GameObject::Create("SailButton", &padGo->transform())->AddComponent<ui::Button>();
+    pad = padGo->AddComponent<RecordingSailArea>();
+    pad->sailButton = button;
+    pad->trigger = padTrigger;
+    padGo->SetActive(true);
+    RecordShipEvents();
+  }
+
+  // The captain: a kinematic capsule, standing at world `at`.
+  void BuildCaptain(const Vec3& at) {
+    GameObject* go = GameObject::Create("Captain");
+    go->transform().SetPosition(at);
+    auto* body = go->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    body->useGravity = false;
+    go->AddComponent<CapsuleCollider>()->height = 1.8f;
+    captain = go->AddComponent<game::PlayerController>();
+  }
+
+  Vec3 PadCentre() const { return padTrigger->transform().position(); }
+
+  RecordingSailArea* pad = nullptr;
+  BoxCollider* padTrigger = nullptr;
+  ui::Button* button = nullptr;
+  game::PlayerController* captain = nullptr;
+};
+
+TEST_F(HarborTest, ArrivalPutsOutOnlyTheBridgesOfTheMooredShipsType) {
+  BuildScene(ShipType::Galleon, {ShipType::Sloop, ShipType::Galleon, ShipType::Brigantine});
+  engine.RunFor(0.5, kDt);
+  for (const BridgePiece& p : bridgePieces) {
+    EXPECT_FALSE(p.overrider->GetComponent<BoxCollider>()->enabled()) << "no bridge before a ship moors";
+    EXPECT_EQ(p.overrider->currentAlpha, 0);
+  }
+  EXPECT_FALSE(quay->activeSelf());
+
+  ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
+  EXPECT_TRUE(quay->activeSelf());
+  engine.RunFor(0.25, kDt);
+  for (const BridgePiece& p : bridgePieces) {
+    const bool galleon = p.type == ShipType::Galleon;
+    EXPECT_EQ(p.overrider->GetComponent<BoxCollider>()->enabled(), galleon) << engine::EnumName(p.type);
+    EXPECT_EQ(p.overrider->currentAlpha, galleon ? 1.0f : 0.0f) << engine::EnumName(p.type);
+  }
+
+  ship->LeaveHarbor();
+  EXPECT_FALSE(quay->activeSelf());
+  engine.RunFor(0.25, kDt);
+  for (const BridgePiece& p : bridgePieces) {
+    EXPECT_FALSE(p.overrider->GetComponent<BoxCollider>()->enabled());
+    EXPECT_EQ(p.overrider->currentAlpha, 0);
+  }
+}
+
+TEST_F(HarborTest, ThePlacedHarborLiesSeventyAheadOfTheShip) {
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  engine.Run(10, kDt);
+  world->ResetAnchor();
+  harbor->transform().SetLocalPosition({6, 1, -900});
+  harbor->PlaceHarborAtFront();
+  const Vec3 h = game::WorldTransformExtensions::GetWorldLocalPosition(harbor->transform());
+  const Vec3 s = game::WorldTransformExtensions::GetWorldLocalPosition(ship->transform());
+  EXPECT_FLOAT_EQ(h.z, s.z + 70);
+  EXPECT_FLOAT_EQ(h.x, 6);
+  EXPECT_FLOAT_EQ(h.y, 1);
+}
+
+TEST_F(HarborTest, ACaptainOnThePadGetsTheButtonOnlyAfterSteppingOffAndOn) {
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  engine.Step(kDt);
+  BuildCaptain(PadCentre());
+  EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(pad->transform().localScale(), Vec3(0));
+  EXPECT_FALSE(padTrigger->enabled());
+
+  ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
+  EXPECT_TRUE(button->interactable);
+  EXPECT_EQ(pad->calls.back(), "entry off");
+  // The pad grows over 0.5 s after 0.1 s.
+  engine.RunFor(0.0625, kDt);
+  EXPECT_EQ(pad->transform().localScale(), Vec3(0));
+  engine.RunFor(0.625, kDt);
+  EXPECT_EQ(pad->transform().localScale(), Vec3(1));
+
+  // Standing on: nothing, however long.
+  captain->transform().SetPosition(PadCentre());
+  engine.RunFor(2.0, kDt);
+  EXPECT_FALSE(padTrigger->enabled());
+  EXPECT_EQ(pad->calls.back(), "entry off");
+
+  // Off the pad: within one poll and a frame the trigger takes entries again.
+  captain->transform().SetPosition(PadCentre() + Vec3(0, 0, -5));
+  const int frames = StepUntil([this] { return padTrigger->enabled(); }, 64);
+  ASSERT_GT(frames, 0);
+  EXPECT_LE(frames, 7 + 2);
+  EXPECT_EQ(pad->calls.back(), "entry on");
+}
+
+TEST_F(HarborTest, BoardingWaitsForTheCaptainThenTheCrewBeforeLeaving) {
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  // The boarding line runs 1.5 units to port of the boarding limit (x 2.5): x 1 is the quay's edge.
+  BuildCaptain({5, 0, 0});
+  pad->crew = {Vec3(0, 0, 1), Vec3(3, 0, 2)};
+  ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
+  engine.Run(4, kDt);  // the captain is off the pad: it takes entries a frame later
+  ASSERT_EQ(pad->calls.back(), "entry on");
+  events.clear();
+  pad->calls.clear();
+
+  pad->Sail();
+  EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(pad->calls, (std::vector<std::string>{"entry off", "crew boarding", "crew image on"}));
+  engine.RunFor(1.0, kDt);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(pad->crewAsked, 0) << "the captain is asked about first";
+
+  captain->transform().SetPosition({1.0f, 0, 0});  // on the line is aboard
+  engine.RunFor(1.0, kDt);
+  EXPECT_TRUE(events.empty()) << "a crew member is still ashore";
+  EXPECT_GT(pad->crewAsked, 0);
+
+  pad->crew[1] = Vec3(-1, 0, 2);
+  const int frames = StepUntilEvent("HarborLeft", 64);
+  ASSERT_GT(frames, 0);
+  EXPECT_LE(frames, 14) << "the next 0.2 s look lets the ship go";
+  EXPECT_EQ(events, std::vector<std::string>{"HarborLeft"});
+  EXPECT_EQ(ship->movementState, State::Voyaging);
+  EXPECT_EQ(pad->calls, (std::vector<std::string>{"entry off", "crew boarding", "crew image on", "crew image off",
+                                                  "crew idle"}));
+  EXPECT_TRUE(CallsOf("ads", "show_interstitial").empty());
+}
+
+struct InterstitialCase {
+  int storedVoyageIndex;
+  size_t interstitials;
+};
+
+class HarborInterstitialTest : public HarborTest, public ::testing::WithParamInterface<InterstitialCase> {};
+
+TEST_P(HarborInterstitialTest, SailingAsksForAnInterstitialOnlyAfterTheFirstVoyage) {
+  auto* ads = GameObject::Create("Ads")->AddComponent<game::AdsManager>();
+  ads->Initialize(nullptr);
+  // Past the first interval, so only the voyage index decides.
+  engine.RunFor(151.0, 0.25);
+  Prefs::SetInt("vm_voyageIndex", GetParam().storedVoyageIndex);
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
+  pad->Sail();
+  EXPECT_EQ(CallsOf("ads", "show_interstitial").size(), GetParam().interstitials);
+}
+
+INSTANTIATE_TEST_SUITE_P(HarborVoyageIndex, HarborInterstitialTest,
+                         ::testing::Values(InterstitialCase{0, 0}, InterstitialCase{1, 1}, InterstitialCase{4, 1}));
+
+TEST_F(HarborTest, AfterAWonBattleTheButtonSailsOnAtOnce) {
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  BuildSeaArea("Battle", {0, 0, 12})->AddComponent<BattleStandIn>();
+  harbor->transform().SetLocalPosition({6, 0, 400});
+  ASSERT_GT(StepUntilEvent("ShipBattleEntered", 2000), 0);
+  EXPECT_FALSE(button->interactable) << "a battle offers the button only once it is won";
+
+  pad->victoryDone.Raise();
+  EXPECT_TRUE(button->interactable);
+  events.clear();
+  pad->Sail();
+  EXPECT_EQ(events, (std::vector<std::string>{"VoyageAreaLeft", "ShipBattleLeft"}));
+  EXPECT_EQ(ship->movementState, State::Voyaging);
+  EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(std::count(pad->calls.begin(), pad->calls.end(), "crew boarding"), 0);
+}
+
+TEST_F(HarborTest, APadDestroyedWhileItsTriggerWaitsIsNeverCalled) {
+  GameObject* gm = GameObject::Create("GameManager");
+  gm->AddComponent<game::GameManager>();
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  BuildCaptain({0, 0, 0});
+  captain->transform().SetPosition(PadCentre());
+  ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
+  const Vec3 centre = PadCentre();
+  Destroy(&pad->gameObject());
+  engine.Step(kDt);
+  const size_t running = engine.routines().RunningCount();
+  ASSERT_GT(running, 0u) << "the game manager still hosts the pad's wait";
+  captain->transform().SetPosition(centre + Vec3(0, 0, -5));
+  // Its next look finds the pad gone and ends; nothing touches the freed pad.
+  engine.RunFor(0.25, kDt);
+  EXPECT_EQ(engine.routines().RunningCount(), running - 1);
+}
+
+}  // namespace
+}  // namespace gametest
