@@ -5,6 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/SceneLoader.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
@@ -74,6 +76,8 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<WalkableAreaManager>();
   r.Register<PlayerUnit>();
   r.Register<PlayerController>();
+  r.Register<InteractionCanvasManager>();
+  r.Register<InteractionCanvasController>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }
