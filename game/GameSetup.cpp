@@ -11,6 +11,14 @@
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
 #include "game/core/SplashScreenController.h"
+#include "game/economy/ResourceController.h"
+#include "game/economy/ResourceManager.h"
+#include "game/economy/ResourceSpender.h"
+#include "game/economy/ResourceVisual.h"
+#include "game/economy/StackBallSource.h"
+#include "game/economy/StackController.h"
+#include "game/economy/StackPopulator.h"
+#include "game/economy/StorageBallSource.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -76,6 +84,14 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<WalkableAreaManager>();
   r.Register<PlayerUnit>();
   r.Register<PlayerController>();
+  r.Register<ResourceManager>();
+  r.Register<ResourceController>();
+  r.Register<ResourceSpender>();
+  r.Register<ResourceVisual>();
+  r.Register<StackController>();
+  r.Register<StackBallSource>();
+  r.Register<StorageBallSource>();
+  r.Register<StackPopulator>();
   r.Register<InteractionCanvasManager>();
   r.Register<InteractionCanvasController>();
 }

@@ -1,0 +1,42 @@
+// BaseBallSource: a ship part where cannonballs are fetched during a battle. Bought or found bought,
+// it opens itself to the ball fetchers; switched off, it closes again.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Transform.h"
+
+namespace game {
+
+class BaseBallSource : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "BaseBallSource";
+
+  // Where a crew member stands to take balls.
+  engine::Ref<engine::Transform> ballPickupLocation;
+
+  // Raised when a source opens and when an open one closes; the cannons' registry follows these, so a
+  // source never needs to know whether that registry exists yet.
+  static inline engine::Event<BaseBallSource&> SourceActivatedEvent;
+  static inline engine::Event<BaseBallSource&> SourceDeactivatedEvent;
+
+  virtual bool HasBalls() = 0;
+  virtual void RemoveBall() = 0;
+
+  // Bought just now: reported with the day, then opened.
+  virtual void PartEnabled();
+  // Found bought when the ship was built.
+  virtual void PartLoaded();
+  void Activate();
+  bool IsActivated() const { return activated_; }
+
+  void OnDisable() override;
+
+ protected:
+  void SourceFields(engine::FieldVisitor& v) { v("ballPickupLocation", ballPickupLocation); }
+
+ private:
+  bool activated_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,218 @@
+#include "game/economy/ResourceController.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/Canvas.h"
+#include "game/player/PlayerController.h"
+#include "game/ui/CameraManager.h"
+
+namespace game {
+
+using engine::Ease;
+using engine::Ref;
+using engine::Vec2;
+using engine::Vec3;
+namespace tween = engine::tween;
+namespace ui = engine::ui;
+
+void ResourceController::Fields(engine::FieldVisitor& v) {
+  v("maxImage", maxImage);
+  v("hasMax", hasMax);
+  v("maximumCapacity", maximumCapacity);
+  v("resourceType", resourceType);
+  v("resourceCountText", resourceCountText);
+  v("resourceIcon", resourceIcon);
+  v("resourceCount", resourceCount);
+}
+
+std::string ResourceController::SaveNameFor(ResourceType type) {
+  return std::string("n_") + engine::EnumName(type) + "_count";
+}
+
+void ResourceController::Awake() {
+  saveName = SaveNameFor(resourceType);
+  if (engine::Prefs::HasKey(saveName)) {
+    resourceCount = engine::Prefs::GetInt(saveName, resourceCount);
+  } else {
+    needsSave = true;
+  }
+  UpdateText();
+}
+
+void ResourceController::Start() {
+  Cam();
+}
+
+engine::Camera* ResourceController::Cam() {
+  if (!mainCam) {
+    CameraManager* cameras = CameraManager::instance.Get();
+    mainCam = cameras && cameras->mainCam ? cameras->mainCam.Get() : engine::Camera::main();
+  }
+  return mainCam.Get();
+}
+
+void ResourceController::LateUpdate() {
+  if (!needsSave || engine::Time::time() < lastSaveTimestamp) return;
+  lastSaveTimestamp = engine::Time::time() + kSaveInterval;
+  PerformSave();
+}
+
+// A change still waiting for its slot is written now: the engine checkpoints the store right after
+// these handlers, and a quit or a killed paused app would otherwise lose it.
+void ResourceController::OnApplicationPause(bool paused) {
+  if (paused && needsSave) PerformSave();
+}
+
+void ResourceController::OnApplicationQuit() {
+  if (needsSave) PerformSave();
+}
+
+// A hidden counter gets no frames to write in.
+void ResourceController::OnDisable() {
+  if (needsSave && engine::Prefs::Bound()) PerformSave();
+}
+
+// A stage unloading with a change in its slot keeps it too; at teardown, after the store is gone,
+// there is nothing left to write to.
+void ResourceController::OnDestroy() {
+  if (needsSave && engine::Prefs::Bound()) PerformSave();
+}
+
+void ResourceController::PerformSave() {
+  needsSave = false;
+  engine::Prefs::SetInt(saveName, resourceCount);
+}
+
+void ResourceController::SetResource(int count) {
+  const int old = resourceCount;
+  resourceCount = count;
+  UpdateText();
+  SaveCurrency();
+  ResourceChangedEvent.Raise(old, count);
+}
+
+void ResourceController::ModifyResource(int amount) {
+  if (amount > 0) {
+    engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + "_earned", amount);
+  }
+  SetResource(resourceCount + amount);
+}
+
+void ResourceController::AddResource(int amount) {
+  if (MaxCheck(amount)) return;
+  ModifyResource(amount);
+  AnimateIconAndText();
+}
+
+bool ResourceController::SpendResource(int amount) {
+  if (resourceCount < amount) return false;
+  ModifyResource(-amount);
+  AnimateIconAndText();
+  return true;
+}
+
+bool ResourceController::ScreenAnchoredPosition(const ui::RectTransform& rt, const Vec3& world,
+                                                Vec2& anchored) {
+  engine::Camera* cam = Cam();
+  const ui::RectTransform* parent = rt.parentRect();
+  if (!cam || !parent) return false;
+  const Vec3 screen = cam->WorldToScreenPoint(world);
+  if (screen.z <= 0) return false;
+  const ui::RectLayout layout = parent->ComputeLayout();
+  if (!layout.canvas || layout.canvas->renderMode != ui::CanvasRenderMode::ScreenSpaceOverlay) return false;
+  const float scale = layout.canvas->scaleFactor();
+  Vec2 local;
+  if (scale <= 0 || !layout.FromCanvas(Vec2(screen) / scale + layout.canvasRect.min(), local)) return false;
+  const Vec2 lo = layout.rect.min() + rt.anchorMin * layout.rect.size();
+  const Vec2 hi = layout.rect.min() + rt.anchorMax * layout.rect.size();
+  anchored = local - (lo + (hi - lo) * rt.pivot);
+  return true;
+}
+
+bool ResourceController::MaxCheck(int amount) {
+  if (!hasMax || maximumCapacity >= resourceCount + amount) return false;
+  ui::Graphic* popupTemplate = maxImage.Get();
+  if (!popupTemplate) return true;
+  engine::Transform* parent = popupTemplate->transform().parent();
+  engine::GameObject* copy = engine::Instantiate(popupTemplate->gameObject(), parent);
+  copy->SetActive(true);
+  auto* graphic = copy->GetComponent<ui::Graphic>();
+  auto* rt = copy->GetComponent<ui::RectTransform>();
+  if (!graphic || !rt) {
+    engine::Destroy(copy);
+    return true;
+  }
+  PlayerController* captain = PlayerController::instance.Get();
+  Vec2 anchored;
+  if (captain && ScreenAnchoredPosition(*rt, captain->transform().position(), anchored)) {
+    rt->anchoredPosition = anchored;
+  }
+  tween::FloatTo(
+      rt, [rt] { return rt->anchoredPosition.y; }, [rt](float y) { rt->anchoredPosition.y = y; },
+      kMaxPopupRise, kMaxPopupDuration)
+      .SetRelative();
+  // The copy goes once it has faded out, so refusals do not pile up under the counter.
+  tween::AlphaTo(
+      graphic, [graphic] { return graphic->color; },
+      [graphic](const engine::Color& c) { graphic->color = c; }, 0, kMaxPopupDuration)
+      .OnComplete([copy] { engine::Destroy(copy); });
+  return true;
+}
+
+void ResourceController::AddResource(int amount, const Vec3& worldPos) {
+  if (MaxCheck(amount)) return;
+  ui::RectTransform* icon = resourceIcon.Get();
+  if (!icon) {
+    ModifyResource(amount);
+    return;
+  }
+  engine::GameObject* copy = engine::Instantiate(icon->gameObject(), icon->transform().parent());
+  auto* rt = copy->GetComponent<ui::RectTransform>();
+  Vec2 start = icon->anchoredPosition;
+  ScreenAnchoredPosition(*rt, worldPos, start);
+  rt->anchoredPosition = start;
+  copy->transform().SetLocalScale(Vec3(0));
+
+  const Ref<ResourceController> self(this);
+  tween::Vec2To(
+      rt, [rt] { return rt->anchoredPosition; }, [rt](const Vec2& p) { rt->anchoredPosition = p; },
+      icon->anchoredPosition, kFlyDuration)
+      .SetDelay(kFlyDelay)
+      .SetEase(Ease::InOutCubic)
+      .OnComplete([self, amount] {
+        if (ResourceController* counter = self.Get()) {
+          counter->ModifyResource(amount);
+          counter->AnimateIconAndText();
+        }
+      });
+  tween::Scale(copy->transform(), 1.5f, 0.1f);
+  tween::Scale(copy->transform(), 0.0f, 0.1f).SetDelay(0.6f);
+  engine::Destroy(copy, kFlyingIconLifetime);
+}
+
+void ResourceController::AnimateIconAndText() {
+  if (ui::Text* label = resourceCountText.Get()) {
+    tween::KillTarget(label);
+    label->color = engine::Color(0, 1, 0, 1);
+    tween::ColorTo(
+        label, [label] { return label->color; }, [label](const engine::Color& c) { label->color = c; },
+        engine::Color::White(), 0.5f);
+  }
+  if (ui::RectTransform* icon = resourceIcon.Get()) {
+    engine::Transform* t = &icon->transform();
+    tween::KillTarget(t);
+    t->SetLocalScale(Vec3(1));
+    tween::Scale(*t, 0.55f, 0.05f).SetEase(Ease::OutCubic).OnComplete([t] {
+      tween::Scale(*t, 1.0f, 0.2f).SetEase(Ease::OutBack, 2.0f);
+    });
+  }
+}
+
+void ResourceController::UpdateText() {
+  if (ui::Text* label = resourceCountText.Get()) label->text = std::to_string(resourceCount);
+}
+
+}  // namespace game

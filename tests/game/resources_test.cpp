@@ -1,0 +1,369 @@
+// The resource counters of the heads-up display, built from their prefab on a screen canvas: the
+// capacity and its pop-up, flying and plain gains, spending, the throttled store writes and a
+// relaunch that finds the counts again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "game/GameSetup.h"
+#include "game/economy/ResourceController.h"
+#include "game/economy/ResourceManager.h"
+#include "game/economy/ResourceSpender.h"
+#include "game/economy/ResourceVisual.h"
+#include "tests/game/GameFixture.h"
+
+using namespace engine;
+using namespace game;
+using Type = ResourceController::ResourceType;
+
+namespace {
+
+constexpr int kWidth = 1080, kHeight = 1920;
+constexpr const char* kDoubloonKey = "n_Doubloon_count";
+constexpr const char* kGoodsKey = "n_TradeGoods_count";
+
+class ResourceTest : public gametest::GameFixture {
+ protected:
+  ResourceTest() : width_(Camera::pixelWidth()), height_(Camera::pixelHeight()) {
+    Camera::SetScreenSize(kWidth, kHeight);
+    ui::EventSystem::Current().SetScreenSize({kWidth, kHeight});
+    RegisterEngineComponents(registry_);
+    RegisterGameComponents(registry_);
+    ctx_ = std::make_unique<LoadContext>(BROADSIDE_CONTENT_DIR, registry_);
+
+    GameObject* camObject = GameObject::Create("Main Camera");
+    camObject->tag = "MainCamera";
+    camObject->transform().SetPosition({0, 0, -10});
+    camObject->AddComponent<Camera>();
+    canvas_ = &GameObject::Create("Canvas")->AddComponent<ui::Canvas>()->transform();
+  }
+  ~ResourceTest() override { Camera::SetScreenSize(width_, height_); }
+
+  // The prefab copied onto the canvas, as the stage does when it loads.
+  ResourceManager* LaunchHud() {
+    GameObject* prefab = LoadPrefab("prefabs/hud_counters.json", *ctx_);
+    if (!prefab) return nullptr;
+    hud_ = Instantiate(*prefab, canvas_);
+    hud_->SetActive(true);
+    return hud_->GetComponent<ResourceManager>();
+  }
+  void CloseHud() {
+    Destroy(hud_);
+    engine.Step(kDt);
+  }
+  ResourceController* Counter(Type type) {
+    return ResourceManager::instance ? ResourceManager::instance->GetController(type) : nullptr;
+  }
+  int ChildCount(const ResourceController& c, const char* name) const {
+    int n = 0;
+    const Transform& parent = c.transform();
+    for (int i = 0; i < parent.childCount(); ++i)
+      if (parent.GetChild(i)->gameObject().name == name) ++n;
+    return n;
+  }
+
+  GameObject* hud_ = nullptr;
+  Transform* canvas_ = nullptr;
+
+ private:
+  int width_, height_;
+  ComponentRegistry registry_;
+  std::unique_ptr<LoadContext> ctx_;
+};
+
+TEST_F(ResourceTest, TheManagerFindsOneCounterPerTypeWithItsKey) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  ResourceController* goods = Counter(Type::TradeGoods);
+  ASSERT_TRUE(doubloons && goods);
+  EXPECT_NE(doubloons, goods);
+  EXPECT_EQ(doubloons->saveName, kDoubloonKey);
+  EXPECT_EQ(goods->saveName, kGoodsKey);
+  EXPECT_FALSE(doubloons->hasMax);
+  EXPECT_TRUE(goods->hasMax);
+  EXPECT_TRUE(doubloons->resourceIcon && doubloons->resourceCountText);
+  EXPECT_TRUE(goods->maxImage && goods->resourceIcon && goods->resourceCountText);
+  EXPECT_FALSE(goods->maxImage->gameObject().activeSelf()) << "the pop-up is only a template";
+  EXPECT_EQ(doubloons->resourceCountText->text, "0");
+}
+
+TEST_F(ResourceTest, TheCapacityAcceptsAGainUpToItAndRefusesOnePastItWithAPopupThatGoesAfterItsFade) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* goods = Counter(Type::TradeGoods);
+  goods->maximumCapacity = 100;
+  struct Case {
+    int start, gain;
+    bool refused;
+    int end;
+  } cases[] = {{90, 10, false, 100}, {90, 11, true, 90}, {0, 101, true, 0}, {100, 0, false, 100}};
+  for (const Case& c : cases) {
+    goods->SetResource(c.start);
+    EXPECT_EQ(goods->MaxCheck(c.gain), c.refused) << c.start << "+" << c.gain;
+    EXPECT_EQ(ChildCount(*goods, "MaxPopup"), c.refused ? 2 : 1) << "template plus one pop-up when refused";
+    goods->AddResource(c.gain);
+    EXPECT_EQ(goods->GetResource(), c.end) << c.start << "+" << c.gain;
+    engine.RunFor(1.0 + kDt * 2, kDt);
+    EXPECT_EQ(ChildCount(*goods, "MaxPopup"), 1) << "faded pop-ups are gone";
+  }
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  doubloons->AddResource(100000);
+  EXPECT_EQ(doubloons->GetResource(), 100000) << "a counter without a capacity takes any gain";
+}
+
+TEST_F(ResourceTest, ThePopupRisesAndFadesOverASecondAndThenGoes) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* goods = Counter(Type::TradeGoods);
+  goods->SetResource(100);
+  ASSERT_TRUE(goods->MaxCheck(1));
+  Ref<ui::Graphic> popup;
+  for (int i = 0; i < goods->transform().childCount(); ++i) {
+    GameObject& g = goods->transform().GetChild(i)->gameObject();
+    if (g.name == "MaxPopup" && g.activeSelf()) popup = g.GetComponent<ui::Graphic>();
+  }
+  ASSERT_TRUE(popup);
+  const float startY = popup->rectTransform()->anchoredPosition.y;
+  engine.RunFor(0.5, kDt);
+  ASSERT_TRUE(popup);
+  const float rise = popup->rectTransform()->anchoredPosition.y - startY;
+  EXPECT_GT(rise, 20.0f);
+  EXPECT_LT(rise, 200.0f);
+  EXPECT_GT(popup->color.a, 0.05f);
+  EXPECT_LT(popup->color.a, 0.95f);
+  engine.RunFor(0.5 + kDt, kDt);
+  EXPECT_FALSE(popup) << "destroyed once faded out";
+}
+
+TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyIsDestroyed) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  std::vector<std::pair<int, int>> changes;
+  doubloons->ResourceChangedEvent.Add([&](int from, int to) { changes.emplace_back(from, to); });
+  doubloons->AddResource(25, Vec3(2, 1, 0));
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 2) << "the flying copy beside the icon";
+  engine.RunFor(0.6875, kDt);
+  EXPECT_EQ(doubloons->GetResource(), 0) << "still in flight";
+  engine.RunFor(0.03125, kDt);
+  EXPECT_EQ(doubloons->GetResource(), 25);
+  EXPECT_EQ(doubloons->resourceCountText->text, "25");
+  EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 25}}));
+  auto earned = NamedEvents("publisher", "event", "Doubloon_earned");
+  ASSERT_EQ(earned.size(), 1u);
+  EXPECT_EQ(earned[0].params["level"], 25);
+  engine.RunFor(1.5, kDt);
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1) << "the copy is destroyed two seconds after the call";
+}
+
+TEST_F(ResourceTest, GainsStartedTogetherAreCheckedAgainstTheCountAtTheirStart) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* goods = Counter(Type::TradeGoods);
+  goods->maximumCapacity = 100;
+  goods->SetResource(90);
+  for (int i = 0; i < 3; ++i) goods->AddResource(10, Vec3(0, 0, 0));
+  engine.RunFor(1.0, kDt);
+  EXPECT_EQ(goods->GetResource(), 120);
+  EXPECT_EQ(ChildCount(*goods, "MaxPopup"), 1) << "none was refused";
+}
+
+TEST_F(ResourceTest, AFlyingGainWhoseCounterIsDestroyedOnTheWayCallsNothing) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  doubloons->AddResource(7, Vec3(0, 0, 0));
+  Destroy(doubloons);
+  engine.RunFor(1.0, kDt);
+  EXPECT_FALSE(Counter(Type::Doubloon));
+  EXPECT_TRUE(NamedEvents("publisher", "event", "Doubloon_earned").empty());
+}
+
+TEST_F(ResourceTest, SpendingRefusesMoreThanTheCountAndIsNeverReportedAsEarned) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  doubloons->AddResource(30);
+  EXPECT_FALSE(doubloons->SpendResource(31));
+  EXPECT_EQ(doubloons->GetResource(), 30);
+  EXPECT_TRUE(doubloons->SpendResource(30));
+  EXPECT_EQ(doubloons->GetResource(), 0);
+  EXPECT_EQ(doubloons->resourceCountText->text, "0");
+  EXPECT_EQ(NamedEvents("publisher", "event", "Doubloon_earned").size(), 1u) << "only the gain";
+}
+
+TEST_F(ResourceTest, ABurstOfChangesIsWrittenTwiceFirstAtOnceThenAQuarterSecondLater) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  engine.RunFor(1.0, kDt);  // the first launch's write of the scene values is long done
+  EXPECT_EQ(store.GetInt(kDoubloonKey, -1), 0);
+  const int saves = store.SaveCount();
+
+  doubloons->SetResource(1);
+  engine.Step(kDt);
+  EXPECT_EQ(store.SaveCount(), saves + 1);
+  EXPECT_EQ(store.GetInt(kDoubloonKey), 1) << "the first change goes out at the next frame";
+  for (int v = 2; v <= 6; ++v) {
+    doubloons->SetResource(v);
+    engine.Step(kDt);
+    EXPECT_EQ(store.GetInt(kDoubloonKey), 1) << v;
+  }
+  // 5 frames since the write; the next one falls 16 frames (0.25 s) after it.
+  engine.Run(10, kDt);
+  EXPECT_EQ(store.GetInt(kDoubloonKey), 1);
+  EXPECT_EQ(store.SaveCount(), saves + 1);
+  engine.Step(kDt);
+  EXPECT_EQ(store.GetInt(kDoubloonKey), 6) << "the last count, a quarter second after the first write";
+  EXPECT_EQ(store.SaveCount(), saves + 2);
+  engine.RunFor(1.0, kDt);
+  EXPECT_EQ(store.SaveCount(), saves + 2) << "nothing more to write";
+}
+
+TEST_F(ResourceTest, APendingChangeIsWrittenWhenTheAppPausesOrQuitsOrTheCounterIsHidden) {
+  enum class Leave { Pause, Quit, Hide };
+  for (Leave leave : {Leave::Pause, Leave::Quit, Leave::Hide}) {
+    const int mode = static_cast<int>(leave);
+    ASSERT_TRUE(LaunchHud());
+    ResourceController* goods = Counter(Type::TradeGoods);
+    goods->SetResource(3);
+    engine.Step(kDt);
+    goods->SetResource(8);  // within the quarter second: waits for its slot
+    engine.Step(kDt);
+    ASSERT_EQ(store.GetInt(kGoodsKey), 3);
+    const int checkpoints = store.CheckpointCount();
+    switch (leave) {
+      case Leave::Pause:
+        engine.Pause(true);
+        break;
+      case Leave::Quit:
+        engine.Quit();
+        break;
+      case Leave::Hide:
+        goods->gameObject().SetActive(false);
+        break;
+    }
+    EXPECT_EQ(store.GetInt(kGoodsKey), 8) << mode;
+    if (leave != Leave::Hide) {
+      EXPECT_EQ(store.CheckpointCount(), checkpoints + 1) << mode;
+      EXPECT_FALSE(store.Dirty()) << "the checkpoint took the write with it " << mode;
+    }
+    if (leave == Leave::Pause) engine.Pause(false);
+    CloseHud();
+  }
+}
+
+TEST_F(ResourceTest, ARelaunchRestoresTheCountsFromTheStore) {
+  ASSERT_TRUE(LaunchHud());
+  engine.Step(kDt);
+  EXPECT_TRUE(store.HasKey(kDoubloonKey)) << "a first launch writes the scene values soon";
+  EXPECT_TRUE(store.HasKey(kGoodsKey));
+  Counter(Type::Doubloon)->AddResource(420);
+  Counter(Type::TradeGoods)->AddResource(37);
+  engine.Step(kDt);
+  CloseHud();
+  ASSERT_FALSE(ResourceManager::instance);
+
+  ASSERT_TRUE(LaunchHud());
+  EXPECT_EQ(Counter(Type::Doubloon)->GetResource(), 420);
+  EXPECT_EQ(Counter(Type::TradeGoods)->GetResource(), 37);
+  EXPECT_EQ(Counter(Type::Doubloon)->resourceCountText->text, "420");
+  const int saves = store.SaveCount();
+  engine.RunFor(1.0, kDt);
+  EXPECT_EQ(store.SaveCount(), saves) << "a restored count is not written again";
+}
+
+TEST_F(ResourceTest, AStoredCountWinsOverTheSceneValue) {
+  store.SetInt(kGoodsKey, 55);
+  ASSERT_TRUE(LaunchHud());
+  EXPECT_EQ(Counter(Type::TradeGoods)->GetResource(), 55);
+  EXPECT_EQ(Counter(Type::TradeGoods)->resourceCountText->text, "55");
+  EXPECT_EQ(Counter(Type::Doubloon)->GetResource(), 0);
+}
+
+// The captain's spender with a doubloon coin template and no trade-goods one.
+class ResourceSpendTest : public ResourceTest {
+ protected:
+  ResourceSpendTest() {
+    GameObject* coinTemplate = GameObject::Create("Coin");
+    coinTemplate->SetActive(false);
+    coinTemplate->AddComponent<ResourceVisual>();
+    GameObject* captain = GameObject::Create("Captain");
+    captain->transform().SetPosition({0, 0, 5});
+    spawn_ = &GameObject::Create("CoinSpawn", &captain->transform())->transform();
+    spawn_->SetPosition({1, 2, 3});
+    spender_ = captain->AddComponent<ResourceSpender>();
+    spender_->visualSpawnPos = spawn_;
+    spender_->resourcePrefabs.push_back({coinTemplate->GetComponent<ResourceVisual>(), Type::Doubloon});
+  }
+  ResourceSpender* spender_ = nullptr;
+  Transform* spawn_ = nullptr;
+};
+
+TEST_F(ResourceSpendTest, ARequestSpendsWhatTheCounterHasUpToTheAmountAndACoinCarriesIt) {
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  struct Case {
+    int count, request;
+    int carried;  // 0: no coin
+  } cases[] = {{20, 50, 20}, {80, 50, 50}, {0, 50, 0}, {10, 0, 0}, {10, -5, 0}};
+  for (const Case& c : cases) {
+    doubloons->SetResource(c.count);
+    ResourceVisual* coin = spender_->RequestResource(Type::Doubloon, c.request);
+    EXPECT_EQ(doubloons->GetResource(), c.count - c.carried) << c.count << " asked " << c.request;
+    if (c.carried == 0) {
+      EXPECT_EQ(coin, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->carriedAmount, c.carried);
+    EXPECT_TRUE(coin->gameObject().activeInHierarchy());
+    const Vec3 offset = coin->transform().position() - spawn_->position();
+    EXPECT_LE(std::abs(offset.x), 0.5f);
+    EXPECT_EQ(offset.y, 0.0f);
+    EXPECT_LE(std::abs(offset.z), 0.5f);
+    Destroy(&coin->gameObject());
+  }
+  Counter(Type::TradeGoods)->SetResource(30);
+  EXPECT_EQ(spender_->RequestResource(Type::TradeGoods, 10), nullptr) << "no coin template for goods";
+  EXPECT_EQ(Counter(Type::TradeGoods)->GetResource(), 30) << "and nothing spent";
+  EXPECT_EQ(spender_->GetPrefab(Type::TradeGoods), nullptr);
+  EXPECT_NE(spender_->GetPrefab(Type::Doubloon), nullptr);
+}
+
+TEST_F(ResourceSpendTest, ACoinFliesToTheMovingAreaReportsItsLandingOnceAndGoesASecondLater) {
+  ASSERT_TRUE(LaunchHud());
+  Counter(Type::Doubloon)->SetResource(40);
+  Ref<ResourceVisual> coin = spender_->RequestResource(Type::Doubloon, 15);
+  ASSERT_TRUE(coin);
+  Transform* area = &GameObject::Create("Area")->transform();
+  area->SetPosition({-4, 0, 8});
+  std::vector<std::pair<ResourceVisual*, int>> landings;
+  coin->ResourceLandedEvent.Add([&](ResourceVisual* v) { landings.emplace_back(v, v->carriedAmount); });
+  coin->MoveToUpgradeArea(area);
+  const Vec3 start = coin->startPos;
+  engine.RunFor(0.1875, kDt);
+  EXPECT_GT(coin->transform().position().y, std::max(start.y, 0.0f) + 0.5f) << "an arc above the line";
+  area->SetPosition({-6, 0, 8});
+  engine.RunFor(0.1875, kDt);
+  EXPECT_TRUE(landings.empty());
+  engine.RunFor(0.03125, kDt);
+  ASSERT_EQ(landings.size(), 1u);
+  EXPECT_EQ(landings[0], std::make_pair(coin.Get(), 15));
+  const Vec3 p = coin->transform().position();
+  EXPECT_NEAR(p.x, -6, 1e-4f);
+  EXPECT_NEAR(p.y, 0, 1e-4f);
+  EXPECT_NEAR(p.z, 8, 1e-4f);
+  EXPECT_FLOAT_EQ(coin->transform().localScale().x, 0.0f) << "shrunk away on arrival";
+  engine.RunFor(0.9375, kDt);
+  EXPECT_TRUE(coin);
+  engine.RunFor(0.0625, kDt);
+  EXPECT_FALSE(coin) << "destroyed a second after landing";
+  EXPECT_EQ(landings.size(), 1u);
+}
+
+}  // namespace
