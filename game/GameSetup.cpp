@@ -33,14 +33,17 @@
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
 #include "game/ship/SailAreaController.h"
 #include "game/ship/ShipBridge.h"
 #include "game/ship/ShipController.h"
 #include "game/ship/VoyageManager.h"
+#include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
+#include "game/ui/VoyageBarManager.h"
 #include "game/util/AmbianceManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/ColorBoxController.h"
@@ -67,6 +70,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<ShipBridge>();
   r.Register<SailAreaController>();
   r.Register<VoyageManager>();
+  r.Register<VoyageSegmentController>();
+  r.Register<PlunderVoyage>();
+  r.Register<VoyageBarManager>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();

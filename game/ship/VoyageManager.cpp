@@ -1,6 +1,20 @@
 #include "game/ship/VoyageManager.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/LevelManager.h"
+#include "game/services/Analytics.h"
+#include "game/ship/HarborManager.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/WorldTransform.h"
+#include "game/ui/VoyageBarManager.h"
+#include "game/util/BramoUtilities.h"
 
 namespace game {
 
@@ -9,11 +23,140 @@ void VoyageManager::Awake() {
   if (IsStray()) return;
   voyageSegmentIndex = engine::Prefs::GetInt(voyageIndexKey, 0);
   cumulativeVoyages = engine::Prefs::GetInt(cumulativeVoyagesKey, 0);
+  voyageSegments.clear();
+  engine::Transform& tr = transform();
+  for (int i = 0; i < tr.childCount(); ++i) {
+    engine::GameObject& child = tr.GetChild(i)->gameObject();
+    // The manager is awake, so its active children are active in the hierarchy (their own flag
+    // may not be set yet while the tree is being activated).
+    if (!child.activeSelf()) continue;
+    if (VoyageSegmentController* segment = child.GetComponent<VoyageSegmentController>())
+      voyageSegments.emplace_back(segment);
+  }
+  boost = 1;
+  const int count = static_cast<int>(voyageSegments.size());
+  if (voyageSegmentIndex != 0 && (voyageSegmentIndex < 0 || voyageSegmentIndex >= count)) {
+    engine::LogWarning("Stored voyage index " + std::to_string(voyageSegmentIndex) + " is outside the " +
+                       std::to_string(count) + " voyage segments; sailing segment 0");
+    voyageSegmentIndex = 0;
+  }
+}
+
+void VoyageManager::Start() {
+  if (PlayerShipManager* ship = PlayerShipManager::instance.Get()) {
+    ship->HarborLeftEvent.Add(this, &VoyageManager::OnHarborLeft);
+    ship->VoyageAreaEnteredEvent.Add(this, &VoyageManager::OnVoyageAreaEntered);
+    ship->VoyageAreaLeftEvent.Add(this, &VoyageManager::OnVoyageAreaLeft);
+  }
+}
+
+void VoyageManager::OnDestroy() {
+  if (PlayerShipManager* ship = PlayerShipManager::instance.Get()) {
+    ship->HarborLeftEvent.Remove(this, &VoyageManager::OnHarborLeft);
+    ship->VoyageAreaEnteredEvent.Remove(this, &VoyageManager::OnVoyageAreaEntered);
+    ship->VoyageAreaLeftEvent.Remove(this, &VoyageManager::OnVoyageAreaLeft);
+  }
 }
 
 int VoyageManager::CurrentDay() {
   if (VoyageManager* vm = instance.Get()) return vm->GetDay();
   return engine::Prefs::GetInt(cumulativeVoyagesKey, 0) + 1;
+}
+
+VoyageSegmentController* VoyageManager::GetActiveVoyage() const {
+  if (voyageSegmentIndex < 0 || voyageSegmentIndex >= static_cast<int>(voyageSegments.size())) return nullptr;
+  return voyageSegments[static_cast<size_t>(voyageSegmentIndex)].Get();
+}
+
+void VoyageManager::SetBoost(float boostCoeff) {
+  boost = boostCoeff;
+  const bool boosted = boostCoeff > 1;
+  if (PlayerShipManager* ship = PlayerShipManager::instance.Get()) {
+    if (boosted)
+      ship->ShowWindlines();
+    else
+      ship->HideWindlines();
+  }
+  if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->ToggleBoostIndicator(boosted);
+}
+
+bool VoyageManager::IsVoyagesRandom() { return engine::Prefs::GetInt(randomizerKey, 0) == 1; }
+
+void VoyageManager::OnHarborLeft() {
+  // The harbor is left once a day; a voyage still running from an earlier departure gives way.
+  StopRoutine(travel_);
+  inVoyageArea = false;
+  if (!PrepareSegments()) {
+    engine::LogWarning("No voyage segments to sail; the voyage does not start");
+    return;
+  }
+  travel_ = StartRoutine(VoyageTravelRoutine());
+}
+
+bool VoyageManager::PrepareSegments() {
+  std::erase_if(voyageSegments, [](const engine::Ref<VoyageSegmentController>& s) { return !s; });
+  const int count = static_cast<int>(voyageSegments.size());
+  if (count == 0) return false;
+  if (voyageSegmentIndex < 0 || voyageSegmentIndex >= count) {
+    engine::LogWarning("Voyage index " + std::to_string(voyageSegmentIndex) + " is outside the " +
+                       std::to_string(count) + " voyage segments; sailing segment 0");
+    voyageSegmentIndex = 0;
+  }
+  return true;
+}
+
+engine::Routine VoyageManager::VoyageTravelRoutine() {
+  if (IsVoyagesRandom()) BramoUtilities::Shuffle(voyageSegments);
+  engine::Ref<VoyageSegmentController> segment = GetActiveVoyage();
+  if (segment) VoyageStartedEvent.Raise(*segment);
+
+  bool last = false;
+  while (!last && segment) {
+    const float wait = segment->GetWaitTime();
+    float elapsed = 0;
+    while (elapsed < wait) {
+      if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->UpdateFill(elapsed / wait);
+      co_await engine::NextFrame();
+      elapsed += engine::Time::deltaTime() * boost;
+    }
+    if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->MoveNextFill();
+    if (!segment) break;
+    const bool hasArea = segment->voyageIndex < segment->AreaCount();
+    last = segment->ActivateNext();
+    if (!hasArea) continue;
+    // A segment removed from the scene meanwhile brings no ship to its area: the voyage ends.
+    co_await engine::WaitUntil([this, &segment] { return inVoyageArea || !segment; });
+    co_await engine::WaitUntil([this] { return !inVoyageArea; });
+  }
+
+  FinishVoyage();
+
+  float t = 0;
+  while (t < kFinalSectionDuration) {
+    if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->UpdateFill(t / kFinalSectionDuration);
+    co_await engine::NextFrame();
+    t += engine::Time::deltaTime();
+  }
+  if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) {
+    bar->UpdateFill(1);
+    bar->Hide();
+  }
+  Analytics::LevelPassed(GetDay());
+  if (LevelManager* levels = LevelManager::instance.Get()) levels->TrackDayCycle();
+}
+
+void VoyageManager::FinishVoyage() {
+  if (WorldTransform* world = WorldTransform::instance.Get()) world->ResetAnchor();
+  if (HarborManager* harbor = HarborManager::instance.Get()) harbor->PlaceHarborAtFront();
+  voyageSegmentIndex += 1;
+  if (voyageSegmentIndex >= static_cast<int>(voyageSegments.size())) {
+    voyageSegmentIndex = 0;
+    engine::Prefs::SetInt(randomizerKey, 1);
+  }
+  VoyageFinishedEvent.Raise();
+  cumulativeVoyages += 1;
+  engine::Prefs::SetInt(voyageIndexKey, voyageSegmentIndex);
+  engine::Prefs::SetInt(cumulativeVoyagesKey, cumulativeVoyages);
 }
 
 }  // namespace game
