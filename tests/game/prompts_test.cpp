@@ -1,6 +1,7 @@
 // The interaction prompts of the shipped content: fading in and out, taps that count only once a
 // prompt has faded in and while its spot allows them, spots that come and go, and prompts that float
-// over their spot as the main camera sees it.
+// over their spot as the main camera sees it. Then the activity spots: opening behind their upgrade
+// area, and the floor marker that shows while sailing and pulses while the captain is busy.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,9 +22,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/GameSetup.h"
+#include "game/activities/BaseArcadeInteraction.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/VoyageManager.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -564,3 +568,202 @@ TEST_F(PromptTest, FadingOutPromptStaysOverItsSpotAndAGoneSpotLeavesItWhereItWas
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- arcade activity spots
+
+namespace {
+
+// What an upgrade area tells the spot it guards.
+class TestArea : public Component {
+  ENGINE_COMPONENT(TestArea)
+
+ public:
+  Event<int> AreaLoadedEvent;
+  Event<int> AreaUpgradedEvent;
+};
+
+// Two kinds of spot: the opening report carries the runtime class's own name.
+class LookoutSpotController : public BaseArcadeInteraction {
+  ENGINE_COMPONENT(LookoutSpotController)
+
+ public:
+  void Awake() override {
+    if (TestArea* area = GetComponentInChildren<TestArea>(true))
+      GuardWithArea(*area, area->AreaLoadedEvent, area->AreaUpgradedEvent);
+    BaseArcadeInteraction::Awake();
+  }
+};
+
+class GalleySpotController : public LookoutSpotController {
+  ENGINE_COMPONENT(GalleySpotController)
+};
+
+class ArcadeInteractionTest : public gametest::GameFixture {
+ protected:
+  static constexpr Vec3 kCradleScale{1.5f, 1.5f, 1.5f};
+  static constexpr Vec3 kSquareScale{1, 0.5f, 1};
+
+  ArcadeInteractionTest() { ship = GameObject::Create("Ship")->AddComponent<PlayerShipManager>(); }
+
+  // A spot with its cradle and marker, optionally behind an area; created as a scene creates it.
+  template <class Spot = LookoutSpotController>
+  Spot* MakeSpot(bool withArea, const std::string& name = "Spot") {
+    GameObject* g = GameObject::Create(name);
+    g->SetActive(false);
+    GameObject* cradle = GameObject::Create("Cradle", &g->transform());
+    cradle->transform().SetLocalScale(kCradleScale);
+    GameObject* marker = GameObject::Create("Square", &g->transform());
+    marker->transform().SetLocalScale(kSquareScale);
+    if (withArea) area = GameObject::Create("UpgradeArea", &g->transform())->AddComponent<TestArea>();
+    Spot* spot = g->AddComponent<Spot>();
+    spot->hideCradle = cradle;
+    spot->square = marker;
+    g->SetActive(true);
+    return spot;
+  }
+
+  size_t OpeningReports(const std::string& name) const {
+    return NamedEvents("publisher", "event", name).size();
+  }
+
+  PlayerShipManager* ship = nullptr;
+  TestArea* area = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ArcadeInteractionTest, SpotWithoutAnAreaOpensAtOnceGrowingItsCradleAndReportsNothing) {
+  LookoutSpotController* spot = MakeSpot(false);
+  EXPECT_TRUE(spot->isActive);
+  ASSERT_TRUE(spot->hideCradle->activeSelf());
+  EXPECT_EQ(spot->hideCradle->transform().localScale(), Vec3(0));
+  EXPECT_EQ(spot->squareLocalScale, kSquareScale);
+  engine.Run(8, 1.0 / 32);  // half the opening
+  const float half = spot->hideCradle->transform().localScale().x;
+  EXPECT_GT(half, 0.1f);
+  EXPECT_LT(half, kCradleScale.x - 0.1f);
+  engine.Run(8, 1.0 / 32);
+  EXPECT_NEAR(glm::length(spot->hideCradle->transform().localScale() - kCradleScale), 0, 1e-5f);
+  EXPECT_EQ(OpeningReports("LookoutSpotController_opened"), 0u);
+}
+
+struct AreaCase {
+  const char* what;
+  bool upgraded;  // bought now, else loaded with the stage
+  int level;
+  bool opens;
+};
+
+class ArcadeInteractionAreaTest : public ArcadeInteractionTest,
+                                  public ::testing::WithParamInterface<AreaCase> {};
+
+void PrintTo(const AreaCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+TEST_P(ArcadeInteractionAreaTest, GuardedSpotOpensForALevelAboveZeroAndReportsOnlyABuy) {
+  const AreaCase c = GetParam();
+  store.SetInt(VoyageManager::cumulativeVoyagesKey, 6);  // the seventh day
+  LookoutSpotController* spot = MakeSpot(true);
+  EXPECT_FALSE(spot->isActive);
+  EXPECT_FALSE(spot->hideCradle->activeSelf());
+  engine.Step(kDt);
+  LogCapture cap;
+  (c.upgraded ? area->AreaUpgradedEvent : area->AreaLoadedEvent).Raise(c.level);
+  EXPECT_EQ(spot->isActive, c.opens);
+  EXPECT_EQ(spot->hideCradle->activeSelf(), c.opens);
+  engine.Run(16, 1.0 / 32);
+  if (c.opens) {
+    EXPECT_NEAR(glm::length(spot->hideCradle->transform().localScale() - kCradleScale), 0, 1e-5f);
+  }
+  const bool reports = c.opens && c.upgraded;
+  const auto calls = NamedEvents("publisher", "event", "LookoutSpotController_opened");
+  ASSERT_EQ(calls.size(), reports ? 1u : 0u);
+  EXPECT_EQ(cap.Count("LookoutSpotController"), reports ? 1 : 0);
+  if (reports) {
+    EXPECT_EQ(calls[0].params["level"], 7);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArcadeInteractionLevels, ArcadeInteractionAreaTest,
+    ::testing::Values(AreaCase{"LoadedClosed", false, 0, false}, AreaCase{"LoadedBought", false, 1, true},
+                      AreaCase{"UpgradedToNothing", true, 0, false}, AreaCase{"Bought", true, 1, true},
+                      AreaCase{"BoughtSecondLevel", true, 2, true}),
+    [](const ::testing::TestParamInfo<AreaCase>& p) { return std::string(p.param.what); });
+
+TEST_F(ArcadeInteractionTest, OpeningReportIsNamedAfterEachSpotsOwnClass) {
+  LookoutSpotController* lookout = MakeSpot(true, "Lookout");
+  TestArea* lookoutArea = area;
+  GalleySpotController* galley = MakeSpot<GalleySpotController>(true, "Galley");
+  lookoutArea->AreaUpgradedEvent.Raise(1);
+  area->AreaUpgradedEvent.Raise(1);
+  EXPECT_TRUE(lookout->isActive && galley->isActive);
+  EXPECT_EQ(OpeningReports("LookoutSpotController_opened"), 1u);
+  EXPECT_EQ(OpeningReports("GalleySpotController_opened"), 1u);
+  EXPECT_EQ(OpeningReports("BaseArcadeInteraction_opened"), 0u);
+}
+
+TEST_F(ArcadeInteractionTest, MarkerIsShownOnlyWhileTheShipSails) {
+  using State = PlayerShipManager::ShipMovementState;
+  LookoutSpotController* spot = MakeSpot(false);
+  for (State state : {State::Voyaging, State::EnteringHarbor, State::IdleAtHarbor, State::Plundering,
+                      State::ShipBattle, State::Voyaging}) {
+    SCOPED_TRACE(EnumName(state));
+    ship->movementState = state;
+    engine.Step(kDt);
+    EXPECT_EQ(spot->square->activeSelf(), state == State::Voyaging);
+  }
+  Destroy(&ship->gameObject());
+  engine.Run(2, kDt);
+  EXPECT_FALSE(spot->square->activeSelf()) << "no ship, no sailing";
+}
+
+TEST_F(ArcadeInteractionTest, BusyMarkerPulsesAroundFullSizeAndCancelPutsItBack) {
+  LookoutSpotController* spot = MakeSpot(false);
+  ship->movementState = PlayerShipManager::ShipMovementState::Voyaging;
+  spot->animateSquare = true;
+  float low = 10, high = -10;
+  for (int frame = 0; frame < 256; ++frame) {  // four seconds
+    engine.Step(kDt);
+    const Vec3 s = spot->square->transform().localScale();
+    ASSERT_GE(s.x, 0.8f);
+    ASSERT_LE(s.x, 1.2f);
+    ASSERT_EQ(s.x, s.z);
+    low = std::min(low, s.x);
+    high = std::max(high, s.x);
+  }
+  EXPECT_GT(high - low, 0.15f) << "it visibly pulses";
+  EXPECT_NEAR(spot->square->transform().localScale().y, 1, 1e-3f);
+
+  spot->OnCancel();
+  EXPECT_FALSE(spot->animateSquare);
+  engine.Step(kDt);
+  EXPECT_EQ(spot->square->transform().localScale(), kSquareScale);
+}
+
+TEST_F(ArcadeInteractionTest, SpotPutBehindAnAreaAfterOpeningClosesUntilTheAreaOpensIt) {
+  LookoutSpotController* spot = MakeSpot(false);
+  engine.Run(4, 1.0 / 32);  // part-way through growing
+  TestArea* late = GameObject::Create("LateArea", &spot->transform())->AddComponent<TestArea>();
+  spot->GuardWithArea(*late, late->AreaLoadedEvent, late->AreaUpgradedEvent);
+  EXPECT_FALSE(spot->isActive);
+  EXPECT_FALSE(spot->hideCradle->activeSelf());
+  engine.Run(16, 1.0 / 32);
+  late->AreaLoadedEvent.Raise(1);
+  EXPECT_TRUE(spot->hideCradle->activeSelf());
+  engine.Run(16, 1.0 / 32);
+  EXPECT_NEAR(glm::length(spot->hideCradle->transform().localScale() - kCradleScale), 0, 1e-5f)
+      << "grows to the content's size, not to where the first opening had got";
+}
+
+TEST_F(ArcadeInteractionTest, DestroyedSpotNoLongerHearsItsArea) {
+  LookoutSpotController* spot = MakeSpot(true);
+  TestArea* kept = GameObject::Create("KeptArea")->AddComponent<TestArea>();
+  spot->GuardWithArea(*kept, kept->AreaLoadedEvent, kept->AreaUpgradedEvent);
+  Destroy(&spot->gameObject());
+  engine.Step(kDt);
+  kept->AreaUpgradedEvent.Raise(1);
+  EXPECT_EQ(OpeningReports("LookoutSpotController_opened"), 0u);
+  EXPECT_EQ(kept->AreaUpgradedEvent.Count(), 0u);
+}
