@@ -16,6 +16,7 @@ class GameObject;
 namespace game {
 
 class InteractionCanvasController;
+class ResourceController;
 
 class BaseArcadeInteraction : public engine::Component {
   ENGINE_COMPONENT(BaseArcadeInteraction)
@@ -31,6 +32,8 @@ class BaseArcadeInteraction : public engine::Component {
   bool animateSquare = false;
   // The prompt of the spot's kind; subclasses look it up when first started.
   engine::Ref<InteractionCanvasController> interaction;
+  // The counter the activity pays into, set by subclasses.
+  engine::Ref<ResourceController> resourceController;
   // The area that guards the spot; none means the spot is open from the start.
   engine::Ref<engine::Component> upgradeArea;
   engine::Vec3 squareLocalScale{1, 1, 1};
