@@ -107,8 +107,9 @@ void ResourceController::AddResource(int amount) {
   AnimateIconAndText();
 }
 
+// A negative amount would be a gain past the capacity check, so it is refused as well.
 bool ResourceController::SpendResource(int amount) {
-  if (resourceCount < amount) return false;
+  if (amount < 0 || resourceCount < amount) return false;
   ModifyResource(-amount);
   AnimateIconAndText();
   return true;

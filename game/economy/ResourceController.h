@@ -64,7 +64,7 @@ class ResourceController : public engine::Component {
   // A gain that first flies as a copy of the icon from `worldPos` on screen to the counter.
   void AddResource(int amount, const engine::Vec3& worldPos);
   void AddResource(int amount);
-  // False, and nothing spent, when the count is below `amount`.
+  // False, and nothing spent, when the count is below `amount` or `amount` is negative.
   bool SpendResource(int amount);
   // True when the capacity refuses the gain; the refusal shows the pop-up over the captain.
   bool MaxCheck(int amount);

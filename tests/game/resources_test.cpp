@@ -191,6 +191,8 @@ TEST_F(ResourceTest, SpendingRefusesMoreThanTheCountAndIsNeverReportedAsEarned) 
   doubloons->AddResource(30);
   EXPECT_FALSE(doubloons->SpendResource(31));
   EXPECT_EQ(doubloons->GetResource(), 30);
+  EXPECT_FALSE(doubloons->SpendResource(-5)) << "a negative spend is no back door for gains";
+  EXPECT_EQ(doubloons->GetResource(), 30);
   EXPECT_TRUE(doubloons->SpendResource(30));
   EXPECT_EQ(doubloons->GetResource(), 0);
   EXPECT_EQ(doubloons->resourceCountText->text, "0");
