@@ -32,6 +32,7 @@
 #include "game/services/EventAnalyticsController.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
+#include "game/ship/HelmController.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
 #include "game/ship/SailAreaController.h"
@@ -69,6 +70,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<HarborBridgeController>();
   r.Register<ShipBridge>();
   r.Register<SailAreaController>();
+  r.Register<HelmController>();
   r.Register<VoyageManager>();
   r.Register<VoyageSegmentController>();
   r.Register<PlunderVoyage>();

@@ -13,6 +13,7 @@
 #include "game/services/Analytics.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
+#include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransform.h"
 
@@ -138,6 +139,13 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
     if (movementState == State::Voyaging) SetState(State::EnteringHarbor);
     return;
   }
+  if (PlunderVoyage* plunder = area.GetComponent<PlunderVoyage>()) {
+    if (movementState == State::Voyaging) {
+      SetState(State::Plundering);
+      activePlunder = plunder;
+    }
+    return;
+  }
   if (movementState != State::Voyaging) return;
   for (const auto& c : area.components()) {
     if (!dynamic_cast<ShipBattleLink*>(c.get())) continue;
@@ -177,6 +185,8 @@ void PlayerShipManager::HideWindlines() {
 ShipBattleLink* PlayerShipManager::GetActiveBattle() const {
   return dynamic_cast<ShipBattleLink*>(activeShipBattle.Get());
 }
+
+PlunderVoyage* PlayerShipManager::GetActivePlunder() const { return activePlunder.Get(); }
 
 bool PlayerShipManager::IsBattling() const {
   const ShipBattleLink* battle = GetActiveBattle();

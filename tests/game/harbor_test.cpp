@@ -3,13 +3,19 @@
 // interstitial asked for only after the first voyage, and sailing on from a battle.
 #include <gtest/gtest.h>
 
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Selectable.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsManager.h"
+#include "game/ship/HelmController.h"
+#include "game/ship/PlunderVoyage.h"
 #include "game/ship/SailAreaController.h"
+#include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransformExtensions.h"
 #include "tests/game/ShipSceneFixture.h"
 
@@ -208,6 +214,20 @@ TEST_P(HarborInterstitialTest, SailingAsksForAnInterstitialOnlyAfterTheFirstVoya
 INSTANTIATE_TEST_SUITE_P(HarborVoyageIndex, HarborInterstitialTest,
                          ::testing::Values(InterstitialCase{0, 0}, InterstitialCase{1, 1}, InterstitialCase{4, 1}));
 
+TEST_F(HarborTest, APlunderStopOffersTheButtonOnlyOnceTheShipHasStopped) {
+  BuildScene(ShipType::Sloop, {ShipType::Sloop});
+  BuildSeaArea("Plunder", {0, 0, 12})->AddComponent<game::PlunderVoyage>();
+  harbor->transform().SetLocalPosition({6, 0, 400});
+  ASSERT_GT(StepUntilEvent("VoyageAreaEntered", 1000), 0);
+  EXPECT_FALSE(button->interactable) << "touching the island is not stopping at it";
+  ASSERT_EQ(StepUntilEvent("PlunderEntered", 200), 97);
+  EXPECT_TRUE(button->interactable);
+  events.clear();
+  pad->Sail();
+  EXPECT_EQ(events, (std::vector<std::string>{"VoyageAreaLeft", "PlunderLeft"}));
+  EXPECT_EQ(ship->movementState, State::Voyaging);
+}
+
 TEST_F(HarborTest, AfterAWonBattleTheButtonSailsOnAtOnce) {
   BuildScene(ShipType::Sloop, {ShipType::Sloop});
   BuildSeaArea("Battle", {0, 0, 12})->AddComponent<BattleStandIn>();
@@ -241,6 +261,107 @@ TEST_F(HarborTest, APadDestroyedWhileItsTriggerWaitsIsNeverCalled) {
   // Its next look finds the pad gone and ends; nothing touches the freed pad.
   engine.RunFor(0.25, kDt);
   EXPECT_EQ(engine.routines().RunningCount(), running - 1);
+}
+
+// A wheel whose captain is played by the test: he holds it from Helming until he is let go.
+class RecordingHelm : public game::HelmController {
+  ENGINE_COMPONENT(RecordingHelm)
+
+ public:
+  bool holding = false;
+  int letGo = 0;
+  Transform* walkedTo = nullptr;
+
+ protected:
+  void ActivateHelming(Transform* point) override {
+    walkedTo = point;
+    holding = true;
+  }
+  bool IsCaptainHelming() const override { return holding; }
+  void CancelBehaviours() override {
+    holding = false;
+    ++letGo;
+  }
+  Quat RudderRotation() const override { return Euler(0, 0, 30); }
+};
+
+class HarborHelmTest : public HarborTest {
+ protected:
+  void BuildHelmScene() {
+    voyages = GameObject::Create("Voyages")->AddComponent<game::VoyageManager>();
+    GameObject* prompts = GameObject::Create("Prompts");
+    prompts->SetActive(false);
+    prompts->AddComponent<game::InteractionCanvasManager>();
+    GameObject* promptGo = GameObject::Create("HelmPrompt", &prompts->transform());
+    prompt = promptGo->AddComponent<game::InteractionCanvasController>();
+    prompt->interactionType = game::InteractionCanvasManager::InteractionType::Helm;
+    prompts->SetActive(true);
+
+    BuildShip({ShipType::Sloop});
+    RecordShipEvents();
+    GameObject* helmGo = GameObject::Create("Helm", &ship->transform());
+    helmGo->transform().SetLocalPosition({0, 0, -4});
+    auto* area = helmGo->AddComponent<BoxCollider>();
+    area->isTrigger = true;
+    area->size = {2, 2, 2};
+    wheel = &GameObject::Create("Wheel", &helmGo->transform())->transform();
+    use = &GameObject::Create("UsePoint", &helmGo->transform())->transform();
+    helm = helmGo->AddComponent<RecordingHelm>();
+    helm->HelmRudder = wheel;
+    helm->usePoint = use;
+    helm->boostCoeff = 2;
+    BuildCaptain({-8, 0, 0});
+  }
+  void CaptainAt(const Vec3& p) {
+    captain->transform().SetPosition(p);
+    engine.Run(2, kDt);
+  }
+
+  game::VoyageManager* voyages = nullptr;
+  game::InteractionCanvasController* prompt = nullptr;
+  RecordingHelm* helm = nullptr;
+  Transform* wheel = nullptr;
+  Transform* use = nullptr;
+};
+
+TEST_F(HarborHelmTest, SteeringBoostsTheVoyageUntilTheShipStopsThenTheBoostReturnsANextFrame) {
+  BuildHelmScene();
+  BuildSeaArea("Battle", {0, 0, 40})->AddComponent<BattleStandIn>();
+  engine.Step(kDt);
+  const Vec3 atHelm = helm->transform().position();
+
+  CaptainAt(atHelm);
+  EXPECT_EQ(prompt->lender(), helm) << "the prompt is offered while sailing";
+  CaptainAt({-8, 0, 0});
+  EXPECT_EQ(prompt->lender(), nullptr);
+  CaptainAt(atHelm);
+  ASSERT_EQ(prompt->lender(), helm);
+
+  LogCapture cap;
+  prompt->OnTap();
+  EXPECT_TRUE(helm->holding);
+  EXPECT_EQ(helm->walkedTo, use);
+  EXPECT_EQ(voyages->boost, 2);
+  EXPECT_TRUE(windlines->isEmitting());
+  EXPECT_EQ(cap.Count("Riding the Ship..."), 1);
+  EXPECT_EQ(prompt->lender(), nullptr);
+  engine.Step(kDt);
+  EXPECT_GT(std::abs(glm::dot(wheel->rotation(), Euler(0, 0, 30))), 1 - 1e-6f) << "the wheel turns with the captain";
+
+  // The ship meets the battle while he steers: he lets go in that frame, the boost goes the next.
+  ASSERT_GT(StepUntil([this] { return ship->movementState != State::Voyaging; }, 1000), 0);
+  EXPECT_EQ(helm->letGo, 1);
+  EXPECT_FALSE(helm->holding);
+  EXPECT_EQ(voyages->boost, 2);
+  engine.Step(kDt);
+  EXPECT_EQ(voyages->boost, 1);
+  EXPECT_FALSE(helm->restoreBoost);
+  EXPECT_FALSE(windlines->isEmitting());
+
+  // Stopped, the helm offers nothing.
+  CaptainAt({-8, 0, 0});
+  CaptainAt(atHelm);
+  EXPECT_EQ(prompt->lender(), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/services/Analytics.h"
+#include "game/ship/PlunderVoyage.h"
 #include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
@@ -180,13 +181,45 @@ TEST_F(ShipStatesTest, BattleStopsTheShipThenRaisesItsEntryAndIsLeftOnTheSailBut
   EXPECT_FALSE(ship->IsBattling());
 }
 
+TEST_F(ShipStatesTest, PlunderEntryRaisesTheAreaEventBeforeTheSpotIsSetAndTheStopEventAfter) {
+  BuildShip({ShipType::Sloop});
+  GameObject* area = BuildSeaArea("Plunder", {0, 0, 12});
+  auto* plunder = area->AddComponent<game::PlunderVoyage>();
+  RecordShipEvents();
+  game::PlunderVoyage* atAreaEvent = plunder;
+  game::PlunderVoyage* atStopEvent = nullptr;
+  ship->VoyageAreaEnteredEvent.Add([&] { atAreaEvent = ship->GetActivePlunder(); });
+  ship->PlunderEnteredEvent.Add([&] { atStopEvent = ship->GetActivePlunder(); });
+
+  ASSERT_GT(StepUntil([this] { return !events.empty(); }, 1000), 0);
+  EXPECT_EQ(events, std::vector<std::string>{"VoyageAreaEntered"});
+  EXPECT_EQ(atAreaEvent, nullptr);
+  EXPECT_EQ(ship->GetActivePlunder(), plunder);
+  EXPECT_EQ(ship->movementState, State::Plundering);
+  EXPECT_FALSE(ship->IsBattling());
+
+  EXPECT_EQ(StepUntil([this] { return events.size() > 1; }, 200), 97);
+  EXPECT_EQ(events.back(), "PlunderEntered");
+  EXPECT_EQ(atStopEvent, plunder);
+
+  events.clear();
+  ship->LeaveVoyageArea();
+  EXPECT_EQ(events, (std::vector<std::string>{"VoyageAreaLeft", "PlunderLeft"}));
+  EXPECT_EQ(ship->movementState, State::Voyaging);
+  EXPECT_EQ(ship->GetActivePlunder(), nullptr);
+  const float z = anchor->localPosition().z;
+  engine.Step(kDt);
+  EXPECT_FLOAT_EQ(anchor->localPosition().z, z - kFrameStep) << "sailing again";
+}
+
 TEST_F(ShipStatesTest, ContactsOutsideVoyagingChangeNothing) {
   BuildShip({ShipType::Sloop});
-  // A battle, and right behind it a second one and the harbor: all three meet the trigger
+  // A battle, and right behind it a second one, a plunder spot and the harbor: all meet the trigger
   // while the ship is stopping at the first.
   GameObject* first = BuildSeaArea("Battle", {0, 0, 12});
   auto* battle = first->AddComponent<BattleStandIn>();
   BuildSeaArea("SecondBattle", {0, 0, 13})->AddComponent<BattleStandIn>();
+  BuildSeaArea("Plunder", {0, 0, 13.5f})->AddComponent<game::PlunderVoyage>();
   BuildHarbor({6, 0, 14}, {ShipType::Sloop});
   // Sea content without any of the three, and a collider without a body.
   BuildSeaArea("Flotsam", {0, 0, 10});

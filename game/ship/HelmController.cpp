@@ -1,0 +1,70 @@
+#include "game/ship/HelmController.h"
+
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/core/Logger.h"
+#include "game/player/PlayerController.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/VoyageManager.h"
+
+namespace game {
+
+namespace {
+bool ShipIsVoyaging() {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
+}
+
+void SetVoyageBoost(float boost) {
+  if (VoyageManager* voyages = VoyageManager::instance.Get()) voyages->SetBoost(boost);
+}
+}  // namespace
+
+void HelmController::Start() {
+  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
+    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Helm);
+}
+
+void HelmController::OnTriggerEnter(engine::Collider& other) {
+  if (!PlayerController::IsPlayer(other) || !ShipIsVoyaging()) return;
+  ShowPrompt();
+}
+
+void HelmController::OnTriggerExit(engine::Collider& other) {
+  if (PlayerController::IsPlayer(other)) HidePrompt();
+}
+
+void HelmController::ShowPrompt() {
+  if (InteractionCanvasController* prompt = interaction.Get())
+    prompt->Show(this, &HelmController::Helming, &HelmController::IsValid, &transform());
+}
+
+void HelmController::HidePrompt() {
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+}
+
+bool HelmController::IsValid() const { return ShipIsVoyaging(); }
+
+void HelmController::Helming() {
+  restoreBoost = true;
+  animateSquare = true;
+  ActivateHelming(usePoint.Get());
+  SetVoyageBoost(boostCoeff);
+  PlayHelmingAnimation();
+  Logger::Log(kHelmingLog);
+  HidePrompt();
+}
+
+void HelmController::Update() {
+  if (IsCaptainHelming()) {
+    if (engine::Transform* wheel = HelmRudder.Get()) wheel->SetRotation(RudderRotation());
+    if (!ShipIsVoyaging()) CancelBehaviours();
+    return;
+  }
+  if (restoreBoost) {
+    restoreBoost = false;
+    SetVoyageBoost(1);
+  }
+}
+
+}  // namespace game
