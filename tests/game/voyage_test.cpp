@@ -15,11 +15,14 @@
 #include "engine/data/Asset.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/GameSetup.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
@@ -519,6 +522,82 @@ TEST_F(VoyageTest, VoyageBarPrefabWiresItsPanel) {
   EXPECT_EQ(lines, 4);
   engine.Run(8, kDt);
   EXPECT_NEAR(loaded->cradle->anchoredPosition.y, loaded->showPos.y, 1e-3f);
+}
+
+// --- plunder islands ---
+
+TEST_F(VoyageTest, VoyagePlunderLaysOutItsHolderAndSinksItWhenLeft) {
+  engine.time().fixedDeltaTime = static_cast<float>(kDt);
+  auto* body = ship->gameObject().AddComponent<Rigidbody>();
+  body->isKinematic = true;
+  body->useGravity = false;
+  auto* shipTrigger = ship->gameObject().AddComponent<BoxCollider>();
+  shipTrigger->isTrigger = true;
+  GameObject* stranger = GameObject::Create("Stranger");
+  stranger->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* strangerCollider = stranger->AddComponent<BoxCollider>();
+
+  GameObject* spot = GameObject::Create("Spot", anchor);
+  spot->SetActive(false);
+  spot->transform().SetLocalPosition({0, 0, 50});
+  GameObject* holder = GameObject::Create("Holder", &spot->transform());
+  holder->transform().SetLocalPosition({5, 5, 5});
+  auto island = [&](const char* name, float x, int layer) {
+    GameObject* g = GameObject::Create(name, &holder->transform());
+    g->transform().SetLocalPosition({x, 0, 0});
+    g->layer = layer;
+    g->AddComponent<MeshCollider>();
+  };
+  island("WestIsle", -6, game::PlunderVoyage::kIslandLayer);
+  island("EastRock", 6, 0);  // not an island layer: does not count
+  GameObject* swim = GameObject::Create("Swim", &spot->transform());
+  auto* plunder = spot->AddComponent<game::PlunderVoyage>();
+  plunder->collectibleHolder = holder;
+  plunder->swimSurfaces = {swim};
+  spot->SetActive(true);
+  engine.Step(kDt);
+  EXPECT_FALSE(holder->activeSelf());
+  EXPECT_FALSE(swim->activeSelf());
+
+  std::vector<Transform*> startedAt;
+  plunder->PlunderStartedEvent.Add([&](Transform& t) { startedAt.push_back(&t); });
+  plunder->OnTriggerEnter(*strangerCollider);
+  EXPECT_FALSE(plunder->clonedHolder);
+  plunder->OnTriggerEnter(*shipTrigger);
+  ASSERT_TRUE(plunder->clonedHolder);
+  GameObject* live = plunder->clonedHolder.Get();
+  EXPECT_TRUE(live->activeSelf());
+  EXPECT_EQ(live->transform().parent(), &spot->transform());
+  EXPECT_NEAR(glm::length(live->transform().localPosition()), 0.0f, 1e-5f);
+  EXPECT_TRUE(plunder->hasIslandOnLeft);
+  EXPECT_FALSE(plunder->hasIslandOnRight);
+  EXPECT_FALSE(holder->activeSelf());  // the template stays as it was
+
+  ship->PlunderEnteredEvent.Raise();
+  EXPECT_TRUE(swim->activeSelf());
+  ASSERT_EQ(startedAt, std::vector<Transform*>{&live->transform()});
+  ship->PlunderEnteredEvent.Raise();  // heard once per visit
+  EXPECT_EQ(startedAt.size(), 1u);
+
+  Ref<GameObject> sinking = live;
+  const float y0 = live->transform().position().y;
+  ship->PlunderLeftEvent.Raise();
+  EXPECT_FALSE(swim->activeSelf());
+  EXPECT_FALSE(plunder->clonedHolder);
+  engine.Run(2 * 64, kDt);
+  ASSERT_TRUE(sinking);
+  EXPECT_NEAR(sinking->transform().position().y, y0 - 10, 1e-3f);
+  engine.Run(64, kDt);
+  EXPECT_FALSE(sinking);
+
+  // A spot destroyed after the ship touched it is not called when the ship stops or leaves.
+  plunder->OnTriggerEnter(*shipTrigger);
+  Destroy(spot);
+  engine.Step(kDt);
+  ship->PlunderEnteredEvent.Raise();
+  ship->PlunderLeftEvent.Raise();
+  EXPECT_EQ(startedAt.size(), 1u);
+  EXPECT_EQ(ship->PlunderEnteredEvent.Count(), 0u);
 }
 
 }  // namespace
