@@ -20,7 +20,9 @@ void HarborManager::Start() {
   }
 }
 
-void HarborManager::PlaceHarborAtFront() { WorldTransformExtensions::PlaceTransformInFrontOfShip(transform()); }
+void HarborManager::PlaceHarborAtFront() {
+  WorldTransformExtensions::PlaceTransformInFrontOfShip(transform());
+}
 
 void HarborManager::ToggleSurface(bool state) {
   if (engine::GameObject* surfaces = walkingSurfaceParent.Get()) surfaces->SetActive(state);

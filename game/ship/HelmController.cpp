@@ -40,10 +40,13 @@ void HelmController::ShowPrompt() {
 }
 
 void HelmController::HidePrompt() {
-  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
+    prompt->Hide();
 }
 
-bool HelmController::IsValid() const { return ShipIsVoyaging(); }
+bool HelmController::IsValid() const {
+  return ShipIsVoyaging();
+}
 
 void HelmController::Helming() {
   restoreBoost = true;

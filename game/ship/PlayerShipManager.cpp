@@ -41,12 +41,16 @@ void PlayerShipManager::Awake() {
 
 void PlayerShipManager::ActivateOnly(int index) {
   for (size_t i = 0; i < ships.size(); ++i)
-    if (ShipController* s = ships[i].Get(); s && static_cast<int>(i) != index) s->gameObject().SetActive(false);
-  activeShip = index >= 0 && index < static_cast<int>(ships.size()) ? ships[static_cast<size_t>(index)] : nullptr;
+    if (ShipController* s = ships[i].Get(); s && static_cast<int>(i) != index)
+      s->gameObject().SetActive(false);
+  activeShip =
+      index >= 0 && index < static_cast<int>(ships.size()) ? ships[static_cast<size_t>(index)] : nullptr;
   if (ShipController* s = activeShip.Get()) s->gameObject().SetActive(true);
 }
 
-void PlayerShipManager::Start() { SetState(State::Voyaging); }
+void PlayerShipManager::Start() {
+  SetState(State::Voyaging);
+}
 
 void PlayerShipManager::Update() {
   if (ActiveMovementFunction) (this->*ActiveMovementFunction)();
@@ -102,7 +106,8 @@ void PlayerShipManager::SetState(ShipMovementState newState) {
     case State::Plundering:
     case State::ShipBattle:
       ActiveMovementFunction = nullptr;
-      StartRoutine(ShipStopRoutine(newState == State::Plundering ? &PlunderEnteredEvent : &ShipBattleEnteredEvent));
+      StartRoutine(
+          ShipStopRoutine(newState == State::Plundering ? &PlunderEnteredEvent : &ShipBattleEnteredEvent));
       VoyageAreaEnteredEvent.Raise();
       break;
   }
@@ -172,7 +177,9 @@ void PlayerShipManager::LeaveVoyageArea() {
   activePlunder = nullptr;
 }
 
-void PlayerShipManager::ShipBattleFinished() { ShipBattleWonEvent.Raise(); }
+void PlayerShipManager::ShipBattleFinished() {
+  ShipBattleWonEvent.Raise();
+}
 
 void PlayerShipManager::ShowWindlines() {
   if (engine::ParticleSystem* fx = windlines.Get()) fx->Play(true);
@@ -186,7 +193,9 @@ ShipBattleLink* PlayerShipManager::GetActiveBattle() const {
   return dynamic_cast<ShipBattleLink*>(activeShipBattle.Get());
 }
 
-PlunderVoyage* PlayerShipManager::GetActivePlunder() const { return activePlunder.Get(); }
+PlunderVoyage* PlayerShipManager::GetActivePlunder() const {
+  return activePlunder.Get();
+}
 
 bool PlayerShipManager::IsBattling() const {
   const ShipBattleLink* battle = GetActiveBattle();
@@ -268,13 +277,15 @@ engine::Routine PlayerShipManager::UpgradeRoutine() {
     s->SetSailVisibility(false);
     const PlayerController* captain = PlayerController::instance.Get();
     engine::NavMeshAgent* agent = captain ? captain->agent.Get() : nullptr;
-    if (const engine::Transform* spawn = s->playerSpawnPoint.Get(); spawn && agent) agent->Warp(spawn->position());
+    if (const engine::Transform* spawn = s->playerSpawnPoint.Get(); spawn && agent)
+      agent->Warp(spawn->position());
   }
   co_await engine::WaitSeconds(kSwapPause);
 
   FadeScreen(true, kScreenFadeDuration);
   if (ShipController* s = newShip.Get())
-    if (HarborBridgeController* bridges = HarborBridgeController::instance.Get()) bridges->ExtendBridge(s->shipType);
+    if (HarborBridgeController* bridges = HarborBridgeController::instance.Get())
+      bridges->ExtendBridge(s->shipType);
   if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
   if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(true);
   TogglePanels(true);

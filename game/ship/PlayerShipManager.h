@@ -31,7 +31,13 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   ENGINE_COMPONENT(PlayerShipManager)
 
  public:
-  enum class ShipMovementState { Voyaging = 0, EnteringHarbor = 1, IdleAtHarbor = 2, Plundering = 3, ShipBattle = 4 };
+  enum class ShipMovementState {
+    Voyaging = 0,
+    EnteringHarbor = 1,
+    IdleAtHarbor = 2,
+    Plundering = 3,
+    ShipBattle = 4
+  };
   // The per-frame movement of the current state.
   using MovementDelegate = void (PlayerShipManager::*)();
 

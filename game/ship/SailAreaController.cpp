@@ -48,7 +48,8 @@ void SailAreaController::OnDisable() {
 void SailAreaController::Start() {
   const PlayerShipManager* ship = ship_.Get();
   if (ship && ship->movementState == PlayerShipManager::ShipMovementState::IdleAtHarbor) Activate();
-  if (engine::Event<>* victoryDone = VictoryPanelDoneEvent()) victoryDone->Add(this, &SailAreaController::Activate);
+  if (engine::Event<>* victoryDone = VictoryPanelDoneEvent())
+    victoryDone->Add(this, &SailAreaController::Activate);
 }
 
 void SailAreaController::Activate() {

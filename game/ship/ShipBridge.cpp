@@ -12,9 +12,13 @@ void ShipBridge::Awake() {
   fades_.resize(overriders.size());
 }
 
-void ShipBridge::Hide() { SetOut(false); }
+void ShipBridge::Hide() {
+  SetOut(false);
+}
 
-void ShipBridge::Show() { SetOut(true); }
+void ShipBridge::Show() {
+  SetOut(true);
+}
 
 void ShipBridge::SetOut(bool out) {
   fades_.resize(overriders.size());

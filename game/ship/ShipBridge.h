@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "game/ship/ShipController.h"
 #include "engine/tween/Tween.h"
+#include "game/ship/ShipController.h"
 #include "game/util/BramoMaterialOverrider.h"
 
 namespace game {

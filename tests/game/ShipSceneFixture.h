@@ -79,7 +79,8 @@ class ShipSceneFixture : public GameFixture {
     holder->SetActive(true);
   }
 
-  // The ship with one hull per type, in upgrade order. Each hull moors by a point 3 units to
+  // The ship with one hull per type, in upgrade order. Its trigger (10 × 4 × 12) still holds the
+  // quay when moored, so the harbor is not met afresh as the world drifts back after leaving. Each hull moors by a point 3 units to
   // starboard (plus 0.5 per hull, so a swap has to move the world), has its boarding limit 2.5
   // units to starboard and its own preview camera.
   game::PlayerShipManager* BuildShip(const std::vector<game::ShipType>& types) {
@@ -90,8 +91,9 @@ class ShipSceneFixture : public GameFixture {
     body->useGravity = false;
     auto* trigger = go->AddComponent<engine::BoxCollider>();
     trigger->isTrigger = true;
-    trigger->size = {6, 4, 12};
-    windlines = engine::GameObject::Create("Windlines", &go->transform())->AddComponent<engine::ParticleSystem>();
+    trigger->size = {10, 4, 12};
+    windlines =
+        engine::GameObject::Create("Windlines", &go->transform())->AddComponent<engine::ParticleSystem>();
     ship = go->AddComponent<game::PlayerShipManager>();
     ship->travelSpeed = kSpeed;
     ship->swayAngle = 3;
@@ -106,7 +108,8 @@ class ShipSceneFixture : public GameFixture {
       s->boardingLimit = Point(hull, "BoardingLimit", {2.5f, 0, 0});
       s->playerSpawnPoint = Point(hull, "PlayerSpawn", {0, 1, 0});
       s->enemyShipApproachPoint = Point(hull, "ApproachPoint", {4, 0, 1});
-      s->cam = engine::GameObject::Create("PreviewCam", &hull->transform())->AddComponent<engine::VirtualCamera>();
+      s->cam =
+          engine::GameObject::Create("PreviewCam", &hull->transform())->AddComponent<engine::VirtualCamera>();
       s->cam->priority = 0;
       ship->ships.emplace_back(s);
       hulls.push_back(s);
@@ -135,8 +138,8 @@ class ShipSceneFixture : public GameFixture {
     bridges = bridgesGo->AddComponent<game::HarborBridgeController>();
     bridgePieces.clear();
     for (game::ShipType type : bridgeTypes) {
-      engine::GameObject* b = engine::GameObject::Create(std::string(engine::EnumName(type)) + "Bridge",
-                                                         &bridgesGo->transform());
+      engine::GameObject* b =
+          engine::GameObject::Create(std::string(engine::EnumName(type)) + "Bridge", &bridgesGo->transform());
       b->AddComponent<game::ShipBridge>()->shipType = type;
       for (int piece = 0; piece < 2; ++piece) {
         engine::GameObject* p = engine::GameObject::Create("Plank" + std::to_string(piece), &b->transform());
@@ -179,7 +182,8 @@ class ShipSceneFixture : public GameFixture {
   // Steps frames until the ship has raised the named event (RecordShipEvents first); returns the
   // frames run, or -1 when it did not come within `limit`.
   int StepUntilEvent(const std::string& name, int limit) {
-    return StepUntil([this, name] { return std::find(events.begin(), events.end(), name) != events.end(); }, limit);
+    return StepUntil([this, name] { return std::find(events.begin(), events.end(), name) != events.end(); },
+                     limit);
   }
 
   // A kinematic body with a trigger box under the anchor at world-local `at`, for sea areas.
@@ -195,7 +199,8 @@ class ShipSceneFixture : public GameFixture {
     return go;
   }
 
-  static engine::Transform* Point(engine::GameObject* parent, const std::string& name, const engine::Vec3& local) {
+  static engine::Transform* Point(engine::GameObject* parent, const std::string& name,
+                                  const engine::Vec3& local) {
     engine::Transform* t = &engine::GameObject::Create(name, &parent->transform())->transform();
     t->SetLocalPosition(local);
     return t;

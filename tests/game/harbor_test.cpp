@@ -187,8 +187,8 @@ TEST_F(HarborTest, BoardingWaitsForTheCaptainThenTheCrewBeforeLeaving) {
   EXPECT_LE(frames, 14) << "the next 0.2 s look lets the ship go";
   EXPECT_EQ(events, std::vector<std::string>{"HarborLeft"});
   EXPECT_EQ(ship->movementState, State::Voyaging);
-  EXPECT_EQ(pad->calls, (std::vector<std::string>{"entry off", "crew boarding", "crew image on", "crew image off",
-                                                  "crew idle"}));
+  EXPECT_EQ(pad->calls, (std::vector<std::string>{"entry off", "crew boarding", "crew image on",
+                                                  "crew image off", "crew idle"}));
   EXPECT_TRUE(CallsOf("ads", "show_interstitial").empty());
 }
 
@@ -212,7 +212,8 @@ TEST_P(HarborInterstitialTest, SailingAsksForAnInterstitialOnlyAfterTheFirstVoya
 }
 
 INSTANTIATE_TEST_SUITE_P(HarborVoyageIndex, HarborInterstitialTest,
-                         ::testing::Values(InterstitialCase{0, 0}, InterstitialCase{1, 1}, InterstitialCase{4, 1}));
+                         ::testing::Values(InterstitialCase{0, 0}, InterstitialCase{1, 1},
+                                           InterstitialCase{4, 1}));
 
 TEST_F(HarborTest, APlunderStopOffersTheButtonOnlyOnceTheShipHasStopped) {
   BuildScene(ShipType::Sloop, {ShipType::Sloop});
@@ -346,7 +347,8 @@ TEST_F(HarborHelmTest, SteeringBoostsTheVoyageUntilTheShipStopsThenTheBoostRetur
   EXPECT_EQ(cap.Count("Riding the Ship..."), 1);
   EXPECT_EQ(prompt->lender(), nullptr);
   engine.Step(kDt);
-  EXPECT_GT(std::abs(glm::dot(wheel->rotation(), Euler(0, 0, 30))), 1 - 1e-6f) << "the wheel turns with the captain";
+  EXPECT_GT(std::abs(glm::dot(wheel->rotation(), Euler(0, 0, 30))), 1 - 1e-6f)
+      << "the wheel turns with the captain";
 
   // The ship meets the battle while he steers: he lets go in that frame, the boost goes the next.
   ASSERT_GT(StepUntil([this] { return ship->movementState != State::Voyaging; }, 1000), 0);

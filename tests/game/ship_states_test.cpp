@@ -3,12 +3,14 @@
 // the swap for the next ship.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/services/Analytics.h"
 #include "game/ship/PlunderVoyage.h"
+#include "game/ship/WorldTransformExtensions.h"
 #include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
@@ -210,6 +212,40 @@ TEST_F(ShipStatesTest, PlunderEntryRaisesTheAreaEventBeforeTheSpotIsSetAndTheSto
   const float z = anchor->localPosition().z;
   engine.Step(kDt);
   EXPECT_FLOAT_EQ(anchor->localPosition().z, z - kFrameStep) << "sailing again";
+}
+
+TEST_F(ShipStatesTest, ADayFromHarborToHarborRaisesEveryEventInOrder) {
+  SailIntoHarbor();
+  ship->LeaveHarbor();
+  // Each area is laid 70 ahead of the ship once the one before is behind, as the voyage does.
+  auto placeAhead = [this](GameObject* area) {
+    area->transform().SetLocalPosition({0, 0, 0});
+    game::WorldTransformExtensions::PlaceTransformInFrontOfShip(area->transform());
+  };
+  GameObject* battleArea = BuildSeaArea("Battle", {0, 0, 0});
+  auto* battle = battleArea->AddComponent<BattleStandIn>();
+  placeAhead(battleArea);
+  ASSERT_GT(StepUntilEvent("ShipBattleEntered", 2000), 0);
+  battle->dead = true;
+  ship->ShipBattleFinished();
+  ship->LeaveVoyageArea();
+
+  GameObject* plunderArea = BuildSeaArea("Plunder", {0, 0, 0});
+  plunderArea->AddComponent<game::PlunderVoyage>();
+  placeAhead(plunderArea);
+  ASSERT_GT(StepUntilEvent("PlunderEntered", 2000), 0);
+  ship->LeaveVoyageArea();
+
+  world->ResetAnchor();
+  harbor->PlaceHarborAtFront();
+  events.erase(std::remove(events.begin(), events.end(), "HarborEntered"), events.end());
+  ASSERT_GT(StepUntilEvent("HarborEntered", 4000), 0);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"HarborLeft", "VoyageAreaEntered", "ShipBattleEntered", "ShipBattleWon",
+                                      "VoyageAreaLeft", "ShipBattleLeft", "VoyageAreaEntered",
+                                      "PlunderEntered", "VoyageAreaLeft", "PlunderLeft", "HarborEntered"}));
+  EXPECT_EQ(ship->movementState, State::IdleAtHarbor);
+  EXPECT_LT(MooringGap(), 1e-5);
 }
 
 TEST_F(ShipStatesTest, ContactsOutsideVoyagingChangeNothing) {
