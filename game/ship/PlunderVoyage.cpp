@@ -16,7 +16,9 @@ void PlunderVoyage::Awake() {
   if (engine::GameObject* holder = collectibleHolder.Get()) holder->SetActive(false);
 }
 
-void PlunderVoyage::OnDestroy() { StopListening(); }
+void PlunderVoyage::OnDestroy() {
+  StopListening();
+}
 
 void PlunderVoyage::OnTriggerEnter(engine::Collider& other) {
   if (!PlayerShipManager::IsPlayerShip(other)) return;

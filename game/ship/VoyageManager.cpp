@@ -80,7 +80,9 @@ void VoyageManager::SetBoost(float boostCoeff) {
   if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->ToggleBoostIndicator(boosted);
 }
 
-bool VoyageManager::IsVoyagesRandom() { return engine::Prefs::GetInt(randomizerKey, 0) == 1; }
+bool VoyageManager::IsVoyagesRandom() {
+  return engine::Prefs::GetInt(randomizerKey, 0) == 1;
+}
 
 void VoyageManager::OnHarborLeft() {
   // The harbor is left once a day; a voyage still running from an earlier departure gives way.

@@ -26,7 +26,9 @@ void VoyageSegmentController::OnDestroy() {
     ship->HarborEnteredEvent.Remove(this, &VoyageSegmentController::OnHarborEntered);
 }
 
-int VoyageSegmentController::AreaCount() const { return transform().childCount(); }
+int VoyageSegmentController::AreaCount() const {
+  return transform().childCount();
+}
 
 void VoyageSegmentController::HideAll() {
   engine::Transform& tr = transform();

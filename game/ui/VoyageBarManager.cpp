@@ -42,8 +42,8 @@ void RunStreak(RectTransform& line, float startX, float endX) {
   RectTransform* rect = &line;
   line.anchoredPosition.x = startX;
   tween::FloatTo(
-      rect, [rect] { return rect->anchoredPosition.x; }, [rect](float x) { rect->anchoredPosition.x = x; }, endX,
-      kStreakRun)
+      rect, [rect] { return rect->anchoredPosition.x; }, [rect](float x) { rect->anchoredPosition.x = x; },
+      endX, kStreakRun)
       .SetEase(engine::Ease::Linear)
       .OnComplete([rect] {
         rect->gameObject().SetActive(false);
@@ -95,23 +95,26 @@ void VoyageBarManager::MovePanel(const engine::Vec2& to, float alpha, float fade
   if (RectTransform* panel = cradle.Get()) {
     tween::KillTarget(panel);
     tween::Vec2To(
-        panel, [panel] { return panel->anchoredPosition; }, [panel](const engine::Vec2& p) { panel->anchoredPosition = p; },
-        to, kMoveDuration);
+        panel, [panel] { return panel->anchoredPosition; },
+        [panel](const engine::Vec2& p) { panel->anchoredPosition = p; }, to, kMoveDuration);
   }
   if (CanvasGroup* group = cradleGroup.Get()) {
     tween::KillTarget(group);
-    tween::FloatTo(group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha,
-                   kFadeDuration)
+    tween::FloatTo(
+        group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, kFadeDuration)
         .SetDelay(fadeDelay);
   }
 }
 
 void VoyageBarManager::Show() {
   MovePanel(showPos, 1, kFadeDuration);
-  if (engine::ui::Text* label = dayText.Get()) label->text = "Day " + std::to_string(VoyageManager::CurrentDay());
+  if (engine::ui::Text* label = dayText.Get())
+    label->text = "Day " + std::to_string(VoyageManager::CurrentDay());
 }
 
-void VoyageBarManager::Hide() { MovePanel(hidePos, 0, 0); }
+void VoyageBarManager::Hide() {
+  MovePanel(hidePos, 0, 0);
+}
 
 void VoyageBarManager::UpdateFill(float amount) {
   Image* fill = fillImage.Get();
@@ -119,7 +122,9 @@ void VoyageBarManager::UpdateFill(float amount) {
   fill->fillAmount = (static_cast<float>(currentVoyageIndex) + amount) / static_cast<float>(voyageCount);
 }
 
-void VoyageBarManager::MoveNextFill() { currentVoyageIndex += 1; }
+void VoyageBarManager::MoveNextFill() {
+  currentVoyageIndex += 1;
+}
 
 void VoyageBarManager::ToggleBoostIndicator(bool state) {
   targetColor = state ? kBoostColor : kIdleColor;
@@ -154,7 +159,8 @@ void VoyageBarManager::SpawnWindline() {
   line->anchoredPosition = from->anchoredPosition;
   copy->SetActive(true);
   RunStreak(*line, from->anchoredPosition.x, to->anchoredPosition.x);
-  if (const engine::ui::Text* label = dayText.Get()) copy->transform().SetSiblingIndex(label->transform().GetSiblingIndex());
+  if (const engine::ui::Text* label = dayText.Get())
+    copy->transform().SetSiblingIndex(label->transform().GetSiblingIndex());
 }
 
 }  // namespace game

@@ -507,8 +507,8 @@ TEST_F(VoyageTest, VoyageBarPrefabWiresItsPanel) {
   GameObject* copy = Instantiate(*prefab, &canvas->transform());
   VoyageBarManager* loaded = copy->GetComponent<VoyageBarManager>();
   ASSERT_NE(loaded, nullptr);
-  ASSERT_TRUE(loaded->cradle && loaded->fillImage && loaded->dayText && loaded->windlinePrefab && loaded->startPos &&
-              loaded->endPos && loaded->multiplierImage && loaded->cradleGroup);
+  ASSERT_TRUE(loaded->cradle && loaded->fillImage && loaded->dayText && loaded->windlinePrefab &&
+              loaded->startPos && loaded->endPos && loaded->multiplierImage && loaded->cradleGroup);
   EXPECT_LT(loaded->hidePos.y, loaded->showPos.y);
   EXPECT_FALSE(loaded->windlinePrefab->gameObject().activeSelf());
   engine.Step(kDt);
