@@ -8,6 +8,7 @@
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/player/PlayerController.h"
+#include "game/ship/WorldTransform.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -42,7 +43,12 @@ class DeckWalkTest : public gametest::GameFixture {
     for (int i = 1; i <= frames; ++i) input.Queue({f + static_cast<uint64_t>(i), 0, to, Finger::Moved});
     input.Queue({f + static_cast<uint64_t>(frames) + 1, 0, to, Finger::Ended});
   }
-  Vec3 Captain() const { return PlayerController::instance->transform().position(); }
+  // In the deck's own frame: the ship rolls with the sea, and the captain with it.
+  Vec3 Captain() const {
+    Vec3 world = PlayerController::instance->transform().position();
+    const Transform* deck = WorldTransform::instance ? WorldTransform::instance->rotationTarget.Get() : nullptr;
+    return deck ? deck->InverseTransformPoint(world) : world;
+  }
 };
 
 }  // namespace
