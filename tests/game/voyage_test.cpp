@@ -43,7 +43,7 @@ namespace {
 using Timer = VoyageSegmentController::VoyageTimer;
 
 // A segment: its name, and one timer per area (fewer entries leave areas without a timer).
-struct SegmentSpec {
+struct SegmentPlan {
   std::string name;
   int areas = 1;
   std::vector<Timer> timers;
@@ -71,15 +71,15 @@ class VoyageTest : public gametest::GameFixture {
 
   // The voyage manager under the anchor with its segments, built inactive and woken at once,
   // as a scene load does.
-  void BuildVoyages(const std::vector<SegmentSpec>& specs) {
+  void BuildVoyages(const std::vector<SegmentPlan>& plans) {
     voyageRoot = GameObject::Create("Voyages", anchor);
     voyageRoot->SetActive(false);
-    for (const SegmentSpec& spec : specs) {
-      GameObject* seg = GameObject::Create(spec.name, &voyageRoot->transform());
+    for (const SegmentPlan& plan : plans) {
+      GameObject* seg = GameObject::Create(plan.name, &voyageRoot->transform());
       auto* c = seg->AddComponent<VoyageSegmentController>();
-      c->timers = spec.timers;
-      for (int i = 0; i < spec.areas; ++i)
-        GameObject::Create(spec.name + "_area" + std::to_string(i), &seg->transform());
+      c->timers = plan.timers;
+      for (int i = 0; i < plan.areas; ++i)
+        GameObject::Create(plan.name + "_area" + std::to_string(i), &seg->transform());
     }
     vm = voyageRoot->AddComponent<VoyageManager>();
     voyageRoot->SetActive(true);
