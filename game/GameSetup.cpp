@@ -24,7 +24,10 @@
 #include "game/input/JoystickManager.h"
 #include "game/input/TouchSurface.h"
 #include "game/player/AgentMover.h"
+#include "game/player/PlayerAreaController.h"
+#include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInteractionHandler.h"
 #include "game/player/PlayerUnit.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/services/AdsManager.h"
@@ -92,6 +95,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<WalkableAreaManager>();
   r.Register<PlayerUnit>();
   r.Register<PlayerController>();
+  r.Register<PlayerInteractionHandler>();
+  r.Register<PlayerCollisionSignaller>();
+  r.Register<PlayerAreaController>();
   r.Register<ResourceManager>();
   r.Register<ResourceController>();
   r.Register<ResourceSpender>();

@@ -10,6 +10,7 @@
 #include "engine/services/Services.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
+#include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
 
@@ -30,6 +31,11 @@ void BaseArcadeInteraction::TakeRestScales() {
 void BaseArcadeInteraction::Awake() {
   TakeRestScales();
   if (!upgradeArea) Activate();
+}
+
+void BaseArcadeInteraction::Start() {
+  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
+    captain->CancelEvent.Add(this, &BaseArcadeInteraction::OnCancel);
 }
 
 void BaseArcadeInteraction::GuardWithArea(engine::Component& area, engine::Event<int>& areaLoaded,

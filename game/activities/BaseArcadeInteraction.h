@@ -41,6 +41,8 @@ class BaseArcadeInteraction : public engine::Component {
   void Fields(engine::FieldVisitor& v) override;
   // Subclasses that override these call the base first.
   void Awake() override;
+  // Listens for the captain's busy state being cancelled.
+  void Start() override;
   void LateUpdate() override;
 
   // Opens the spot: shows the cradle and grows it from nothing over kOpenDuration.

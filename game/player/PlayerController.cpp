@@ -1,5 +1,7 @@
 #include "game/player/PlayerController.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -7,7 +9,13 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Shader.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "game/core/GameManager.h"
+#include "game/economy/BaseBallSource.h"
+#include "game/economy/StackController.h"
+#include "game/economy/StorageBallSource.h"
 #include "game/player/AgentMover.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/ShipController.h"
 
 namespace game {
 
@@ -22,6 +30,7 @@ void PlayerController::Awake() {
   unit = GetComponent<PlayerUnit>();
   agent = GetComponent<engine::NavMeshAgent>();
   characterAnimator.Find(gameObject());
+  if (!stack) stack = gameObject().GetComponentInChildren<StackController>(true);
   // Off until the captain stands at the spawn point and the walkable areas are built.
   if (agent) agent->SetEnabled(false);
 }
@@ -189,6 +198,118 @@ engine::Routine PlayerController::ShipJump(Vec3 landingTarget) {
 Vec3 PlayerController::GetProjectedDir(const Vec3& origin) const {
   const Vec3 at = transform().position();
   return {origin.x - at.x, 0, origin.z - at.z};
+}
+
+engine::Transform* PlayerController::PlayerSpawnPoint() const {
+  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  const ShipController* ship = ships ? ships->activeShip.Get() : nullptr;
+  return ship ? ship->playerSpawnPoint.Get() : nullptr;
+}
+
+bool PlayerController::IsShipBattling() const {
+  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  return ships && ships->IsBattling();
+}
+
+engine::Event<>* PlayerController::HarborEnteredEvent() const {
+  PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  return ships ? &ships->HarborEnteredEvent : nullptr;
+}
+
+void PlayerController::OnTriggerEnter(engine::Collider& other) {
+  const engine::Rigidbody* body = other.attachedRigidbody();
+  if (!body) return;
+  if (!ballSource) {
+    if (BaseBallSource* source = body->gameObject().GetComponent<BaseBallSource>()) {
+      ballSource = source;
+      ballPickupTimestamp = engine::Time::time();
+    }
+  }
+  if (!cannon) {
+    CannonLoading* found = body->gameObject().GetComponent<CannonLoading>();
+    auto* host = dynamic_cast<engine::Component*>(found);
+    if (host && host->gameObject().activeInHierarchy() && found->IsLoadable()) cannon = host;
+  }
+}
+
+void PlayerController::OnTriggerExit(engine::Collider& other) {
+  const engine::Rigidbody* body = other.attachedRigidbody();
+  if (!body) return;
+  if (const BaseBallSource* source = ballSource.Get(); source && &source->gameObject() == &body->gameObject())
+    ballSource = nullptr;
+  if (const engine::Component* gun = cannon.Get(); gun && &gun->gameObject() == &body->gameObject())
+    cannon = nullptr;
+}
+
+CannonLoading* PlayerController::RememberedCannon() const {
+  return dynamic_cast<CannonLoading*>(cannon.Get());
+}
+
+bool PlayerController::CarriesCannonballs() const {
+  StackController* carried = stack.Get();
+  return carried && !carried->IsEmpty();
+}
+
+void PlayerController::UpdateCannonballs() {
+  StackController* carried = stack.Get();
+  if (!carried) return;
+  if (BaseBallSource* source = ballSource.Get();
+      source && !carried->IsFull() && source->HasBalls() && IsShipBattling()) {
+    if (const engine::GameObject* prefab = ballPrefab.Get()) {
+      engine::GameObject* ball = engine::Instantiate(*prefab, nullptr);
+      ball->transform().SetPosition(source->transform().position() + Vec3{0, kBallSpawnHeight, 0});
+      source->RemoveBall();
+      carried->Push(&ball->transform());
+      characterAnimator->SetCarrying(true);
+      if (carried->IsFull()) ballSource = nullptr;
+      MediumHaptic();
+    }
+  }
+  if (CannonLoading* gun = RememberedCannon(); gun && !carried->IsEmpty() && !gun->IsReadyToShoot()) {
+    gun->Reload();
+    if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
+    characterAnimator->SetCarrying(!carried->IsEmpty());
+  }
+  if (auto* storage = dynamic_cast<StorageBallSource*>(ballSource.Get());
+      storage && !carried->IsEmpty() && storage->AddBall()) {
+    if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
+    characterAnimator->SetCarrying(!carried->IsEmpty());
+  }
+}
+
+void PlayerController::DiscardAllCannonballs(bool animateCannonballs) {
+  StackController* carried = stack.Get();
+  if (!carried) return;
+  const float sideX = transform().position().x < 0 ? -kThrowSideX : kThrowSideX;
+  GameManager* host = GameManager::instance.Get();
+  while (engine::Transform* ball = carried->Pop()) {
+    if (animateCannonballs && host) {
+      host->StartRoutine(ThrowBall(ball, sideX, cannonballDropCurve));
+    } else {
+      engine::Destroy(&ball->gameObject());
+    }
+  }
+  characterAnimator->SetCarrying(false);
+}
+
+engine::Routine PlayerController::ThrowBall(engine::Ref<engine::Transform> ball, float sideX,
+                                            engine::AnimationCurve curve) {
+  const engine::Transform* start = ball.Get();
+  if (!start) co_return;
+  const Vec3 from = start->position();
+  float elapsed = 0;
+  while (true) {
+    engine::Transform* at = ball.Get();
+    if (!at) co_return;
+    const float t = elapsed / kThrowSeconds;
+    const float across = std::min(t, 1.0f);
+    at->SetPosition({from.x + (sideX - from.x) * across,
+                     from.y + (kThrowLandingY - from.y) * curve.Evaluate(t), from.z});
+    if (elapsed >= kThrowSeconds) break;
+    co_await engine::NextFrame();
+    elapsed += engine::Time::deltaTime();
+  }
+  if (engine::Transform* done = ball.Get()) engine::Destroy(&done->gameObject());
 }
 
 bool PlayerController::IsPlayer(const engine::Collider& collider) {

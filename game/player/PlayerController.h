@@ -12,11 +12,24 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
+#include "game/economy/StackController.h"
 #include "game/player/PlayerUnit.h"
 
 namespace game {
 
 class AgentMover;
+class BaseBallSource;
+
+// What the captain needs of a deck cannon to load it. The cannon ship part takes this role when it
+// lands (the captain finds it on the rigid body he touches).
+class CannonLoading {
+ public:
+  virtual ~CannonLoading() = default;
+  // Its object is shown and its ship part bought.
+  virtual bool IsLoadable() const = 0;
+  virtual bool IsReadyToShoot() const = 0;
+  virtual void Reload() = 0;
+};
 
 class PlayerController : public MonoSingleton<PlayerController> {
   ENGINE_COMPONENT(PlayerController)
@@ -35,6 +48,12 @@ class PlayerController : public MonoSingleton<PlayerController> {
   static constexpr float kCradleReturnSeconds = 0.25f;
   // Above this speed the captain walks past ball sources and cannons without using them.
   static constexpr float kHandlingSpeed = 1.0f;
+  // A picked-up ball appears this high above its source.
+  static constexpr float kBallSpawnHeight = 5.0f;
+  // Balls thrown overboard fly this long to this side x (mirrored on the captain's side) and height.
+  static constexpr float kThrowSeconds = 0.85f;
+  static constexpr float kThrowSideX = 12.5f;
+  static constexpr float kThrowLandingY = -2.0f;
 
   // The visual model's parent, tilted into a dive during the sea jump.
   engine::Ref<engine::Transform> meshCradle;
@@ -61,6 +80,16 @@ class PlayerController : public MonoSingleton<PlayerController> {
   engine::Ref<engine::NavMeshAgent> agent;
   CharacterAnimationLink characterAnimator;
 
+  // The cannonball model that is carried, and over [0, 1] the share of a thrown ball's drop made.
+  engine::Ref<engine::GameObject> ballPrefab;
+  engine::AnimationCurve cannonballDropCurve = engine::AnimationCurve::Linear(0, 0, 1, 1);
+  // The carried stack; the first one on the captain's object or below it when not set.
+  engine::Ref<StackController> stack;
+  // The ball source and the cannon whose triggers the captain is in.
+  engine::Ref<BaseBallSource> ballSource;
+  float ballPickupTimestamp = 0;
+  engine::Ref<engine::Component> cannon;
+
   // Off the ship (in the sea or on an island) during a plunder.
   bool onPlunder = false;
   // During a plunder: standing on ground rather than swimming.
@@ -81,11 +110,16 @@ class PlayerController : public MonoSingleton<PlayerController> {
     v("swimParticle", swimParticle);
     v("swimwveparticle", swimwveparticle);
     v("dropParticles", dropParticles);
+    v("ballPrefab", ballPrefab);
+    v("cannonballDropCurve", cannonballDropCurve);
+    v("stack", stack);
   }
 
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerExit(engine::Collider& other) override;
 
   // Over the side to `landingTarget` (on the mesh beside the ship, at the captain's z), or back
   // up onto the deck. The agent stops placing him while he flies and is warped to the landing.
@@ -99,27 +133,25 @@ class PlayerController : public MonoSingleton<PlayerController> {
   // The collider's rigid body belongs to the captain's object.
   static bool IsPlayer(const engine::Collider& collider);
 
-  // Empties the carried stack, thrown overboard when animated; the carried stack and its
-  // cannonballs plug in here with the captain's interactions.
-  void DiscardAllCannonballs(bool /*animateCannonballs*/ = false) {}
+  // Empties the carried stack; animated, the balls are thrown overboard on the captain's side,
+  // each flight hosted by the game manager so it outlives him.
+  void DiscardAllCannonballs(bool animateCannonballs = false);
+  // The remembered cannon while it lives, else null.
+  CannonLoading* RememberedCannon() const;
 
-  // The active ship's player spawn point, none without a ship; the ship manager's active ship
-  // plugs in here.
-  virtual engine::Transform* PlayerSpawnPoint() const { return nullptr; }
-  // Whether the ship is in a sea battle; the ship manager's IsBattling plugs in here.
-  virtual bool IsShipBattling() const { return false; }
+  // The active ship's player spawn point, none without a ship.
+  virtual engine::Transform* PlayerSpawnPoint() const;
+  // Whether the ship is in a sea battle.
+  virtual bool IsShipBattling() const;
   // Holds the deck-level visibility still while the captain is off the ship; the ship
   // visibility manager's BlockVisibilityChanges plugs in here.
   virtual void BlockShipVisibility(bool /*block*/) {}
 
  protected:
-  // The ship manager's HarborEnteredEvent, subscribed when started; it plugs in here.
-  virtual engine::Event<>* HarborEnteredEvent() const { return nullptr; }
-  // Whether the carried stack holds cannonballs; the carried stack plugs in here.
-  virtual bool CarriesCannonballs() const { return false; }
-  // Pick-up, reload and storage fill at the ball source or cannon the captain stands by; the
-  // captain's cannonball handling plugs in here.
-  virtual void UpdateCannonballs() {}
+  // The ship manager's HarborEnteredEvent, subscribed when started.
+  virtual engine::Event<>* HarborEnteredEvent() const;
+  // A medium-impact haptic pulse; the device's haptics plug in here.
+  virtual void MediumHaptic() {}
 
  private:
   engine::Routine StartUp();
@@ -128,6 +160,11 @@ class PlayerController : public MonoSingleton<PlayerController> {
   void OnHarborEntered() { DiscardAllCannonballs(false); }
   void SwimAndWalk(float dt);
   void SetDripping(bool dripping);
+  bool CarriesCannonballs() const;
+  // Pick-up, reload and storage fill at the ball source or cannon the captain stands by.
+  void UpdateCannonballs();
+  static engine::Routine ThrowBall(engine::Ref<engine::Transform> ball, float sideX,
+                                   engine::AnimationCurve curve);
 
   engine::RoutineHandle jump_;
 };

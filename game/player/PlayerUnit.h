@@ -27,6 +27,10 @@ class CharacterAnimation {
   virtual void FinishWaterJumpAnimation() {}
   virtual void JumpToShipAnimation() {}
   virtual void SwitchToSwimming() {}
+  // Cannonballs in the captain's arms, the rope to the crow's nest, the lookout's pose.
+  virtual void SetCarrying(bool /*carrying*/) {}
+  virtual void StartRopeClimbAnimation() {}
+  virtual void StartBirdEyeAnimation() {}
   // The smoothed "Motion" value: how fast the character is seen to move.
   virtual float CurrentMotion() const { return 0; }
 };

@@ -4,6 +4,7 @@
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/core/Logger.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
 
@@ -21,6 +22,7 @@ void SetVoyageBoost(float boost) {
 }  // namespace
 
 void HelmController::Start() {
+  BaseArcadeInteraction::Start();
   if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
     interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Helm);
 }
@@ -68,6 +70,25 @@ void HelmController::Update() {
     restoreBoost = false;
     SetVoyageBoost(1);
   }
+}
+
+void HelmController::ActivateHelming(engine::Transform* point) {
+  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get()) captain->ActivateHelming(point);
+}
+
+bool HelmController::IsCaptainHelming() const {
+  const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  return captain && captain->helming;
+}
+
+void HelmController::CancelBehaviours() {
+  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get()) captain->CancelBehaviours();
+}
+
+engine::Quat HelmController::RudderRotation() const {
+  const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  const engine::Transform* rudder = captain ? captain->fakeRudder.Get() : nullptr;
+  return rudder ? rudder->localRotation() : engine::Quat(1, 0, 0, 0);
 }
 
 }  // namespace game

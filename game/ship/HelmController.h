@@ -44,11 +44,11 @@ class HelmController : public BaseArcadeInteraction {
 
  protected:
   // The captain walking to the use point and holding the wheel, whether he still holds it, his
-  // letting go, and the wheel's turn he gives it; the captain's interactions plug in here.
-  virtual void ActivateHelming(engine::Transform* /*point*/) {}
-  virtual bool IsCaptainHelming() const { return false; }
-  virtual void CancelBehaviours() {}
-  virtual engine::Quat RudderRotation() const { return engine::Quat(1, 0, 0, 0); }
+  // letting go, and the wheel's turn he gives it, all through the captain's interaction handler.
+  virtual void ActivateHelming(engine::Transform* point);
+  virtual bool IsCaptainHelming() const;
+  virtual void CancelBehaviours();
+  virtual engine::Quat RudderRotation() const;
   // The captain's helming animation; the character animator plugs in here.
   virtual void PlayHelmingAnimation() {}
 

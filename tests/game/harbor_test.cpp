@@ -70,6 +70,9 @@ class HarborTest : public ShipSceneFixture {
 
   // The captain: a kinematic capsule, standing at world `at`.
   void BuildCaptain(const Vec3& at) {
+    // The captain starts at the active ship's spawn point; these tests want him at `at`.
+    if (game::ShipController* active = ship->activeShip.Get())
+      if (Transform* spawn = active->playerSpawnPoint.Get()) spawn->SetPosition(at);
     GameObject* go = GameObject::Create("Captain");
     go->transform().SetPosition(at);
     auto* body = go->AddComponent<Rigidbody>();
@@ -250,8 +253,7 @@ TEST_F(HarborTest, APadDestroyedWhileItsTriggerWaitsIsNeverCalled) {
   GameObject* gm = GameObject::Create("GameManager");
   gm->AddComponent<game::GameManager>();
   BuildScene(ShipType::Sloop, {ShipType::Sloop});
-  BuildCaptain({0, 0, 0});
-  captain->transform().SetPosition(PadCentre());
+  BuildCaptain(PadCentre());
   ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
   const Vec3 centre = PadCentre();
   Destroy(&pad->gameObject());
