@@ -257,6 +257,7 @@ void PlayerController::UpdateCannonballs() {
       source && !carried->IsFull() && source->HasBalls() && IsShipBattling()) {
     if (const engine::GameObject* prefab = ballPrefab.Get()) {
       engine::GameObject* ball = engine::Instantiate(*prefab, nullptr);
+      ball->SetActive(true);
       ball->transform().SetPosition(source->transform().position() + Vec3{0, kBallSpawnHeight, 0});
       source->RemoveBall();
       carried->Push(&ball->transform());
