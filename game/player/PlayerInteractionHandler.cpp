@@ -6,6 +6,8 @@
 #include "game/input/JoystickManager.h"
 #include "game/player/AgentMover.h"
 #include "game/player/WalkableAreaManager.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/ShipController.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -153,6 +155,11 @@ void PlayerInteractionHandler::SetJoystickCradleShown(bool shown) {
   const JoystickManager* joystick = JoystickManager::instance.Get();
   if (!joystick) return;
   if (engine::ui::RectTransform* cradle = joystick->cradle.Get()) cradle->gameObject().SetActive(shown);
+}
+
+void PlayerInteractionHandler::AnimateSailVisibility(bool visible) {
+  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  if (ShipController* ship = ships ? ships->activeShip.Get() : nullptr) ship->AnimateSailVisibility(visible);
 }
 
 void PlayerInteractionHandler::SetRodShown(bool shown) {

@@ -88,8 +88,8 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   // The collectible spawner of the lookout and the sea-goods collector; they plug in here.
   virtual void SetCollectibleSpawner(bool /*running*/) {}
   virtual void SetSeaGoodsCollector(bool /*on*/) {}
-  // The active ship's sails shown or hidden; the ship's sail visual plugs in here.
-  virtual void AnimateSailVisibility(bool /*visible*/) {}
+  // The active ship's sails shown or hidden.
+  virtual void AnimateSailVisibility(bool visible);
 
  private:
   void OnTouchStart(InputManager::TouchData data) { (void)data, CancelBehaviours(); }

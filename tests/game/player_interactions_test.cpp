@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
+#include "game/ship/HelmController.h"
 #include "game/util/BramoUtilities.h"
 #include "tests/game/GameFixture.h"
+#include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
 using namespace game;
@@ -535,6 +538,90 @@ TEST_F(PlayerAreaTest, BlockingHidesThePromptWithoutAnExitAndUnblockingWaitsForA
   WalkIn();
   EXPECT_EQ(events, (std::vector<std::string>{"in", "in"}));
   EXPECT_GT(group->alpha, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using PlayerInteractionHelmTest = PlayerInteractionFixture;
+
+// The wheel held through the captain: off a voyage it turns once to his rudder and lets him go,
+// and the spot hears the cancel.
+TEST_F(PlayerInteractionHelmTest, TheHelmHoldsTheWheelThroughTheCaptainAndLetsGoOffAVoyage) {
+  Transform* rudder = Point("FakeRudder", {0, 0, 0});
+  rudder->SetParent(&captain->transform());
+  rudder->SetLocalRotation(Euler(0, 0, 40));
+  handler->fakeRudder = rudder;
+  GameObject* helmGo = GameObject::Create("Helm");
+  auto* helm = helmGo->AddComponent<HelmController>();
+  helm->usePoint = Point("HelmUse", {1, 0, 2});
+  Transform* wheel = Point("Wheel", {1, 1, 3});
+  helm->HelmRudder = wheel;
+  int cancels = 0;
+  handler->CancelEvent.Add(handler, [&cancels] { ++cancels; });
+  engine.Step(kDt);
+
+  helm->Helming();
+  EXPECT_TRUE(handler->helming);
+  EXPECT_EQ(handler->calls, (std::vector<std::string>{"Indicator Helming"}));
+  EXPECT_TRUE(helm->animateSquare);
+  engine.Step(kDt);
+  EXPECT_FALSE(handler->helming) << "no voyage: the helm lets go";
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(helm->animateSquare);
+  const Quat turned = wheel->rotation();
+  const Quat expected = Euler(0, 0, 40);
+  EXPECT_NEAR(std::abs(glm::dot(turned, expected)), 1.0f, 1e-5f);
+  engine.Run(4, kDt);
+  EXPECT_EQ(cancels, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class PlayerInteractionShipTest : public gametest::ShipSceneFixture {};
+
+// The captain follows the real ship: he starts at its spawn point, keeps his balls while it
+// fights, and loses them when the battle is sunk or the harbor is entered; the lookout's slide
+// furls the active ship's sails.
+TEST_F(PlayerInteractionShipTest, TheCaptainSpawnsOnTheActiveShipAndDropsHisBallsOutOfBattle) {
+  game::PlayerShipManager* ships = BuildShip({ShipType::Sloop});
+  GameObject* go = GameObject::Create("Captain");
+  go->transform().SetPosition({9, 9, 9});
+  auto* carried = GameObject::Create("Stack", &go->transform())->AddComponent<StackController>();
+  auto* captain = go->AddComponent<PlayerController>();
+  auto* handler = go->AddComponent<PlayerInteractionHandler>();
+  handler->RopeJumpTravelTime = 0.25f;
+  engine.Step(kDt);
+  ASSERT_TRUE(ships->activeShip);
+  EXPECT_TRUE(Near(captain->transform().position(), ships->activeShip->playerSpawnPoint->position()));
+
+  auto* battle = GameObject::Create("Battle")->AddComponent<gametest::BattleStandIn>();
+  ships->activeShipBattle = battle;
+  ships->movementState = State::ShipBattle;
+  auto load = [&] {
+    for (int i = 0; i < 2; ++i) carried->Push(&GameObject::Create("Ball")->transform());
+  };
+  load();
+  engine.Run(4, kDt);
+  EXPECT_EQ(carried->GetElementCount(), 2) << "kept while the battle goes on";
+  battle->dead = true;
+  engine.Step(kDt);
+  EXPECT_TRUE(carried->IsEmpty());
+
+  battle->dead = false;
+  load();
+  ships->HarborEnteredEvent.Raise();
+  EXPECT_TRUE(carried->IsEmpty());
+
+  auto* hull = dynamic_cast<gametest::RecordingShip*>(ships->activeShip.Get());
+  ASSERT_NE(hull, nullptr);
+  hull->calls.clear();
+  handler->DeActivateBirdView(&GameObject::Create("RopeFoot")->transform(), nullptr);
+  engine.RunFor(0.25, kDt);
+  EXPECT_EQ(hull->calls, (std::vector<std::string>{"sails out"}));
 }
 
 }  // namespace
