@@ -304,8 +304,8 @@ engine::Routine PlayerController::ThrowBall(engine::Ref<engine::Transform> ball,
     if (!at) co_return;
     const float t = elapsed / kThrowSeconds;
     const float across = std::min(t, 1.0f);
-    at->SetPosition({from.x + (sideX - from.x) * across,
-                     from.y + (kThrowLandingY - from.y) * curve.Evaluate(t), from.z});
+    at->SetPosition(
+        {from.x + (sideX - from.x) * across, from.y + (kThrowLandingY - from.y) * curve.Evaluate(t), from.z});
     if (elapsed >= kThrowSeconds) break;
     co_await engine::NextFrame();
     elapsed += engine::Time::deltaTime();

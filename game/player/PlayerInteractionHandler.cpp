@@ -80,7 +80,8 @@ void PlayerInteractionHandler::ActivateBirdView(engine::Transform* targetPoint, 
   move_ = engine::tween::Move(transform(), top, travelTimeToNest)
               .SetEase(engine::Ease::OutCubic)
               .OnComplete([self, seat, top] {
-                if (PlayerInteractionHandler* h = self.Get()) h->nestArc_ = h->StartRoutine(h->NestArc(top, seat));
+                if (PlayerInteractionHandler* h = self.Get())
+                  h->nestArc_ = h->StartRoutine(h->NestArc(top, seat));
               });
   turn_ = engine::tween::RotateQuaternion(transform(), targetPoint->rotation(), kTurnSeconds);
 }
@@ -102,7 +103,8 @@ engine::Routine PlayerInteractionHandler::NestArc(engine::Vec3 start, engine::Re
   SetSeaGoodsCollector(true);
 }
 
-void PlayerInteractionHandler::DeActivateBirdView(engine::Transform* landingPoint, engine::Transform* /*sitPos*/) {
+void PlayerInteractionHandler::DeActivateBirdView(engine::Transform* landingPoint,
+                                                  engine::Transform* /*sitPos*/) {
   engine::LogInfo(kDescentLog);
   StopMoves();
   SetNestCamPriority(0);
@@ -118,7 +120,8 @@ void PlayerInteractionHandler::DeActivateBirdView(engine::Transform* landingPoin
   move_ = engine::tween::Move(transform(), landingPoint->position(), RopeJumpTravelTime)
               .SetEase(engine::Ease::OutCubic)
               .OnComplete([self] {
-                if (PlayerInteractionHandler* h = self.Get()) h->afterSlide_ = h->StartRoutine(h->AfterSlide());
+                if (PlayerInteractionHandler* h = self.Get())
+                  h->afterSlide_ = h->StartRoutine(h->AfterSlide());
               });
   turn_ = engine::tween::RotateQuaternion(transform(), landingPoint->rotation(), kTurnSeconds);
 }

@@ -73,7 +73,8 @@ void HelmController::Update() {
 }
 
 void HelmController::ActivateHelming(engine::Transform* point) {
-  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get()) captain->ActivateHelming(point);
+  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
+    captain->ActivateHelming(point);
 }
 
 bool HelmController::IsCaptainHelming() const {
@@ -82,7 +83,8 @@ bool HelmController::IsCaptainHelming() const {
 }
 
 void HelmController::CancelBehaviours() {
-  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get()) captain->CancelBehaviours();
+  if (PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
+    captain->CancelBehaviours();
 }
 
 engine::Quat HelmController::RudderRotation() const {

@@ -16,12 +16,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/core/GameManager.h"
 #include "game/economy/StackBallSource.h"
 #include "game/economy/StackController.h"
 #include "game/economy/StorageBallSource.h"
 #include "game/input/InputManager.h"
+#include "game/input/JoystickManager.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/player/PlayerCollisionSignaller.h"
@@ -57,7 +59,9 @@ class RecordingAnimator : public Component, public CharacterAnimation {
   void StartRopeClimbAnimation() override { calls.push_back("RopeClimb"); }
   void StartBirdEyeAnimation() override { calls.push_back("BirdEye"); }
   void SetCarrying(bool c) override { carrying = c; }
-  int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+  }
 };
 
 // The ship's battle and the device's haptics as the test sets and counts them.
@@ -80,14 +84,18 @@ class TestHandler : public PlayerInteractionHandler {
 
  public:
   std::vector<std::string> calls;
-  int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+  }
 
  protected:
   void ShowIdleIndicator(IdleIndicator kind) override {
     calls.push_back(std::string("Indicator ") + engine::EnumName(kind));
   }
   void HideIdleIndicator() override { calls.push_back("Indicator off"); }
-  void SetCollectibleSpawner(bool running) override { calls.push_back(running ? "Spawner on" : "Spawner off"); }
+  void SetCollectibleSpawner(bool running) override {
+    calls.push_back(running ? "Spawner on" : "Spawner off");
+  }
   void SetSeaGoodsCollector(bool on) override { calls.push_back(on ? "Collector on" : "Collector off"); }
   void AnimateSailVisibility(bool visible) override { calls.push_back(visible ? "Sails on" : "Sails off"); }
 };
@@ -241,8 +249,8 @@ TEST_F(PlayerInteractionTest, TheCrowsNestClimbArcsOntoTheSeatThenRaisesTheNestC
   EXPECT_TRUE(handler->IsNestRoutineRunning());
   EXPECT_EQ(nestCam->priority, 0);
   engine.RunFor(15.0 / 64.0, kDt);
-  EXPECT_TRUE(Near(captain->transform().position(),
-                   BramoUtilities::ParabolicLerp({0, 8, 0}, {2, 9, 0}, 3, 0.5f)));
+  EXPECT_TRUE(
+      Near(captain->transform().position(), BramoUtilities::ParabolicLerp({0, 8, 0}, {2, 9, 0}, 3, 0.5f)));
   EXPECT_GT(captain->transform().position().y, 8.5f + 1.4f);
   engine.RunFor(15.0 / 64.0, kDt);
   EXPECT_EQ(nestCam->priority, 0);
@@ -277,9 +285,18 @@ class PlayerInteractionLookoutEndTest : public PlayerInteractionFixture,
                                         public ::testing::WithParamInterface<double> {};
 
 TEST_P(PlayerInteractionLookoutEndTest, ALookoutEndedBeforeTheSeatNeverRaisesTheNestCamera) {
+  GameObject* stickRoot =
+      GameObject::Create("Joystick", &GameObject::Create("Canvas")->AddComponent<ui::Canvas>()->transform());
+  stickRoot->SetActive(false);
+  auto* joystick = stickRoot->AddComponent<JoystickManager>();
+  GameObject* cradleGo = GameObject::Create("Cradle", &stickRoot->transform());
+  joystick->cradle = cradleGo->AddComponent<ui::RectTransform>();
+  stickRoot->SetActive(true);
+  engine.Step(kDt);
   Transform* top = Point("RopeTop", {0, 8, 0});
   Transform* seat = Point("Seat", {2, 9, 0});
   handler->ActivateBirdView(top, seat);
+  EXPECT_FALSE(cradleGo->activeSelf()) << "the joystick is hidden on the rope";
   engine.RunFor(GetParam(), kDt);
   handler->DeActivateBirdView(Point("RopeFoot", {0, 0, 1}), seat);
   EXPECT_FALSE(handler->IsNestRoutineRunning());
@@ -292,9 +309,11 @@ TEST_P(PlayerInteractionLookoutEndTest, ALookoutEndedBeforeTheSeatNeverRaisesThe
   EXPECT_EQ(handler->Count("Collector on"), 0);
   EXPECT_EQ(animator->Count("ReturnToMovement"), 1);
   EXPECT_TRUE(mover->enabled());
+  EXPECT_TRUE(cradleGo->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayerInteractionMoments, PlayerInteractionLookoutEndTest, ::testing::Values(0.5, 1.25));
+INSTANTIATE_TEST_SUITE_P(PlayerInteractionMoments, PlayerInteractionLookoutEndTest,
+                         ::testing::Values(0.5, 1.25));
 
 TEST_F(PlayerInteractionTest, ASeatDestroyedDuringTheArcEndsItUncalled) {
   Transform* seat = Point("Seat", {2, 9, 0});
@@ -380,7 +399,8 @@ TEST_F(PlayerInteractionCannonballTest, ASourceDestroyedWhileRememberedIsNeverCa
 }
 
 // A sea jump throws every ball to the side of the ship the captain stands on.
-class PlayerInteractionThrowTest : public PlayerInteractionFixture, public ::testing::WithParamInterface<float> {};
+class PlayerInteractionThrowTest : public PlayerInteractionFixture,
+                                   public ::testing::WithParamInterface<float> {};
 
 TEST_P(PlayerInteractionThrowTest, BallsThrownOverboardLandOnTheCaptainsSideAtMinusTwo) {
   GameObject::Create("GameManager")->AddComponent<GameManager>();
