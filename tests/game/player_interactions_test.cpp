@@ -645,3 +645,49 @@ TEST_F(PlayerInteractionShipTest, TheCaptainSpawnsOnTheActiveShipAndDropsHisBall
 }
 
 }  // namespace
+
+namespace {
+
+using PlayerInteractionLivenessTest = PlayerInteractionFixture;
+
+// A spot that counts the cancels it hears.
+class CountingSpot : public BaseArcadeInteraction {
+  ENGINE_COMPONENT(CountingSpot)
+
+ public:
+  static inline int heard = 0;
+  void OnCancel() override {
+    BaseArcadeInteraction::OnCancel();
+    ++heard;
+  }
+};
+
+TEST_F(PlayerInteractionLivenessTest, DestroyedSpotsAndCannonsAreNeverCalled) {
+  CountingSpot::heard = 0;
+  GameObject* keptGo = GameObject::Create("KeptSpot");
+  keptGo->AddComponent<CountingSpot>();
+  GameObject* goneGo = GameObject::Create("GoneSpot");
+  goneGo->AddComponent<CountingSpot>();
+  captain->battling = true;
+  GameObject* gunGo = TriggerBody("Cannon", {0, 0, 0});
+  auto* gun = gunGo->AddComponent<TestCannon>();
+  gun->shots = 0;
+  engine.Step(kDt);
+  ASSERT_EQ(captain->RememberedCannon(), gun);
+
+  Destroy(goneGo);
+  Destroy(gunGo);
+  engine.Step(kDt);
+  EXPECT_EQ(captain->RememberedCannon(), nullptr);
+  GameObject* ball = Instantiate(*ballPrefab);
+  ball->SetActive(true);
+  stack->Push(&ball->transform());
+  engine.Run(2, kDt);
+  EXPECT_EQ(stack->GetElementCount(), 1) << "no cannon to load";
+
+  handler->ActivateFishing(Point("Rail", {1, 0, 0}));
+  Touch();
+  EXPECT_EQ(CountingSpot::heard, 1) << "only the living spot";
+}
+
+}  // namespace
