@@ -92,7 +92,7 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   virtual void AnimateSailVisibility(bool visible);
 
  private:
-  void OnTouchStart(InputManager::TouchData data) { (void)data, CancelBehaviours(); }
+  void OnTouchStart(InputManager::TouchData /*data*/) { CancelBehaviours(); }
   void SetDriven(bool driven);
   void SetNestCamPriority(int priority);
   void SetJoystickCradleShown(bool shown);
