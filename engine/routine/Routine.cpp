@@ -211,7 +211,8 @@ void RoutineScheduler::Tick(double gameTime, double unscaledTime, uint64_t frame
       continue;
     }
     if (gameTime < d.due - 1e-9) continue;
-    std::function<void()> fn = d.fn;  // the call may add delayed calls and move the vector
+    // A copy: the call may add delayed calls and move the list, or end its own host and entry.
+    std::function<void()> fn = d.fn;
     if (d.repeat > 0) {
       d.due += d.repeat;
     } else {

@@ -436,19 +436,28 @@ TEST_P(PlayerInteractionThrowTest, BallsThrownOverboardLandOnTheCaptainsSideAtMi
 
 INSTANTIATE_TEST_SUITE_P(PlayerInteractionSides, PlayerInteractionThrowTest, ::testing::Values(-3.0f, 3.0f));
 
+// A kinematic captain away from the zone at the origin, and a 2 x 2 x 2 trigger zone there.
+TestCaptain* MakeTestCaptain() {
+  GameObject* go = GameObject::Create("Captain");
+  go->transform().SetPosition({0, 0, -10});
+  auto* body = go->AddComponent<Rigidbody>();
+  body->isKinematic = true;
+  body->useGravity = false;
+  go->AddComponent<CapsuleCollider>()->height = 1.8f;
+  return go->AddComponent<TestCaptain>();
+}
+GameObject* MakeTriggerZone(const char* name) {
+  GameObject* zone = GameObject::Create(name);
+  zone->transform().SetLocalScale({2, 2, 2});
+  zone->AddComponent<BoxCollider>()->isTrigger = true;
+  return zone;
+}
+
 class PlayerCollisionTest : public gametest::GameFixture {
  protected:
   void SetUp() override {
-    GameObject* go = GameObject::Create("Captain");
-    go->transform().SetPosition({0, 0, -10});
-    auto* body = go->AddComponent<Rigidbody>();
-    body->isKinematic = true;
-    body->useGravity = false;
-    go->AddComponent<CapsuleCollider>()->height = 1.8f;
-    captain = go->AddComponent<TestCaptain>();
-    GameObject* zone = GameObject::Create("Zone");
-    zone->transform().SetLocalScale({2, 2, 2});
-    zone->AddComponent<BoxCollider>()->isTrigger = true;
+    captain = MakeTestCaptain();
+    GameObject* zone = MakeTriggerZone("Zone");
     signaller = zone->AddComponent<PlayerCollisionSignaller>();
     signaller->PlayerEnteredEvent.Add(signaller, [this] { events.push_back("in"); });
     signaller->PlayerExitedEvent.Add(signaller, [this] { events.push_back("out"); });
@@ -486,16 +495,8 @@ TEST_F(PlayerCollisionTest, OnlyTheCaptainIsNoticedFromEntryToExit) {
 class PlayerAreaTest : public gametest::GameFixture {
  protected:
   void SetUp() override {
-    GameObject* go = GameObject::Create("Captain");
-    go->transform().SetPosition({0, 0, -10});
-    auto* body = go->AddComponent<Rigidbody>();
-    body->isKinematic = true;
-    body->useGravity = false;
-    go->AddComponent<CapsuleCollider>()->height = 1.8f;
-    captain = go->AddComponent<TestCaptain>();
-    GameObject* zone = GameObject::Create("Area");
-    zone->transform().SetLocalScale({2, 2, 2});
-    zone->AddComponent<BoxCollider>()->isTrigger = true;
+    captain = MakeTestCaptain();
+    GameObject* zone = MakeTriggerZone("Area");
     group = GameObject::Create("Prompt", &zone->transform())->AddComponent<ui::CanvasGroup>();
     area = zone->AddComponent<PlayerAreaController>();
     area->PlayerEnteredEvent.Add(area, [this] { events.push_back("in"); });
