@@ -1,8 +1,11 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/mesh/MeshLibrary.h"
 
 namespace engine {
 
@@ -103,6 +106,20 @@ void MeshCollider::Fields(FieldVisitor& v) {
   v("convex", convex);
   v("vertices", vertices);
   v("triangles", triangles);
+  v("fromRenderer", fromRenderer);
+}
+
+void MeshCollider::Awake() {
+  if (!fromRenderer || !vertices.empty()) return;
+  const auto* renderer = GetComponent<MeshRenderer>();
+  const Mesh* mesh = renderer ? MeshLibrary::Current().Get(renderer->mesh) : nullptr;
+  if (!mesh || mesh->positions.empty()) {
+    LogWarning("MeshCollider '" + gameObject().Path() + "': no renderer mesh to take the shape of");
+    return;
+  }
+  std::vector<uint32_t> indices(mesh->indexCount());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = mesh->Index(i);
+  SetMesh(mesh->positions, indices);
 }
 
 }  // namespace engine

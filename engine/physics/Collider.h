@@ -96,6 +96,9 @@ class MeshCollider : public Collider {
   bool convex = false;
   std::vector<Vec3> vertices;
   std::vector<int> triangles;  // three vertex indices per triangle
+  // Takes the shape of the MeshRenderer on the same object when it wakes with no mesh of its
+  // own, so content can give an island one description for its looks and its ground.
+  bool fromRenderer = false;
 
   // Replaces the mesh (a procedural mesh's positions and index list).
   void SetMesh(std::span<const Vec3> positions, std::span<const uint32_t> indices);
@@ -105,6 +108,7 @@ class MeshCollider : public Collider {
 
   ColliderShape shape() const override;
   void Fields(FieldVisitor& v) override;
+  void Awake() override;
 
  private:
   uint32_t meshVersion_ = 0;

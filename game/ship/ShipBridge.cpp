@@ -1,6 +1,7 @@
 #include "game/ship/ShipBridge.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshSource.h"
 #include "engine/physics/Collider.h"
 
 namespace game {
@@ -26,6 +27,9 @@ void ShipBridge::SetOut(bool out) {
     BramoMaterialOverrider* overrider = overriders[i].Get();
     if (!overrider) continue;
     if (engine::Collider* collider = overrider->GetComponent<engine::Collider>()) collider->SetEnabled(out);
+    // The walkable areas are rebuilt right after the bridge goes out or in, so the plank's
+    // ground follows at once while its looks fade.
+    if (auto* source = overrider->GetComponent<engine::NavMeshSource>()) source->SetEnabled(out);
     fades_[i].Kill();
     fades_[i] = overrider->AnimateAlpha(out ? 1.0f : 0.0f, kFadeDuration);
   }

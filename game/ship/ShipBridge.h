@@ -1,5 +1,5 @@
 // ShipBridge: one gangway between the quay and the deck of one ship type. Out, it can be walked
-// on and is seen; in, its colliders are off and it fades away.
+// on and is seen; in, its colliders and walkable-area sources are off and it fades away.
 #pragma once
 
 #include <vector>
@@ -19,7 +19,7 @@ class ShipBridge : public engine::Component {
 
   ShipType shipType = ShipType::Sloop;
   // Every material overrider among the descendants, inactive ones included; each sits on an
-  // object with the collider that makes that piece walkable.
+  // object with the collider and the walkable-area source that make that piece walkable.
   std::vector<engine::Ref<BramoMaterialOverrider>> overriders;
 
   void Fields(engine::FieldVisitor& v) override { v("shipType", shipType); }

@@ -24,6 +24,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -353,6 +354,41 @@ TEST_F(PhysicsTest, PhysicsAttachedRigidbodyIsTheNearestUpTheParents) {
 }
 
 // ---------------------------------------------------------------- queries
+
+TEST_F(PhysicsTest, PhysicsMeshColliderTakesItsRenderersShapeWhenItHasNoneOfItsOwn) {
+  GameObject* hill = GameObject::Create("Hill");
+  hill->SetActive(false);
+  hill->transform().SetLocalPosition({0, -1, 0});
+  auto* look = hill->AddComponent<MeshRenderer>();
+  look->mesh.shape = MeshShape::Cube;
+  look->mesh.size = {4, 2, 4};
+  hill->AddComponent<MeshCollider>()->fromRenderer = true;
+  hill->SetActive(true);
+  Step();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0.5f, 10, 0.5f}, {0, -1, 0}, 20, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Hill");
+  EXPECT_NEAR(hit.point.y, -1 + look->mesh.size.y * 0.5f, 1e-3f) << "the cube's top, centred on its object";
+
+  // A mesh of its own wins, and with no renderer to copy the collider says so once and stays empty.
+  GameObject* ramp = GameObject::Create("Ramp");
+  ramp->SetActive(false);
+  auto* own = ramp->AddComponent<MeshCollider>();
+  own->fromRenderer = true;
+  own->vertices = {{10, 0, 0}, {12, 0, 0}, {10, 0, 2}};
+  own->triangles = {0, 2, 1};
+  GameObject* bare = GameObject::Create("Bare");
+  bare->SetActive(false);
+  bare->AddComponent<MeshCollider>()->fromRenderer = true;
+  {
+    LogCapture log;
+    ramp->SetActive(true);
+    bare->SetActive(true);
+    EXPECT_EQ(log.Count("no renderer mesh"), 1);
+  }
+  EXPECT_EQ(own->vertices.size(), 3u);
+  EXPECT_TRUE(bare->GetComponent<MeshCollider>()->vertices.empty());
+}
 
 TEST_F(PhysicsTest, PhysicsRaycastHitsTheNearestItsMaskAllows) {
   Physics::SetLayerName(8, "Ships");

@@ -8,6 +8,7 @@
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/player/PlayerController.h"
+#include "game/ship/PlayerShipManager.h"
 #include "game/ship/WorldTransform.h"
 #include "tests/game/GameFixture.h"
 
@@ -42,6 +43,28 @@ class DeckWalkTest : public gametest::GameFixture {
     input.Queue({f, 0, from, Finger::Began});
     for (int i = 1; i <= frames; ++i) input.Queue({f + static_cast<uint64_t>(i), 0, to, Finger::Moved});
     input.Queue({f + static_cast<uint64_t>(frames) + 1, 0, to, Finger::Ended});
+  }
+  // Steers with the joystick as a player would, toward `target` on the deck's plan (screen up is
+  // the bow, screen right the quay side); true once within `reach`, releasing the finger then.
+  bool SteerTo(Vec3 target, float reach, int frames) {
+    auto& input = engine.Module<InputModule>();
+    const Vec2 origin{0.5f, 0.3f};
+    input.Queue({engine.time().frameCount + 1, 0, origin, Finger::Began});
+    engine.Step(kDt);
+    bool reached = false;
+    for (int i = 0; i < frames && !reached; ++i) {
+      Vec3 p = Captain();
+      Vec2 d{target.x - p.x, target.z - p.z};
+      reached = glm::length(d) < reach;
+      Vec2 at = reached ? origin : origin + glm::normalize(d) * 0.1f;
+      input.Queue({engine.time().frameCount + 1, 0, at, reached ? Finger::Ended : Finger::Moved});
+      engine.Step(kDt);
+    }
+    if (!reached) {
+      input.Queue({engine.time().frameCount + 1, 0, origin, Finger::Ended});
+      engine.Step(kDt);
+    }
+    return reached;
   }
   // In the deck's own frame: the ship rolls with the sea, and the captain with it.
   Vec3 Captain() const {
@@ -84,4 +107,18 @@ TEST_F(DeckWalkTest, TheRailsAndTheMastStopHim) {
     EXPECT_LT(std::fabs(p.x), 2.0f) << "he stays inside the rails of a 4.4-wide hull";
     EXPECT_NEAR(p.y, 0.8f, 0.1f) << "on the deck, not in the sea";
   }
+}
+
+TEST_F(DeckWalkTest, MooredHeWalksOverTheGangwayOntoTheQuayAndBack) {
+  bool moored = false;
+  PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
+  for (int i = 0; i < 64 * 30 && !moored; ++i) engine.Step(kDt);
+  ASSERT_TRUE(moored);
+  engine.Run(8, kDt);
+  // The gangway's deck end, forward of the spawn on the quay side, then across it.
+  EXPECT_TRUE(SteerTo({1.0f, 0.8f, 2.4f}, 0.3f, 192));
+  EXPECT_TRUE(SteerTo({4.5f, 1.0f, 2.4f}, 0.3f, 192)) << "he crosses onto the quay";
+  EXPECT_NEAR(Captain().y, 1.0f, 0.1f) << "standing on its top";
+  EXPECT_TRUE(SteerTo({0.0f, 0.8f, 2.6f}, 0.3f, 192)) << "and comes back aboard over the same planks";
+  EXPECT_NEAR(Captain().y, 0.8f, 0.1f);
 }

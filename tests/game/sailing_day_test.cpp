@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/Camera.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
+#include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
 #include "tests/game/GameFixture.h"
 
@@ -41,6 +45,18 @@ class SailingDayTest : public gametest::GameFixture {
     }
     return state() == wanted;
   }
+  bool StepUntilMoored() {
+    bool moored = false;
+    auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
+    for (double t = 0; t < 60 && !moored; t += kDt) engine.Step(kDt);
+    PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
+    return moored;
+  }
+  static NavMeshPathStatus PathStatus(Vec3 from, Vec3 to) {
+    NavMeshPath path;
+    NavMesh::CalculatePath(from, to, path);
+    return path.status;
+  }
 };
 }  // namespace
 
@@ -71,4 +87,54 @@ TEST_F(SailingDayTest, TheShipSailsInMoorsAndSailsADayBackToTheHarbor) {
   EXPECT_EQ(VoyageManager::instance->GetDay(), 2);
   EXPECT_EQ(Prefs::GetInt("vm_cumulativeVoyages", 0), 1);
   EXPECT_TRUE(StepUntil(State::IdleAtHarbor, 20));
+}
+
+TEST_F(SailingDayTest, MooredTheCaptainWalksTheGangwayToTheQuayAndUnderwayHeCannot) {
+  ASSERT_TRUE(StepUntilMoored());
+  engine.Step(kDt);
+  const Vec3 deck{0, 0.8f, -1.2f};
+  // The middle of the quay, seen from the ship: the harbor's anchor lies on the sloop's.
+  const Vec3 onQuay = HarborManager::instance->transform().TransformPoint({9.5f, 1.0f, 2.0f});
+  EXPECT_EQ(PathStatus(deck, onQuay), NavMeshPathStatus::Complete) << "the gangway joins deck and quay";
+
+  TapSail();
+  ASSERT_TRUE(StepUntil(State::Voyaging, 5));
+  EXPECT_NE(PathStatus(deck, onQuay), NavMeshPathStatus::Complete) << "the quay is gone once the ship has left";
+  EXPECT_EQ(PathStatus(deck, {0, 0.8f, 3.0f}), NavMeshPathStatus::Complete) << "the deck is still walkable";
+}
+
+TEST_F(SailingDayTest, AtAnIslandTheSeaAroundTheShipIsSwimmableUpOntoTheIslandGround) {
+  ASSERT_TRUE(StepUntilMoored());
+  TapSail();
+  ASSERT_TRUE(StepUntil(State::Plundering, 120));
+  bool started = false;
+  auto listener = PlayerShipManager::instance->PlunderEnteredEvent.Add([&] { started = true; });
+  for (double t = 0; t < 3 && !started; t += kDt) engine.Step(kDt);
+  PlayerShipManager::instance->PlunderEnteredEvent.Remove(listener);
+  ASSERT_TRUE(started);
+  engine.Step(kDt);
+
+  const PlunderVoyage* spot = PlayerShipManager::instance->activePlunder.Get();
+  ASSERT_NE(spot, nullptr);
+  ASSERT_NE(spot->clonedHolder.Get(), nullptr);
+  const Transform* ground = spot->clonedHolder->transform().Find("Ground");
+  ASSERT_NE(ground, nullptr);
+  // What the swimmer's ground check sees: the island's own collider on the island layer.
+  RaycastHit top;
+  const Vec3 centre = ground->position();
+  ASSERT_TRUE(Physics::Raycast(centre + Vec3{0, 30, 0}, {0, -1, 0}, 60, top, 1u << PlunderVoyage::kIslandLayer));
+  EXPECT_GT(top.point.y, 1.0f);
+
+  const float side = centre.x < 0 ? -1.0f : 1.0f;
+  NavMeshHit water;
+  ASSERT_TRUE(NavMesh::SamplePosition({side * 4.5f, -0.6f, -12}, water, 1.0f));
+  EXPECT_NEAR(water.position.y, -0.6f, 0.1f) << "the swimmer floats at the water's walkable height";
+  EXPECT_EQ(PathStatus(water.position, top.point), NavMeshPathStatus::Complete) << "he swims ashore and climbs";
+  NavMeshHit underHull;
+  EXPECT_FALSE(NavMesh::SamplePosition({0, -0.6f, 0}, underHull, 0.5f)) << "nobody swims under the hull";
+
+  TapSail();
+  ASSERT_TRUE(StepUntil(State::Voyaging, 5));
+  NavMeshHit after;
+  EXPECT_FALSE(NavMesh::SamplePosition(water.position, after, 1.0f)) << "the sea closes when the ship sails on";
 }
