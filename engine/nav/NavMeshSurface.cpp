@@ -52,6 +52,23 @@ bool BuildBounds(const std::vector<float>& verts, const Vec3& volMin, const Vec3
 
 }  // namespace
 
+uint64_t NavMeshSurface::InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
+                                          const std::vector<unsigned char>& areas) const {
+  // FNV-1a over the bytes of everything a build reads.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* bytes, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const float settings[] = {agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight, minRegionArea,
+                            center.x,    center.y,    center.z,   size.x,     size.y,   size.z};
+  mix(settings, sizeof(settings));
+  mix(verts.data(), verts.size() * sizeof(float));
+  mix(indices.data(), indices.size() * sizeof(int));
+  mix(areas.data(), areas.size());
+  return h;
+}
+
 namespace nav_detail {
 SurfaceData::~SurfaceData() {
   dtFreeNavMeshQuery(query);
@@ -172,6 +189,11 @@ bool NavMeshSurface::BuildNavMesh() {
     if (len > 0 && n.y / len > minUp - 1e-6f) triAreas[t] = static_cast<unsigned char>(area + 1);
   }
 
+  // The same input builds the same mesh: a rebuild over unchanged geometry (the deck when only
+  // the sea around it opened) keeps the mesh it has, and agents keep their places on it.
+  const uint64_t input = InputFingerprint(verts, geometry.indices, triAreas);
+  if (data_ && input == lastInput_) return true;
+
   Vec3 bmin, bmax;
   if (triCount == 0 || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax)) {
     LogWarning(who + "no geometry inside its volume");
@@ -289,6 +311,7 @@ bool NavMeshSurface::BuildNavMesh() {
   }
   data->polyCount = pmesh->npolys;
   data_ = std::move(data);
+  lastInput_ = input;
   ++buildVersion_;
   module.SurfacesChanged();
   return true;

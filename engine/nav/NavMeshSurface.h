@@ -56,6 +56,8 @@ class NavMeshSurface : public Component {
 
   // Rebuilds from the sources that count now; false (and no mesh) when nothing inside the
   // volume is walkable. Agents on this surface find their place again on their next update.
+  // When the sources and settings are exactly those of the mesh it has, the mesh is kept
+  // (and buildVersion stays).
   bool BuildNavMesh();
   void RemoveData();
   bool hasNavMesh() const;
@@ -75,8 +77,12 @@ class NavMeshSurface : public Component {
   void OnDisable() override;
 
  private:
+  uint64_t InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
+                            const std::vector<unsigned char>& areas) const;
+
   std::unique_ptr<nav_detail::SurfaceData> data_;
   uint32_t buildVersion_ = 0;
+  uint64_t lastInput_ = 0;
 };
 
 }  // namespace engine

@@ -61,8 +61,9 @@ void PlayerController::Update() {
 }
 
 void PlayerController::SwimAndWalk(float dt) {
-  const bool grounded = engine::Physics::Raycast(transform().position(), -engine::kUp, swimLimit,
-                                                 static_cast<uint32_t>(islandMask));
+  // Ground under him only matters in the plunder area; aboard, the ray would be cast for nothing.
+  const bool grounded = onPlunder && engine::Physics::Raycast(transform().position(), -engine::kUp, swimLimit,
+                                                              static_cast<uint32_t>(islandMask));
   engine::ParticleSystem* wake = swimParticle.Get();
   engine::ParticleSystem* waves = swimwveparticle.Get();
   if (onPlunder && grounded) {

@@ -207,6 +207,18 @@ TEST_F(NavTest, RebuildAfterASourceIsSwitchedOnLaysThePlank) {
     }
   }
 
+  const uint32_t laid = surface->buildVersion();
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_EQ(surface->buildVersion(), laid) << "nothing changed: the mesh and the agents' places are kept";
+  EXPECT_TRUE(overPlank());
+  plank->transform().SetLocalPosition(plank->transform().localPosition() + Vec3{0, 0, 0.5f});
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_NE(surface->buildVersion(), laid) << "a moved plank is a change";
+  const uint32_t moved = surface->buildVersion();
+  surface->agentRadius += 0.05f;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_NE(surface->buildVersion(), moved) << "so are new settings";
+
   plank->gameObject().SetActive(false);
   ASSERT_TRUE(surface->BuildNavMesh());
   EXPECT_FALSE(overPlank()) << "switched off again, it is gone after the next build";
