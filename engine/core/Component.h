@@ -20,6 +20,12 @@ class Transform;
 class Collider;
 struct Collision;
 
+// A value a content file gave that the class cannot use: the field's name and why.
+struct FieldProblem {
+  std::string field;
+  std::string why;
+};
+
 // Declares a component class's runtime type name and its blank-copy factory.
 #define ENGINE_COMPONENT(ClassName)                                    \
  public:                                                               \
@@ -38,6 +44,9 @@ class Component : public Object {
   virtual Component* NewBlank() const = 0;
   // The editor-set fields, listed once.
   virtual void Fields(FieldVisitor&) {}
+  // Checks beyond each field's type, run on the values a content file gave (a price that must be
+  // positive); a file with any problem builds nothing.
+  virtual void CheckFields(std::vector<FieldProblem>& /*problems*/) const {}
 
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;

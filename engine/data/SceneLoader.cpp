@@ -873,6 +873,7 @@ class Document {
     FieldReader reader(env, j, typeName, kComponentKeys);
     c->Fields(reader);
     reader.Finish();
+    ReportProblems(*c, d.path, typeName);
     cd.component = std::move(c);
     d.components.push_back(std::move(cd));
   }
@@ -962,8 +963,15 @@ class Document {
       FieldReader reader(env, val, typeName, kOverrideKeys);
       scratch->Fields(reader);
       reader.Finish();
+      ReportProblems(*scratch, objectPath, typeName);
       d.overrides.push_back(std::move(o));
     }
+  }
+
+  void ReportProblems(const Component& c, const std::string& objectPath, const std::string& typeName) {
+    std::vector<FieldProblem> problems;
+    c.CheckFields(problems);
+    for (const FieldProblem& p : problems) report_.Error(objectPath, typeName + "." + p.field, p.why);
   }
 
   // ------------------------------------------------------------ references

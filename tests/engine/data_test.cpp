@@ -119,6 +119,13 @@ class Ship : public Component {
   Ref<Mast> prefabMast;
   Ref<PoolRecipe> recipe;
 
+  // A ship carries no negative guns; each watch has somebody on it.
+  void CheckFields(std::vector<FieldProblem>& problems) const override {
+    if (guns < 0) problems.push_back({"guns", "must not be negative, got " + std::to_string(guns)});
+    for (size_t i = 0; i < watches.size(); ++i)
+      if (watches[i].count < 1) problems.push_back({"watches[" + std::to_string(i) + "].count", "must be at least 1"});
+  }
+
   bool mastSetAtAwake = false;
   void Awake() override {
     ++g_awakes;
@@ -778,6 +785,10 @@ std::vector<BadCase> BadCases() {
       {"NotAScene",
        {{"scenes/bad.json", R"([1, 2])"}},
        {"scenes/bad.json: expected {\"objects\": [...]}, got an array of 2"}},
+      {"ValueTheClassRefuses",
+       {{"scenes/bad.json", ship(R"("guns": -2, "watches": [ { "count": 2 }, { "count": 0 } ])")}},
+       {"scenes/bad.json: Ship/Hold: Ship.guns: must not be negative, got -2",
+        "scenes/bad.json: Ship/Hold: Ship.watches[1].count: must be at least 1"}},
       {"BadReferenceForms",
        {{"scenes/bad.json", ship(R"("target": 3, "mast": "Ship//Mast", "anchor": {"prefab": 1})")}},
        {"scenes/bad.json: Ship/Hold: Ship.target: expected a reference: a path \"Object/Child\", "
