@@ -2,6 +2,8 @@
 // zero health he collapses, the screen goes black and he stands up again at the ship's spawn point.
 #pragma once
 
+#include "engine/core/Event.h"
+
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -31,6 +33,14 @@ class CharacterAnimation {
   virtual void SetCarrying(bool /*carrying*/) {}
   virtual void StartRopeClimbAnimation() {}
   virtual void StartBirdEyeAnimation() {}
+  // The idle activities and the treasure dig.
+  virtual void FishingAnimation() {}
+  virtual void FishReelAnimation() {}
+  virtual void CookingAnimation() {}
+  virtual void TriggerDigAnimation() {}
+  // Raised at the frame of the dig clip where the spade comes out; none while no animation relays
+  // its events, and the dig then times itself.
+  virtual engine::Event<>* DigCompleteEvent() { return nullptr; }
   // The smoothed "Motion" value: how fast the character is seen to move.
   virtual float CurrentMotion() const { return 0; }
 };
