@@ -2,11 +2,10 @@
 // zero health he collapses, the screen goes black and he stands up again at the ship's spawn point.
 #pragma once
 
-#include "engine/core/Event.h"
-
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/routine/Routine.h"
