@@ -48,6 +48,7 @@
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
+#include "game/ui/WorldPointFollower.h"
 #include "game/util/AmbianceManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/ColorBoxController.h"
@@ -78,6 +79,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<VoyageSegmentController>();
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
+  r.Register<WorldPointFollower>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();

@@ -14,6 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/core/Logger.h"
+#include "game/ui/ScreenPlacement.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -173,24 +174,8 @@ void InteractionCanvasController::FollowAnchor() {
   if (!anchor) return;
   engine::ui::CanvasGroup* group = canvas.Get();
   if (!isShown && group && group->alpha <= 0) return;
-  engine::ui::RectTransform* r = rect();
-  const engine::Camera* camera = engine::Camera::main();
-  if (!r || !camera) return;
-  engine::ui::RectTransform* parent = r->parentRect();
-  if (!parent) return;
-  const engine::Vec3 onCamera = camera->WorldToScreenPoint(anchor->position() + followOffset);
-  if (onCamera.z <= 0) return;  // behind the camera the projection mirrors; keep the last place
-  // The camera and the UI may be told different pixel sizes of the same screen.
-  const engine::Vec2 uiScreen = engine::ui::EventSystem::Current().screenSize();
-  const engine::Vec2 cameraScreen{static_cast<float>(engine::Camera::pixelWidth()),
-                                  static_cast<float>(engine::Camera::pixelHeight())};
-  const engine::Vec2 screen = engine::Vec2(onCamera.x, onCamera.y) * uiScreen / cameraScreen;
-  engine::Vec2 local;
-  if (!parent->ScreenToLocal(screen, local)) return;
-  const engine::ui::Rect box = parent->rect();
-  const engine::Vec2 anchorLo = box.min() + r->anchorMin * box.size();
-  const engine::Vec2 anchorHi = box.min() + r->anchorMax * box.size();
-  r->anchoredPosition = local - (anchorLo + (anchorHi - anchorLo) * r->pivot);
+  // Where the point cannot be placed (behind the camera), the prompt keeps its last place.
+  if (engine::ui::RectTransform* r = rect()) PlaceOverWorldPoint(*r, anchor->position() + followOffset);
 }
 
 }  // namespace game
