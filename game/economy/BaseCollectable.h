@@ -1,0 +1,61 @@
+// BaseCollectable: a loose coin or piece of goods that turns into a resource when the captain walks
+// into it, once, with a flying icon to its counter; it can be held back while it is still being
+// thrown out, and pulled toward the captain.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/physics/Collider.h"
+#include "engine/tween/Tween.h"
+#include "game/economy/ResourceController.h"
+
+namespace game {
+
+class BaseCollectable : public engine::Component {
+  ENGINE_COMPONENT(BaseCollectable)
+
+ public:
+  using CollectableDelegate = engine::Event<BaseCollectable&>;
+
+  static constexpr const char* kOpenedSuffix = "_opened";
+  static constexpr float kShrinkSeconds = 0.25f;
+  // Collected, it stays this long before it goes.
+  static constexpr float kDestroyDelay = 1.0f;
+  // The pull's rate per second toward the point this far above the captain.
+  static constexpr float kVacuumRate = 6.0f;
+  static constexpr float kVacuumHeight = 1.0f;
+
+  ResourceController::ResourceType collectableType = ResourceController::ResourceType::Doubloon;
+  int amount = 0;
+  // The counter of collectableType, taken when first started (and again if it went).
+  engine::Ref<ResourceController> resource;
+  bool blockCollecting = false;
+  bool vacuum = false;
+  // The first collider on the object or below it, inactive ones included.
+  engine::Ref<engine::Collider> cldr;
+  // Raised once, when collected, before the amount is added; listeners may still set it.
+  CollectableDelegate CollectedEvent;
+  bool isCollected = false;
+
+  void Fields(engine::FieldVisitor& v) override;
+  // Subclasses that override these call the base first.
+  void Awake() override;
+  void Start() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+
+  // Off: touching does nothing and the collider is switched off, until switched on again.
+  void ToggleCollecting(bool state);
+  void ToggleVacuum(bool state) { vacuum = state; }
+
+ protected:
+  // Reports, raises CollectedEvent, pays the amount and shrinks away.
+  void Collect();
+  ResourceController* Resource();
+
+ private:
+  engine::TweenHandle shrink_;
+};
+
+}  // namespace game
