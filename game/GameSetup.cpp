@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/SceneLoader.h"
+#include "game/activities/DivePointController.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
@@ -75,6 +76,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<ShipBridge>();
   r.Register<SailAreaController>();
   r.Register<HelmController>();
+  r.Register<DivePointController>();
   r.Register<VoyageManager>();
   r.Register<VoyageSegmentController>();
   r.Register<PlunderVoyage>();

@@ -42,6 +42,7 @@ void PlayerController::Start() {
 engine::Routine PlayerController::StartUp() {
   if (engine::Event<>* harborEntered = HarborEnteredEvent())
     harborEntered->Add(this, &PlayerController::OnHarborEntered);
+  if (engine::Event<>* plunderLeft = PlunderLeftEvent()) plunderLeft->Add(this, &PlayerController::OnPlunderLeft);
   if (const engine::Transform* spawn = PlayerSpawnPoint()) transform().SetPosition(spawn->position());
   co_await engine::NextFrame();
   co_await engine::NextFrame();
@@ -215,6 +216,21 @@ bool PlayerController::IsShipBattling() const {
 engine::Event<>* PlayerController::HarborEnteredEvent() const {
   PlayerShipManager* ships = PlayerShipManager::instance.Get();
   return ships ? &ships->HarborEnteredEvent : nullptr;
+}
+
+engine::Event<>* PlayerController::PlunderLeftEvent() const {
+  PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  return ships ? &ships->PlunderLeftEvent : nullptr;
+}
+
+void PlayerController::OnPlunderLeft() {
+  const bool jumping = IsRoutineRunning(jump_);
+  // In the water or on the island, or on the way down into it; a jump back aboard runs on.
+  const bool offShip = onPlunder ? !jumping : jumping;
+  const engine::Transform* spawn = PlayerSpawnPoint();
+  if (!offShip || !spawn) return;
+  StopJump();
+  JumpToShip(spawn->position());
 }
 
 void PlayerController::OnTriggerEnter(engine::Collider& other) {

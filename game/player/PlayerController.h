@@ -150,6 +150,8 @@ class PlayerController : public MonoSingleton<PlayerController> {
  protected:
   // The ship manager's HarborEnteredEvent, subscribed when started.
   virtual engine::Event<>* HarborEnteredEvent() const;
+  // The ship manager's PlunderLeftEvent, subscribed when started.
+  virtual engine::Event<>* PlunderLeftEvent() const;
   // A medium-impact haptic pulse; the device's haptics plug in here.
   virtual void MediumHaptic() {}
 
@@ -158,6 +160,9 @@ class PlayerController : public MonoSingleton<PlayerController> {
   engine::Routine SeaJump(engine::Vec3 landingTarget);
   engine::Routine ShipJump(engine::Vec3 landingTarget);
   void OnHarborEntered() { DiscardAllCannonballs(false); }
+  // A captain still in the sea or on the island when the ship sails on jumps back aboard: the
+  // island sinks and the water closes behind the ship.
+  void OnPlunderLeft();
   void SwimAndWalk(float dt);
   void SetDripping(bool dripping);
   bool CarriesCannonballs() const;

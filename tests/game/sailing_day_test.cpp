@@ -8,6 +8,9 @@
 #include "engine/ui/EventSystem.h"
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/player/PlayerController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
@@ -51,6 +54,28 @@ class SailingDayTest : public gametest::GameFixture {
     for (double t = 0; t < 60 && !moored; t += kDt) engine.Step(kDt);
     PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
     return moored;
+  }
+  // Sails out from the mooring to the first island and waits for the ship to have stopped there.
+  void SailToFirstIsland() {
+    ASSERT_TRUE(StepUntilMoored());
+    TapSail();
+    ASSERT_TRUE(StepUntil(State::Plundering, 120));
+    bool started = false;
+    auto listener = PlayerShipManager::instance->PlunderEnteredEvent.Add([&] { started = true; });
+    for (double t = 0; t < 3 && !started; t += kDt) engine.Step(kDt);
+    PlayerShipManager::instance->PlunderEnteredEvent.Remove(listener);
+    ASSERT_TRUE(started);
+    engine.Step(kDt);
+  }
+  // Puts the captain at `at` on the walkable areas, as if he had walked there.
+  static void PlaceCaptain(Vec3 at) {
+    PlayerController& captain = *PlayerController::instance;
+    captain.agent->Warp(at);
+    captain.transform().SetPosition(at);
+  }
+  // The dive prompt as the captain sees it: shown for a spot and its status allowing the jump.
+  static InteractionCanvasController& DivePrompt() {
+    return *InteractionCanvasManager::instance->GetInteraction(InteractionCanvasManager::InteractionType::Dive);
   }
   static NavMeshPathStatus PathStatus(Vec3 from, Vec3 to) {
     NavMeshPath path;
@@ -137,4 +162,54 @@ TEST_F(SailingDayTest, AtAnIslandTheSeaAroundTheShipIsSwimmableUpOntoTheIslandGr
   ASSERT_TRUE(StepUntil(State::Voyaging, 5));
   NavMeshHit after;
   EXPECT_FALSE(NavMesh::SamplePosition(water.position, after, 1.0f)) << "the sea closes when the ship sails on";
+}
+
+TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsSide) {
+  SailToFirstIsland();
+  const float side = PlayerShipManager::instance->activePlunder->hasIslandOnLeft ? -1.0f : 1.0f;
+  const Transform& ship = PlayerShipManager::instance->activeShip->transform();
+  PlayerController& captain = *PlayerController::instance;
+
+  // The other side has no open water: its dive point offers nothing.
+  PlaceCaptain(ship.Find(side > 0 ? "DivePort" : "DiveStarboard")->position());
+  engine.RunFor(0.5, kDt);
+  EXPECT_FALSE(DivePrompt().isShown && DivePrompt().IsActionAllowed()) << "no jump into closed water";
+
+  PlaceCaptain(ship.Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
+  engine.RunFor(0.5, kDt);
+  ASSERT_TRUE(DivePrompt().isShown);
+  DivePrompt().OnTap();
+  engine.RunFor(1.5, kDt);
+  EXPECT_TRUE(captain.onPlunder) << "he is in the water";
+  EXPECT_NEAR(captain.transform().position().y, -0.6f, 0.1f);
+  EXPECT_GT(captain.transform().position().x * side, 2.7f) << "beside the hull on the island's side";
+
+  // Swimming along the hull he reaches the way back aboard.
+  PlaceCaptain(ship.Find(side > 0 ? "ClimbStarboard" : "ClimbPort")->position() + Vec3{0, 0, 2});
+  engine.RunFor(0.5, kDt);
+  ASSERT_TRUE(DivePrompt().isShown);
+  DivePrompt().OnTap();
+  engine.RunFor(1.5, kDt);
+  EXPECT_FALSE(captain.onPlunder);
+  EXPECT_NEAR(captain.transform().position().y, 0.8f, 0.1f) << "back on the deck";
+}
+
+TEST_F(SailingDayTest, SailingOnWithTheCaptainStillInTheWaterBringsHimAboard) {
+  SailToFirstIsland();
+  const float side = PlayerShipManager::instance->activePlunder->hasIslandOnLeft ? -1.0f : 1.0f;
+  const Transform& ship = PlayerShipManager::instance->activeShip->transform();
+  PlayerController& captain = *PlayerController::instance;
+  PlaceCaptain(ship.Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
+  engine.RunFor(0.5, kDt);
+  ASSERT_TRUE(DivePrompt().isShown);
+  DivePrompt().OnTap();
+  engine.RunFor(1.5, kDt);
+  ASSERT_TRUE(captain.onPlunder);
+
+  TapSail();
+  engine.RunFor(2.0, kDt);
+  EXPECT_FALSE(captain.onPlunder) << "the ship does not sail off without him";
+  EXPECT_NEAR(captain.transform().position().y, 0.8f, 0.1f);
+  EXPECT_LT(std::fabs(captain.transform().position().x), 2.0f) << "inside the rails";
+  EXPECT_FALSE(DivePrompt().isShown);
 }
