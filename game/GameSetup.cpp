@@ -12,6 +12,11 @@
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
 #include "game/core/SplashScreenController.h"
+#include "game/economy/BaseCollectable.h"
+#include "game/economy/CollectSeaGoods.h"
+#include "game/economy/CollectibleSpawner.h"
+#include "game/economy/DoubloonController.h"
+#include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
 #include "game/economy/ResourceSpender.h"
@@ -20,6 +25,7 @@
 #include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
+#include "game/economy/TradeGoodsController.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -110,6 +116,12 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
+  r.Register<BaseCollectable>();
+  r.Register<DoubloonController>();
+  r.Register<TradeGoodsController>();
+  r.Register<CollectibleSpawner>();
+  r.Register<NestCollectibleGoods>();
+  r.Register<CollectSeaGoods>();
   r.Register<InteractionCanvasManager>();
   r.Register<InteractionCanvasController>();
 }

@@ -49,6 +49,9 @@ class BaseCollectable : public engine::Component {
   void ToggleCollecting(bool state);
   void ToggleVacuum(bool state) { vacuum = state; }
 
+  // Shows one child of `cradle`, drawn uniformly, and hides the others: goods with alternative models.
+  static void ShowRandomModel(engine::Transform* cradle);
+
  protected:
   // Reports, raises CollectedEvent, pays the amount and shrinks away.
   void Collect();

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "game/economy/CollectibleSpawner.h"
 #include "game/input/JoystickManager.h"
 #include "game/player/AgentMover.h"
 #include "game/player/WalkableAreaManager.h"
@@ -163,6 +164,19 @@ void PlayerInteractionHandler::SetJoystickCradleShown(bool shown) {
 void PlayerInteractionHandler::AnimateSailVisibility(bool visible) {
   const PlayerShipManager* ships = PlayerShipManager::instance.Get();
   if (ShipController* ship = ships ? ships->activeShip.Get() : nullptr) ship->AnimateSailVisibility(visible);
+}
+
+void PlayerInteractionHandler::SetCollectibleSpawner(bool running) {
+  CollectibleSpawner* spawner = CollectibleSpawner::instance.Get();
+  if (!spawner) return;
+  if (running)
+    spawner->StartSpawning();
+  else
+    spawner->StopSpawning();
+}
+
+void PlayerInteractionHandler::SetSeaGoodsCollector(bool on) {
+  if (CollectSeaGoods* collector = seaGoodsCollector.Get()) collector->ToggleState(on);
 }
 
 void PlayerInteractionHandler::SetRodShown(bool shown) {

@@ -11,6 +11,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "game/core/MonoSingleton.h"
+#include "game/economy/CollectSeaGoods.h"
 #include "game/input/InputManager.h"
 #include "game/player/PlayerUnit.h"
 
@@ -40,6 +41,8 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   engine::Ref<engine::GameObject> fishingRod;
   engine::Ref<engine::Transform> playerHand;
   engine::Ref<engine::Transform> fakeRudder;
+  // Turned on while the captain sits in the crow's nest.
+  engine::Ref<CollectSeaGoods> seaGoodsCollector;
 
   bool helming = false;
   bool fishing = false;
@@ -61,6 +64,7 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
     v("fishingRod", fishingRod);
     v("playerHand", playerHand);
     v("fakeRudder", fakeRudder);
+    v("seaGoodsCollector", seaGoodsCollector);
   }
 
   void Awake() override;
@@ -85,9 +89,9 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   // The screens' idle indicator; the screens plug in here.
   virtual void ShowIdleIndicator(IdleIndicator /*kind*/) {}
   virtual void HideIdleIndicator() {}
-  // The collectible spawner of the lookout and the sea-goods collector; they plug in here.
-  virtual void SetCollectibleSpawner(bool /*running*/) {}
-  virtual void SetSeaGoodsCollector(bool /*on*/) {}
+  // The stage's collectible spawner runs, and seaGoodsCollector listens to taps, during the lookout.
+  virtual void SetCollectibleSpawner(bool running);
+  virtual void SetSeaGoodsCollector(bool on);
   // The active ship's sails shown or hidden.
   virtual void AnimateSailVisibility(bool visible);
 

@@ -1,0 +1,83 @@
+#include "game/economy/BaseCollectable.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/services/Services.h"
+#include "engine/tween/TweenShortcuts.h"
+#include "game/economy/ResourceManager.h"
+#include "game/player/PlayerController.h"
+#include "game/ship/VoyageManager.h"
+
+namespace game {
+
+void BaseCollectable::Fields(engine::FieldVisitor& v) {
+  v("collectableType", collectableType);
+  v("amount", amount);
+  v("vacuum", vacuum);
+}
+
+void BaseCollectable::Awake() {
+  cldr = GetComponentInChildren<engine::Collider>(true);
+  // Switched off before it woke (a copy made inactive): the collider it finds now stays off too.
+  if (blockCollecting) ToggleCollecting(false);
+}
+
+void BaseCollectable::Start() {
+  Resource();
+}
+
+ResourceController* BaseCollectable::Resource() {
+  if (ResourceController* r = resource.Get()) return r;
+  const ResourceManager* manager = ResourceManager::instance.Get();
+  resource = manager ? manager->GetController(collectableType) : nullptr;
+  return resource.Get();
+}
+
+void BaseCollectable::ToggleCollecting(bool state) {
+  blockCollecting = !state;
+  if (engine::Collider* c = cldr.Get()) c->SetEnabled(state);
+}
+
+void BaseCollectable::OnTriggerEnter(engine::Collider& other) {
+  if (blockCollecting || isCollected || !PlayerController::IsPlayer(other)) return;
+  Collect();
+}
+
+void BaseCollectable::Collect() {
+  isCollected = true;
+  engine::Services::Publisher().Event(std::string(engine::EnumName(collectableType)) + kOpenedSuffix,
+                                      VoyageManager::CurrentDay());
+  CollectedEvent.Raise(*this);
+  if (ResourceController* r = Resource()) r->AddResource(amount, transform().position());
+  shrink_.Kill();
+  shrink_ = engine::tween::Scale(transform(), 0.0f, kShrinkSeconds).SetEase(engine::Ease::OutCubic);
+  engine::Destroy(&gameObject(), kDestroyDelay);
+}
+
+void BaseCollectable::ShowRandomModel(engine::Transform* cradle) {
+  if (!cradle || cradle->childCount() == 0) return;
+  const int k = engine::Random::Range(0, cradle->childCount());
+  for (int i = 0; i < cradle->childCount(); ++i) cradle->GetChild(i)->gameObject().SetActive(i == k);
+}
+
+void BaseCollectable::LateUpdate() {
+  if (!vacuum) return;
+  const PlayerController* captain = PlayerController::instance.Get();
+  if (!captain) return;
+  const engine::Vec3 target = captain->transform().position() + engine::Vec3(0, kVacuumHeight, 0);
+  const engine::Vec3 pos = transform().position();
+  const float step = std::clamp(kVacuumRate * engine::Time::deltaTime(), 0.0f, 1.0f);
+  transform().SetPosition(pos + (target - pos) * step);
+}
+
+void BaseCollectable::OnDestroy() {
+  shrink_.Kill();
+}
+
+}  // namespace game
