@@ -56,6 +56,7 @@
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
 #include "game/ui/WorldPointFollower.h"
+#include "game/upgrades/UpgradeAreaController.h"
 #include "game/util/AmbianceManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/ColorBoxController.h"
@@ -124,6 +125,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<CollectSeaGoods>();
   r.Register<InteractionCanvasManager>();
   r.Register<InteractionCanvasController>();
+  r.Register<UpgradeAreaController>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

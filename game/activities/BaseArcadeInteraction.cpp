@@ -13,6 +13,7 @@
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
+#include "game/upgrades/UpgradeAreaController.h"
 
 namespace game {
 
@@ -28,8 +29,25 @@ void BaseArcadeInteraction::TakeRestScales() {
   if (engine::GameObject* cradle = hideCradle.Get()) cradleScale_ = cradle->transform().localScale();
 }
 
+namespace {
+
+// While a tree wakes, its children are not active in the hierarchy yet: follow their own flags.
+UpgradeAreaController* FindArea(const engine::GameObject& g) {
+  if (auto* area = g.GetComponent<UpgradeAreaController>()) return area;
+  for (const engine::Transform* child : g.transform().children())
+    if (child->gameObject().activeSelf())
+      if (UpgradeAreaController* area = FindArea(child->gameObject())) return area;
+  return nullptr;
+}
+
+}  // namespace
+
 void BaseArcadeInteraction::Awake() {
   TakeRestScales();
+  // The area's own Awake and Start come after this one, so its loaded level is heard.
+  if (!upgradeArea)
+    if (UpgradeAreaController* area = FindArea(gameObject()))
+      GuardWithArea(*area, area->AreaLoadedEvent, area->AreaUpgradedEvent);
   if (!upgradeArea) Activate();
 }
 

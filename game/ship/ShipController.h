@@ -69,9 +69,9 @@ class ShipController : public engine::Component {
   // Doors to the hull and the hold, set and open; the deck's door controllers plug in here.
   virtual bool IsHullAvailable() const { return false; }
   virtual bool IsHoldAvailable() const { return false; }
-  // Every upgrade area aboard has been opened (true when there is none); the ship's upgrade
-  // areas plug in here.
-  virtual bool IsShipComplete() const { return true; }
+  // Every upgrade area aboard that is active in the scene has a level bought (true when there is
+  // none).
+  virtual bool IsShipComplete() const;
 };
 
 }  // namespace game

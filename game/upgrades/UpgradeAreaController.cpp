@@ -1,0 +1,267 @@
+#include "game/upgrades/UpgradeAreaController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/tween/Easing.h"
+#include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/Graphic.h"
+#include "game/economy/ResourceSpender.h"
+#include "game/economy/ResourceVisual.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/ShipController.h"
+
+namespace game {
+
+namespace tween = engine::tween;
+using engine::Ease;
+using engine::Vec3;
+
+void UpgradeAreaController::Fields(engine::FieldVisitor& v) {
+  v("resourceType", resourceType);
+  v("saveName", saveName);
+  v("fillCooldown", fillCooldown);
+  v("spendCooldown", spendCooldown);
+  v("startShown", startShown);
+  v("upgradeCosts", upgradeCosts);
+  v("landingPos", landingPos);
+  v("visualCradle", visualCradle);
+  v("fillImage", fillImage);
+  v("progressImage", progressImage);
+  v("costText", costText);
+}
+
+// A price below 1 could never be paid off: nothing would be asked for and the level never bought.
+void UpgradeAreaController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  for (size_t i = 0; i < upgradeCosts.size(); ++i)
+    if (upgradeCosts[i] < 1)
+      problems.push_back({"upgradeCosts[" + std::to_string(i) + "]",
+                          "must be at least 1, got " + std::to_string(upgradeCosts[i])});
+}
+
+int UpgradeAreaController::GetCurrentCost() const {
+  if (currentLevel < 0 || IsMaxed()) return 0;
+  return upgradeCosts[static_cast<size_t>(currentLevel)];
+}
+
+void UpgradeAreaController::Awake() {
+  parentShip = GetComponentInParent<ShipController>(true);
+  const ShipController* ship = parentShip.Get();
+  if (!ship) engine::LogWarning("UpgradeAreaController: '" + gameObject().Path() + "' lies below no ship");
+  saveName = std::string(ship ? engine::EnumName(ship->shipType) : "") + "_" + saveName;
+  levelKey_ = saveName + kLevelSuffix;
+  neededKey_ = saveName + kNeededSuffix;
+  resourceType = ResourceController::ResourceType::Doubloon;
+  flights_.reserve(8);
+  Load();
+
+  const bool shown = !IsMaxed() && startShown;
+  hidden = !shown;
+  if (engine::Transform* cradle = visualCradle.Get()) {
+    cradle->gameObject().SetActive(shown);
+    cradle->SetLocalScale(Vec3(shown ? 1.0f : 0.0f));
+  }
+  SetCostLabelActive(shown);
+  SetFill(0);
+  UpdateCostText();
+}
+
+void UpgradeAreaController::Start() {
+  AreaLoadedEvent.Raise(currentLevel);
+  PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  if (!ships) return;
+  ships->HarborEnteredEvent.Add(this, &UpgradeAreaController::OnHarborEnter);
+  ships->HarborLeftEvent.Add(this, &UpgradeAreaController::OnHarborLeft);
+  if (ships->movementState == PlayerShipManager::ShipMovementState::IdleAtHarbor) OnHarborEnter();
+}
+
+void UpgradeAreaController::Load() {
+  // A level below 0 can only come from a damaged store; it reads as nothing bought.
+  currentLevel = std::max(0, engine::Prefs::GetInt(levelKey_, 0));
+  resourceNeeded = engine::Prefs::GetInt(neededKey_, GetCurrentCost());
+}
+
+void UpgradeAreaController::PerformSave() {
+  needsSave = false;
+  engine::Prefs::SetInt(levelKey_, currentLevel);
+  engine::Prefs::SetInt(neededKey_, resourceNeeded);
+}
+
+void UpgradeAreaController::LateUpdate() {
+  const float now = engine::Time::time();
+  if (!needsSave || !(lastSaveTimestamp < now)) return;
+  lastSaveTimestamp = now + kSaveInterval;
+  PerformSave();
+}
+
+void UpgradeAreaController::SetFill(float amount) {
+  if (engine::ui::Image* image = fillImage.Get()) image->fillAmount = amount;
+}
+
+void UpgradeAreaController::SetCostLabelActive(bool active) {
+  if (engine::ui::Text* label = costText.Get()) label->gameObject().SetActive(active);
+}
+
+void UpgradeAreaController::UpdateCostText() {
+  if (engine::ui::Text* label = costText.Get()) label->text = std::to_string(resourceNeeded);
+  if (engine::ui::Image* image = progressImage.Get()) {
+    const int cost = GetCurrentCost();
+    // With nothing left for sale the bar stands full.
+    image->fillAmount =
+        cost > 0 ? engine::mathf::Clamp01(1.0f - static_cast<float>(resourceNeeded) / static_cast<float>(cost))
+                 : 1.0f;
+  }
+}
+
+void UpgradeAreaController::OnHarborEnter() {
+  if (hidden && !IsMaxed()) Show();
+}
+
+void UpgradeAreaController::OnHarborLeft() {
+  if (hidden) return;
+  spender = nullptr;
+  SetFill(0);
+  Hide();
+}
+
+void UpgradeAreaController::Show() {
+  if (!hidden) return;
+  SetCostLabelActive(true);
+  cradleTween_.Kill();
+  engine::Transform* cradle = visualCradle.Get();
+  if (!cradle) {
+    hidden = false;
+    return;
+  }
+  cradle->gameObject().SetActive(true);
+  const engine::Ref<UpgradeAreaController> self(this);
+  cradleTween_ = tween::Scale(*cradle, 1.0f, kShowDuration).SetEase(Ease::OutBack).OnComplete([self] {
+    if (UpgradeAreaController* area = self.Get()) area->hidden = false;
+  });
+}
+
+void UpgradeAreaController::Hide() {
+  if (hidden) return;
+  SetCostLabelActive(false);
+  hidden = true;
+  cradleTween_.Kill();
+  engine::Transform* cradle = visualCradle.Get();
+  if (!cradle) return;
+  const engine::Ref<engine::Transform> cradleRef(cradle);
+  cradleTween_ = tween::Scale(*cradle, 0.0f, kShowDuration).SetEase(Ease::InBack).OnComplete([cradleRef] {
+    if (engine::Transform* t = cradleRef.Get()) t->gameObject().SetActive(false);
+  });
+}
+
+ResourceSpender* UpgradeAreaController::SpenderOf(const engine::Collider& collider) {
+  const engine::Rigidbody* body = collider.attachedRigidbody();
+  return body ? body->GetComponent<ResourceSpender>() : nullptr;
+}
+
+void UpgradeAreaController::OnTriggerEnter(engine::Collider& other) {
+  ResourceSpender* newcomer = SpenderOf(other);
+  if (!newcomer) return;
+  spender = newcomer;
+  playerEnterTimestamp = engine::Time::time();
+}
+
+void UpgradeAreaController::OnTriggerExit(engine::Collider& other) {
+  if (!SpenderOf(other)) return;
+  spender = nullptr;
+  SetFill(0);
+}
+
+void UpgradeAreaController::Update() {
+  if (hidden) return;
+  ResourceSpender* payer = spender.Get();
+  if (!payer) return;
+  const float now = engine::Time::time();
+  const float standing = now - playerEnterTimestamp;
+  if (standing < fillCooldown) {
+    SetFill(standing / fillCooldown);
+    return;
+  }
+  SetFill(1);
+  if (!(now > requestResourceTimestamp + spendCooldown)) return;
+  if (resourceNeeded - resourcesInFlight < 1) return;
+  // Not cut to what is owed: the last batch of a level may pay more than its price.
+  const int batch = std::min(kMaxBatch, static_cast<int>(std::floor(kBatchGrowthPerSecond * standing)) + 1);
+  requestResourceTimestamp = now;
+  ResourceVisual* visual = payer->RequestResource(resourceType, batch);
+  if (!visual) return;
+  visual->MoveToUpgradeArea(landingPos.Get());
+  visual->ResourceLandedEvent.Add(this, &UpgradeAreaController::OnResourceLanded);
+  resourcesInFlight += visual->carriedAmount;
+  flights_.push_back({engine::Ref<ResourceVisual>(visual), visual->carriedAmount});
+}
+
+void UpgradeAreaController::OnResourceLanded(ResourceVisual* visual) {
+  visual->ResourceLandedEvent.Remove(this, &UpgradeAreaController::OnResourceLanded);
+  int amount = visual->carriedAmount;
+  for (size_t i = 0; i < flights_.size(); ++i) {
+    if (flights_[i].visual.Get() != visual) continue;
+    amount = flights_[i].amount;
+    flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  Receive(amount);
+}
+
+void UpgradeAreaController::Receive(int amount) {
+  resourcesInFlight -= amount;
+  resourceNeeded -= amount;
+  if (resourceNeeded <= 0) {
+    engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + kSpentSuffix,
+                                        GetCurrentCost());
+    ++currentLevel;
+    AreaUpgradedEvent.Raise(currentLevel);
+    if (IsMaxed()) {
+      Hide();
+    } else {
+      resourceNeeded = GetCurrentCost();
+    }
+  }
+  UpdateCostText();
+  Save();
+}
+
+void UpgradeAreaController::SettleResourcesInFlight() {
+  // Taken one at a time: a level bought on the way may make a listener touch the area again.
+  while (!flights_.empty()) {
+    const Flight flight = flights_.front();
+    flights_.erase(flights_.begin());
+    if (ResourceVisual* visual = flight.visual.Get())
+      visual->ResourceLandedEvent.Remove(this, &UpgradeAreaController::OnResourceLanded);
+    Receive(flight.amount);
+  }
+  if (needsSave) PerformSave();
+}
+
+// The engine makes the store durable right after these handlers; a paused app may be killed
+// before the doubloons in the air land, and the counter already lost them.
+void UpgradeAreaController::OnApplicationPause(bool paused) {
+  if (paused) SettleResourcesInFlight();
+}
+
+void UpgradeAreaController::OnApplicationQuit() {
+  SettleResourcesInFlight();
+}
+
+// A switched-off area gets no frames to write in.
+void UpgradeAreaController::OnDisable() {
+  if (needsSave && engine::Prefs::Bound()) PerformSave();
+}
+
+void UpgradeAreaController::OnDestroy() {
+  if (needsSave && engine::Prefs::Bound()) PerformSave();
+}
+
+}  // namespace game
