@@ -56,7 +56,9 @@
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
 #include "game/ui/WorldPointFollower.h"
+#include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeAreaController.h"
+#include "game/upgrades/UpgradeButton.h"
 #include "game/util/AmbianceManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/ColorBoxController.h"
@@ -125,6 +127,8 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<CollectSeaGoods>();
   r.Register<InteractionCanvasManager>();
   r.Register<InteractionCanvasController>();
+  r.Register<UpgradeButton>();
+  r.Register<RewardedButton>();
   r.Register<UpgradeAreaController>();
 }
 

@@ -8,10 +8,9 @@
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
+#include "game/upgrades/UpgradeButton.h"
 
 namespace game {
-
-class UpgradeButton;
 
 class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController> {
   ENGINE_COMPONENT(CaptainUpgradeController)
@@ -59,7 +58,9 @@ class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController> 
   engine::Routine ApplyAfterDelay();
   engine::RoutineHandle apply_;
   // Each table warns once when it is shorter than the level asked of it.
-  bool warnedIncome_ = false;
+  bool warnedFishes_ = false;
+  bool warnedMeals_ = false;
+  bool warnedBarrels_ = false;
   bool warnedMoveSpeed_ = false;
   bool warnedStack_ = false;
 };

@@ -2,6 +2,7 @@
 // advertisement and relays its result to whoever listens; once locked it stays locked.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -19,6 +20,7 @@ class RewardedButton : public engine::Component {
   ENGINE_COMPONENT(RewardedButton)
 
  public:
+  using RewardedCallback = std::function<void(engine::RewardedResult)>;
   // The value names are part of the content files that pick a button's lock.
   enum class LockType { Max = 0, Hidden = 1, Unavailable = 2 };
 
@@ -46,6 +48,10 @@ class RewardedButton : public engine::Component {
   void AfterRewarded(engine::RewardedResult result);
   // Not interactable from now on; Max and Unavailable change the look, Hidden hides the object.
   void Lock(LockType type);
+
+ protected:
+  // Plays the advertisement through the ad manager; tests stand in for the ad service here.
+  virtual void RequestRewarded(RewardedCallback callback);
 
  private:
   void TakeWidgets();

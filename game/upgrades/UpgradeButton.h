@@ -70,6 +70,10 @@ class UpgradeButton : public engine::Component {
   // "n_" + the type's name + "level".
   static std::string SaveNameFor(UpgradeType type);
 
+ protected:
+  // A light haptic tap on each level; the device's haptics plug in here.
+  virtual void LightHaptic() {}
+
  private:
   void FadeLabel(float alpha);
   engine::TweenHandle labelFade_;
