@@ -132,15 +132,21 @@ void RunDeck(benchmark::State& state, bool withAreas, bool withCoins) {
 }
 
 // The whole frame of the deck with the twenty areas, one being paid, and the thirty coins.
-void BM_DeckWithUpgradeAreasAndCoins(benchmark::State& state) { RunDeck(state, true, true); }
+void BM_DeckWithUpgradeAreasAndCoins(benchmark::State& state) {
+  RunDeck(state, true, true);
+}
 BENCHMARK(BM_DeckWithUpgradeAreasAndCoins);
 
 // The twenty areas, one being paid, without the coins lying about.
-void BM_DeckWithUpgradeAreas(benchmark::State& state) { RunDeck(state, true, false); }
+void BM_DeckWithUpgradeAreas(benchmark::State& state) {
+  RunDeck(state, true, false);
+}
 BENCHMARK(BM_DeckWithUpgradeAreas);
 
 // The same deck, the captain and the counter only.
-void BM_DeckWithoutAreasOrCoins(benchmark::State& state) { RunDeck(state, false, false); }
+void BM_DeckWithoutAreasOrCoins(benchmark::State& state) {
+  RunDeck(state, false, false);
+}
 BENCHMARK(BM_DeckWithoutAreasOrCoins);
 
 }  // namespace

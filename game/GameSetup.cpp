@@ -16,7 +16,6 @@
 #include "game/economy/CollectSeaGoods.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/DoubloonController.h"
-#include "game/economy/MealContainer.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
@@ -26,9 +25,7 @@
 #include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
-#include "game/economy/TradeAreaController.h"
 #include "game/economy/TradeGoodsController.h"
-#include "game/economy/TreasureCrossController.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -55,7 +52,6 @@
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
-#include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
@@ -63,6 +59,7 @@
 #include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeAreaController.h"
 #include "game/upgrades/UpgradeButton.h"
+#include "game/upgrades/UpgradeManager.h"
 #include "game/util/AmbianceManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/ColorBoxController.h"
@@ -95,7 +92,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
   r.Register<WorldPointFollower>();
-  r.Register<CanvasVisibilityController>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();
@@ -124,9 +120,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
-  r.Register<TradeAreaController>();
-  r.Register<MealContainer>();
-  r.Register<TreasureCrossController>();
   r.Register<BaseCollectable>();
   r.Register<DoubloonController>();
   r.Register<TradeGoodsController>();
@@ -138,6 +131,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<UpgradeButton>();
   r.Register<RewardedButton>();
   r.Register<UpgradeAreaController>();
+  r.Register<UpgradeManager>();
 }
 
 void RegisterGameAssets(engine::AssetRegistry& r) { r.Register<PoolRecipe>(); }

@@ -116,8 +116,9 @@ void UpgradeAreaController::UpdateCostText() {
     const int cost = GetCurrentCost();
     // With nothing left for sale the bar stands full.
     image->fillAmount =
-        cost > 0 ? engine::mathf::Clamp01(1.0f - static_cast<float>(resourceNeeded) / static_cast<float>(cost))
-                 : 1.0f;
+        cost > 0
+            ? engine::mathf::Clamp01(1.0f - static_cast<float>(resourceNeeded) / static_cast<float>(cost))
+            : 1.0f;
   }
 }
 

@@ -27,6 +27,7 @@
 #include "game/economy/ResourceSpender.h"
 #include "game/economy/ResourceVisual.h"
 #include "game/upgrades/UpgradeAreaController.h"
+#include "game/upgrades/UpgradeManager.h"
 #include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
@@ -74,8 +75,8 @@ class UpgradeAreaTest : public ShipSceneFixture {
     body->useGravity = false;
     go->AddComponent<CapsuleCollider>()->height = 1.8f;
     auto* spender = go->AddComponent<game::ResourceSpender>();
-    spender->resourcePrefabs.push_back({coin->GetComponent<game::ResourceVisual>(),
-                                        ResourceController::ResourceType::Doubloon});
+    spender->resourcePrefabs.push_back(
+        {coin->GetComponent<game::ResourceVisual>(), ResourceController::ResourceType::Doubloon});
     captain = &go->transform();
   }
 
@@ -161,7 +162,8 @@ TEST_F(UpgradeAreaTest, NothingIsPaidDuringTheHoldThenBatchesGrowByOneEveryHalfS
   const struct {
     float at;
     int amount;
-  } expected[] = {{1.0f, 3}, {1.484375f, 3}, {1.5f, 4}, {2.0f, 5}, {3.25f, 7}, {4.484375f, 9}, {4.5f, 10}, {6.0f, 10}};
+  } expected[] = {{1.0f, 3},  {1.484375f, 3}, {1.5f, 4},  {2.0f, 5},
+                  {3.25f, 7}, {4.484375f, 9}, {4.5f, 10}, {6.0f, 10}};
   ASSERT_FALSE(batches.empty());
   EXPECT_FLOAT_EQ(batches.front().at, 1.0f);
   for (const auto& e : expected) {
@@ -610,10 +612,37 @@ TEST_F(UpgradeAreaContentTest, APriceBelowOneIsRefusedWithOneLinePerEntryAndNoth
   LoadContext good(root_, registry_);
   ASSERT_TRUE(Load("[5, 1]", good));
   EXPECT_TRUE(good.errors.empty());
-  auto* area = engine.ActiveScene().GetRootGameObjects().back()->GetComponentInChildren<UpgradeAreaController>();
+  auto* area =
+      engine.ActiveScene().GetRootGameObjects().back()->GetComponentInChildren<UpgradeAreaController>();
   ASSERT_TRUE(area);
   EXPECT_EQ(area->saveName, "Sloop_Cannon");
   EXPECT_EQ(area->upgradeCosts, (std::vector<int>{5, 1}));
+}
+
+class UpgradeManagerTest : public gametest::GameFixture {};
+
+TEST_F(UpgradeManagerTest, TheManagerKeepsEveryButtonBelowItAndFindsTheFirstOfAType) {
+  GameObject* panel = GameObject::Create("UpgradePanel");
+  panel->SetActive(false);
+  auto* manager = panel->AddComponent<game::UpgradeManager>();
+  auto add = [&](const char* name, game::UpgradeType type, Transform* parent) {
+    auto* b = GameObject::Create(name, parent)->AddComponent<game::UpgradeButton>();
+    b->upgradeType = type;
+    return b;
+  };
+  game::UpgradeButton* speed = add("Speed", game::UpgradeType::MoveSpeed, &panel->transform());
+  GameObject* page = GameObject::Create("Page", &panel->transform());
+  page->SetActive(false);
+  game::UpgradeButton* capacity = add("Capacity", game::UpgradeType::Capacity, &page->transform());
+  add("Speed2", game::UpgradeType::MoveSpeed, &panel->transform());
+  GameObject::Create("Elsewhere")->AddComponent<game::UpgradeButton>()->upgradeType =
+      game::UpgradeType::Income;
+  panel->SetActive(true);
+  EXPECT_EQ(manager->buttons.size(), 3u);
+  EXPECT_EQ(manager->GetButton(game::UpgradeType::MoveSpeed), speed);
+  EXPECT_EQ(manager->GetButton(game::UpgradeType::Capacity), capacity) << "inactive ones count";
+  EXPECT_EQ(manager->GetButton(game::UpgradeType::Income), nullptr) << "only buttons below the manager";
+  EXPECT_EQ(game::UpgradeManager::instance.Get(), manager);
 }
 
 }  // namespace
