@@ -16,6 +16,7 @@
 #include "game/economy/CollectSeaGoods.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/DoubloonController.h"
+#include "game/economy/MealContainer.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
@@ -25,7 +26,9 @@
 #include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
+#include "game/economy/TradeAreaController.h"
 #include "game/economy/TradeGoodsController.h"
+#include "game/economy/TreasureCrossController.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -52,6 +55,7 @@
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
+#include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
@@ -92,6 +96,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
   r.Register<WorldPointFollower>();
+  r.Register<CanvasVisibilityController>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();
@@ -120,6 +125,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
+  r.Register<TradeAreaController>();
+  r.Register<MealContainer>();
+  r.Register<TreasureCrossController>();
   r.Register<BaseCollectable>();
   r.Register<DoubloonController>();
   r.Register<TradeGoodsController>();
