@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneLoader.h"
 #include "game/activities/DivePointController.h"
+#include "game/activities/CookingController.h"
+#include "game/activities/FishingController.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/core/GameManager.h"
@@ -16,7 +18,6 @@
 #include "game/economy/CollectSeaGoods.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/DoubloonController.h"
-#include "game/economy/MealContainer.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
@@ -26,9 +27,7 @@
 #include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
-#include "game/economy/TradeAreaController.h"
 #include "game/economy/TradeGoodsController.h"
-#include "game/economy/TreasureCrossController.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -55,11 +54,11 @@
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
-#include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
 #include "game/ui/WorldPointFollower.h"
+#include "game/upgrades/CaptainUpgradeController.h"
 #include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeAreaController.h"
 #include "game/upgrades/UpgradeButton.h"
@@ -96,7 +95,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
   r.Register<WorldPointFollower>();
-  r.Register<CanvasVisibilityController>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();
@@ -125,9 +123,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
-  r.Register<TradeAreaController>();
-  r.Register<MealContainer>();
-  r.Register<TreasureCrossController>();
   r.Register<BaseCollectable>();
   r.Register<DoubloonController>();
   r.Register<TradeGoodsController>();
@@ -138,6 +133,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<InteractionCanvasController>();
   r.Register<UpgradeButton>();
   r.Register<RewardedButton>();
+  r.Register<CaptainUpgradeController>();
+  r.Register<FishingController>();
+  r.Register<CookingController>();
   r.Register<UpgradeAreaController>();
   r.Register<UpgradeManager>();
 }

@@ -10,15 +10,21 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
+#include "game/economy/StackController.h"
+#include "game/player/AgentMover.h"
 #include "game/player/PlayerAreaController.h"
+#include "game/player/PlayerController.h"
+#include "game/upgrades/CaptainUpgradeController.h"
 #include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeButton.h"
+#include "game/upgrades/UpgradeManager.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -357,6 +363,168 @@ TEST_F(CaptainUpgradesTest, WithoutAnAdManagerTheAdvertisementFailsAndGrantsNoth
   p.rewarded->OnTapButton();
   EXPECT_EQ(relayed, (std::vector<Result>{Result::Failed}));
   EXPECT_EQ(p.button->upgradeLevel, 0);
+}
+
+// ---------------------------------------------------------------- the captain's values
+
+class CaptainValuesTest : public CaptainUpgradesTest {
+ protected:
+  // The captain with his mover and carried stack as the scene set them.
+  void BuildCaptain() {
+    GameObject* go = GameObject::Create("Captain");
+    go->SetActive(false);
+    mover = go->AddComponent<AgentMover>();
+    mover->movementSpeed = 4.5f;
+    stack = GameObject::Create("Stack", &go->transform())->AddComponent<StackController>();
+    stack->elementLimit = 5;
+    go->AddComponent<PlayerController>();
+    go->SetActive(true);
+  }
+
+  // The upgrade manager with one panel per listed type, the levels as stored before.
+  void BuildPanels(const std::vector<UpgradeType>& types) {
+    GameObject* go = GameObject::Create("Upgrades");
+    go->SetActive(false);
+    go->AddComponent<UpgradeManager>();
+    for (UpgradeType type : types) panels.push_back(BuildPanel(type, {10, 10, 10, 10}, &go->transform()));
+    go->SetActive(true);
+  }
+
+  CaptainUpgradeController* BuildController() {
+    GameObject* go = GameObject::Create("CaptainUpgrades");
+    go->SetActive(false);
+    auto* c = go->AddComponent<CaptainUpgradeController>();
+    c->MoveSpeed = {5, 6, 7, 8, 9};
+    c->StackAmount = {3, 4, 6, 8, 10};
+    c->fishes = {1, 2, 3, 4, 5};
+    c->meals = {2, 4, 6, 8, 10};
+    c->barrels = {3, 6, 9, 12, 15};
+    c->fishAmount = 7;
+    c->mealAmount = 7;
+    c->barrelAmount = 7;
+    go->SetActive(true);
+    return c;
+  }
+
+  void BuildAll(int income, int speed, int capacity) {
+    engine::Prefs::SetInt("n_Incomelevel", income);
+    engine::Prefs::SetInt("n_MoveSpeedlevel", speed);
+    engine::Prefs::SetInt("n_Capacitylevel", capacity);
+    BuildCounter(1000);
+    BuildCaptain();
+    BuildPanels({UpgradeType::Income, UpgradeType::MoveSpeed, UpgradeType::Capacity});
+    controller = BuildController();
+  }
+
+  Panel& PanelOf(UpgradeType type) {
+    for (Panel& p : panels)
+      if (p.button->upgradeType == type) return p;
+    ADD_FAILURE() << "no panel " << EnumName(type);
+    return panels.front();
+  }
+
+  AgentMover* mover = nullptr;
+  StackController* stack = nullptr;
+  std::vector<Panel> panels;
+  CaptainUpgradeController* controller = nullptr;
+};
+
+TEST_F(CaptainValuesTest, TheStoredLevelsAreAppliedOneSecondAfterStart) {
+  BuildAll(2, 3, 4);
+  engine.RunFor(0.75, kDt);
+  EXPECT_EQ(controller->IncomeButton.Get(), PanelOf(UpgradeType::Income).button);
+  EXPECT_EQ(controller->MoveSpeedButton.Get(), PanelOf(UpgradeType::MoveSpeed).button);
+  EXPECT_EQ(controller->StackButton.Get(), PanelOf(UpgradeType::Capacity).button);
+  EXPECT_EQ(controller->fishAmount, 7) << "the scene's values until then";
+  EXPECT_FLOAT_EQ(mover->movementSpeed, 4.5f);
+  EXPECT_EQ(stack->elementLimit, 5);
+
+  engine.RunFor(0.5, kDt);
+  EXPECT_EQ(controller->incomeLevel, 2);
+  EXPECT_EQ(controller->fishAmount, 3);
+  EXPECT_EQ(controller->mealAmount, 6);
+  EXPECT_EQ(controller->barrelAmount, 9);
+  EXPECT_EQ(controller->moveSpeed, 3);
+  EXPECT_FLOAT_EQ(mover->movementSpeed, 8.0f);
+  EXPECT_EQ(controller->stackAmount, 4);
+  EXPECT_EQ(stack->elementLimit, 10);
+}
+
+struct CapacityCase {
+  int level;
+  int limit;
+};
+
+void PrintTo(const CapacityCase& c, std::ostream* os) {
+  *os << "level " << c.level;
+}
+
+class CapacityTest : public CaptainValuesTest, public ::testing::WithParamInterface<CapacityCase> {};
+
+TEST_P(CapacityTest, LevelZeroCarriesAsMuchAsLevelOne) {
+  const CapacityCase c = GetParam();
+  BuildAll(0, 0, c.level);
+  engine.RunFor(1.25, kDt);
+  EXPECT_EQ(stack->elementLimit, c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CapacityTest,
+                         ::testing::Values(CapacityCase{0, 4}, CapacityCase{1, 4}, CapacityCase{2, 6},
+                                           CapacityCase{3, 8}));
+
+TEST_F(CaptainValuesTest, ALevelBoughtLaterIsAppliedAtOnce) {
+  BuildAll(0, 0, 0);
+  engine.RunFor(1.25, kDt);
+  ASSERT_EQ(controller->fishAmount, 1);
+  PanelOf(UpgradeType::Income).press->onClick.Raise();
+  EXPECT_EQ(controller->fishAmount, 2);
+  EXPECT_EQ(controller->mealAmount, 4);
+  EXPECT_EQ(controller->barrelAmount, 6);
+  PanelOf(UpgradeType::MoveSpeed).button->OnRewardedButtonPressed(Result::Finished);
+  EXPECT_FLOAT_EQ(mover->movementSpeed, 6.0f);
+  PanelOf(UpgradeType::Capacity).press->onClick.Raise();
+  EXPECT_EQ(stack->elementLimit, 4) << "level 1 as level 0";
+  PanelOf(UpgradeType::Capacity).press->onClick.Raise();
+  EXPECT_EQ(stack->elementLimit, 6);
+}
+
+TEST_F(CaptainValuesTest, AMissingButtonCountsAsLevelZeroAndAShortTableKeepsItsLastEntry) {
+  engine::Prefs::SetInt("n_Incomelevel", 3);
+  BuildCounter(1000);
+  BuildCaptain();
+  BuildPanels({UpgradeType::Income});
+  controller = BuildController();
+  controller->fishes = {1, 2};
+  controller->meals.clear();
+  LogCapture cap;
+  engine.RunFor(1.25, kDt);
+  EXPECT_EQ(controller->MoveSpeedButton.Get(), nullptr);
+  EXPECT_EQ(controller->incomeLevel, 3);
+  EXPECT_EQ(controller->fishAmount, 2) << "the last entry";
+  EXPECT_EQ(controller->mealAmount, 7) << "an empty table keeps the scene's value";
+  EXPECT_EQ(controller->barrelAmount, 12);
+  EXPECT_FLOAT_EQ(mover->movementSpeed, 5.0f) << "no MoveSpeed button: level 0";
+  EXPECT_EQ(stack->elementLimit, 4) << "no Capacity button: level 0";
+  EXPECT_EQ(cap.Count("fishes"), 1);
+  EXPECT_EQ(cap.Count("meals"), 1);
+
+  controller->SetUpgrades();
+  engine.RunFor(1.25, kDt);
+  PanelOf(UpgradeType::Income).press->onClick.Raise();
+  EXPECT_EQ(controller->fishAmount, 2);
+  EXPECT_EQ(cap.Count("fishes"), 1) << "warned once";
+  EXPECT_EQ(cap.Count("meals"), 1);
+}
+
+TEST_F(CaptainValuesTest, WithoutACaptainTheLevelsStillSetTheGoodsAmounts) {
+  engine::Prefs::SetInt("n_Incomelevel", 1);
+  engine::Prefs::SetInt("n_Capacitylevel", 2);
+  BuildCounter(1000);
+  BuildPanels({UpgradeType::Income, UpgradeType::MoveSpeed, UpgradeType::Capacity});
+  controller = BuildController();
+  engine.RunFor(1.25, kDt);
+  EXPECT_EQ(controller->fishAmount, 2);
+  EXPECT_EQ(controller->stackAmount, 2);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "game/activities/CookingController.h"
+
+#include "engine/core/Time.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/core/Logger.h"
+#include "game/economy/ResourceController.h"
+#include "game/economy/ResourceManager.h"
+#include "game/player/PlayerCollisionSignaller.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerInteractionHandler.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/upgrades/CaptainUpgradeController.h"
+
+namespace game {
+
+namespace {
+bool ShipIsVoyaging() {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
+}
+}  // namespace
+
+void CookingController::Awake() {
+  BaseArcadeInteraction::Awake();
+  collisionSignaller = GetComponent<PlayerCollisionSignaller>();
+}
+
+void CookingController::Start() {
+  BaseArcadeInteraction::Start();
+  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
+    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Cooking);
+  if (const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
+    characterAnimator.Find(captain->gameObject());
+  if (const ResourceManager* resources = ResourceManager::instance.Get())
+    resourceController = resources->GetController(ResourceController::ResourceType::TradeGoods);
+  if (PlayerCollisionSignaller* signaller = collisionSignaller.Get()) {
+    signaller->PlayerEnteredEvent.Add(this, &CookingController::OnPlayerEntered);
+    signaller->PlayerExitedEvent.Add(this, &CookingController::OnPlayerExited);
+  }
+}
+
+void CookingController::OnPlayerEntered() {
+  if (!isActive || !ShipIsVoyaging()) return;
+  if (InteractionCanvasController* prompt = interaction.Get())
+    prompt->Show(this, &CookingController::Cooking, &CookingController::IsValid, &transform());
+}
+
+void CookingController::OnPlayerExited() {
+  isOccuiped = false;
+  HidePrompt();
+}
+
+void CookingController::HidePrompt() {
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
+    prompt->Hide();
+}
+
+bool CookingController::IsValid() const {
+  return ShipIsVoyaging();
+}
+
+void CookingController::Cooking() {
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) return;
+  waitingTimeStamp = 0;
+  animateSquare = true;
+  cooking = true;
+  isOccuiped = true;
+  captain->ActivateCooking(playerUsePoint.Get());
+  characterAnimator->CookingAnimation();
+  HidePrompt();
+  if (engine::ParticleSystem* fire = fireEffect.Get()) fire->Play(true);
+  Logger::Log(kCookingLog);
+}
+
+void CookingController::Update() {
+  if (!cooking) {
+    // Stops only the emission: flames already out burn down by themselves.
+    if (engine::ParticleSystem* fire = fireEffect.Get(); fire && fire->isEmitting()) fire->Stop(true);
+    return;
+  }
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) {
+    cooking = false;
+    animateSquare = false;
+    return;
+  }
+  // The cancel ends the bout after this frame: its time still counts and its meal is paid.
+  if (!ShipIsVoyaging()) captain->CancelBehaviours();
+  if (!isOccuiped) return;
+  waitingTimeStamp += engine::Time::deltaTime();
+  if (waitingTimeStamp < cookingRate) return;
+  waitingTimeStamp = 0;
+  ResourceController* counter = resourceController.Get();
+  if (!counter) return;
+  const CaptainUpgradeController* upgrades = CaptainUpgradeController::instance.Get();
+  const engine::Transform* from = playerUsePoint.Get();
+  counter->AddResource(upgrades ? upgrades->mealAmount : 1, from ? from->position() : transform().position());
+}
+
+void CookingController::OnCancel() {
+  BaseArcadeInteraction::OnCancel();
+  cooking = false;
+}
+
+}  // namespace game

@@ -1,0 +1,101 @@
+#include "game/activities/FishingController.h"
+
+#include "engine/core/Time.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/core/Logger.h"
+#include "game/economy/ResourceController.h"
+#include "game/economy/ResourceManager.h"
+#include "game/player/PlayerCollisionSignaller.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerInteractionHandler.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/upgrades/CaptainUpgradeController.h"
+
+namespace game {
+
+namespace {
+bool ShipIsVoyaging() {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
+}
+}  // namespace
+
+void FishingController::Awake() {
+  BaseArcadeInteraction::Awake();
+  collisionSignaller = GetComponent<PlayerCollisionSignaller>();
+}
+
+void FishingController::Start() {
+  BaseArcadeInteraction::Start();
+  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
+    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Fishing);
+  if (const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
+    characterAnimator.Find(captain->gameObject());
+  if (const ResourceManager* resources = ResourceManager::instance.Get())
+    resourceController = resources->GetController(ResourceController::ResourceType::TradeGoods);
+  if (PlayerCollisionSignaller* signaller = collisionSignaller.Get()) {
+    signaller->PlayerEnteredEvent.Add(this, &FishingController::OnPlayerEntered);
+    signaller->PlayerExitedEvent.Add(this, &FishingController::OnPlayerExited);
+  }
+}
+
+void FishingController::OnPlayerEntered() {
+  if (!isActive || !ShipIsVoyaging()) return;
+  if (InteractionCanvasController* prompt = interaction.Get())
+    prompt->Show(this, &FishingController::Fishing, &FishingController::IsValid, &transform());
+}
+
+void FishingController::OnPlayerExited() {
+  HidePrompt();
+  if (engine::GameObject* rod = fishStick.Get()) rod->SetActive(true);
+}
+
+void FishingController::HidePrompt() {
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
+    prompt->Hide();
+}
+
+bool FishingController::IsValid() const {
+  return ShipIsVoyaging();
+}
+
+void FishingController::Fishing() {
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) return;
+  animateSquare = true;
+  captain->ActivateFishing(fishingPoint.Get());
+  characterAnimator->FishingAnimation();
+  Logger::Log(kFishingLog);
+  HidePrompt();
+  if (engine::GameObject* rod = fishStick.Get()) rod->SetActive(false);
+  fishing = true;
+}
+
+void FishingController::Update() {
+  if (!fishing) return;
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) {
+    fishing = false;
+    animateSquare = false;
+    return;
+  }
+  // The cancel ends the bout after this frame: its time still counts and its catch is paid.
+  if (!ShipIsVoyaging()) captain->CancelBehaviours();
+  waitingTimeStamp += engine::Time::deltaTime();
+  if (waitingTimeStamp < fishingRate) return;
+  waitingTimeStamp = 0;
+  ResourceController* counter = resourceController.Get();
+  if (!counter) return;
+  characterAnimator->FishReelAnimation();
+  const CaptainUpgradeController* upgrades = CaptainUpgradeController::instance.Get();
+  const engine::Transform* from = fishingPoint.Get();
+  counter->AddResource(upgrades ? upgrades->fishAmount : 1, from ? from->position() : transform().position());
+}
+
+void FishingController::OnCancel() {
+  BaseArcadeInteraction::OnCancel();
+  fishing = false;
+}
+
+}  // namespace game

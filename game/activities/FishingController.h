@@ -1,0 +1,58 @@
+// FishingController: the fishing spot. While the ship sails the captain can sit down here and pull
+// in a batch of trade goods every period until a touch or the ship's stop ends it; time left over
+// from an interrupted bout counts toward the next first catch.
+#pragma once
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "game/activities/BaseArcadeInteraction.h"
+#include "game/player/PlayerUnit.h"
+
+namespace game {
+
+class PlayerCollisionSignaller;
+
+class FishingController : public BaseArcadeInteraction {
+  ENGINE_COMPONENT(FishingController)
+
+ public:
+  static constexpr const char* kFishingLog = "Catching Fish...";
+
+  // Seconds between two catches.
+  float fishingRate = 1;
+  // Where the captain stands to fish; the goods fly from here.
+  engine::Ref<engine::Transform> fishingPoint;
+  // Time gathered toward the next catch; kept across bouts.
+  float waitingTimeStamp = 0;
+  // The rod lying at the spot, hidden while the captain fishes with it.
+  engine::Ref<engine::GameObject> fishStick;
+  bool fishing = false;
+
+  // The trigger on the same object that notices the captain.
+  engine::Ref<PlayerCollisionSignaller> collisionSignaller;
+  CharacterAnimationLink characterAnimator;
+
+  void Fields(engine::FieldVisitor& v) override {
+    BaseArcadeInteraction::Fields(v);
+    v("fishingRate", fishingRate);
+    v("fishingPoint", fishingPoint);
+    v("fishStick", fishStick);
+  }
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnCancel() override;
+
+  // The prompt's action: the captain starts fishing.
+  void Fishing();
+  // The prompt's status: fishing only while the ship sails.
+  bool IsValid() const;
+
+ private:
+  void OnPlayerEntered();
+  void OnPlayerExited();
+  void HidePrompt();
+};
+
+}  // namespace game
