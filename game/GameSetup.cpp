@@ -18,6 +18,7 @@
 #include "game/economy/CollectSeaGoods.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/DoubloonController.h"
+#include "game/economy/MealContainer.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
@@ -27,7 +28,9 @@
 #include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
+#include "game/economy/TradeAreaController.h"
 #include "game/economy/TradeGoodsController.h"
+#include "game/economy/TreasureCrossController.h"
 #include "game/ui/MainMenuPanel.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
@@ -54,6 +57,7 @@
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/CameraManager.h"
+#include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/VoyageBarManager.h"
@@ -95,6 +99,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
   r.Register<WorldPointFollower>();
+  r.Register<CanvasVisibilityController>();
   r.Register<WorldTransform>();
   r.Register<CameraManager>();
   r.Register<GameCamController>();
@@ -123,6 +128,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
+  r.Register<TradeAreaController>();
+  r.Register<MealContainer>();
+  r.Register<TreasureCrossController>();
   r.Register<BaseCollectable>();
   r.Register<DoubloonController>();
   r.Register<TradeGoodsController>();

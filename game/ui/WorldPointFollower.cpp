@@ -1,5 +1,6 @@
 #include "game/ui/WorldPointFollower.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/ScreenPlacement.h"
 
