@@ -16,4 +16,8 @@ void PlayerCollisionSignaller::OnTriggerExit(engine::Collider& other) {
   PlayerExitedEvent.Raise();
 }
 
+bool PlayerCollisionSignaller::IsPlayerInside() const {
+  return static_cast<bool>(player);
+}
+
 }  // namespace game

@@ -23,7 +23,7 @@ class PlayerCollisionSignaller : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
 
-  bool IsPlayerInside() const { return static_cast<bool>(player); }
+  bool IsPlayerInside() const;
 };
 
 }  // namespace game
