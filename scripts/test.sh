@@ -6,3 +6,7 @@ bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 ctest --preset dev -j "$(nproc)"
+# The optimised game that scripts/run.sh starts must build too: an optimised link finds missing
+# definitions a debug build may not.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target broadside
