@@ -112,4 +112,18 @@ void BaseArcadeInteraction::LateUpdate() {
   }
 }
 
+bool BaseArcadeInteraction::IsShipVoyaging() {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
+}
+
+void BaseArcadeInteraction::TakePrompt(InteractionCanvasManager::InteractionType kind) {
+  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
+    interaction = prompts->GetInteraction(kind);
+}
+
+void BaseArcadeInteraction::HidePrompt() {
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+}
+
 }  // namespace game

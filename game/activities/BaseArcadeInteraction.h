@@ -8,6 +8,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/tween/Tween.h"
+#include "game/activities/InteractionCanvasManager.h"
 
 namespace engine {
 class GameObject;
@@ -59,6 +60,14 @@ class BaseArcadeInteraction : public engine::Component {
   // hears the area only while both live.
   void GuardWithArea(engine::Component& area, engine::Event<int>& areaLoaded,
                      engine::Event<int>& areaUpgraded);
+
+ protected:
+  // The ship is sailing a leg: the condition of the activities done under way.
+  static bool IsShipVoyaging();
+  // Takes the stage's prompt of that kind as this spot's.
+  void TakePrompt(InteractionCanvasManager::InteractionType kind);
+  // Hides the spot's prompt, unless another spot has borrowed it since.
+  void HidePrompt();
 
  private:
   // The marker's and the cradle's scales as the content set them, taken once.

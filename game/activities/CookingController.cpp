@@ -14,13 +14,6 @@
 
 namespace game {
 
-namespace {
-bool ShipIsVoyaging() {
-  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
-  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
-}
-}  // namespace
-
 void CookingController::Awake() {
   BaseArcadeInteraction::Awake();
   collisionSignaller = GetComponent<PlayerCollisionSignaller>();
@@ -28,8 +21,7 @@ void CookingController::Awake() {
 
 void CookingController::Start() {
   BaseArcadeInteraction::Start();
-  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
-    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Cooking);
+  TakePrompt(InteractionCanvasManager::InteractionType::Cooking);
   if (const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
     characterAnimator.Find(captain->gameObject());
   if (const ResourceManager* resources = ResourceManager::instance.Get())
@@ -41,7 +33,7 @@ void CookingController::Start() {
 }
 
 void CookingController::OnPlayerEntered() {
-  if (!isActive || !ShipIsVoyaging()) return;
+  if (!isActive || !IsShipVoyaging()) return;
   if (InteractionCanvasController* prompt = interaction.Get())
     prompt->Show(this, &CookingController::Cooking, &CookingController::IsValid, &transform());
 }
@@ -51,13 +43,8 @@ void CookingController::OnPlayerExited() {
   HidePrompt();
 }
 
-void CookingController::HidePrompt() {
-  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
-    prompt->Hide();
-}
-
 bool CookingController::IsValid() const {
-  return ShipIsVoyaging();
+  return IsShipVoyaging();
 }
 
 void CookingController::Cooking() {
@@ -87,7 +74,7 @@ void CookingController::Update() {
     return;
   }
   // The cancel ends the bout after this frame: its time still counts and its meal is paid.
-  if (!ShipIsVoyaging()) captain->CancelBehaviours();
+  if (!IsShipVoyaging()) captain->CancelBehaviours();
   if (!isOccuiped) return;
   waitingTimeStamp += engine::Time::deltaTime();
   if (waitingTimeStamp < cookingRate) return;

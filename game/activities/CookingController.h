@@ -53,7 +53,6 @@ class CookingController : public BaseArcadeInteraction {
  private:
   void OnPlayerEntered();
   void OnPlayerExited();
-  void HidePrompt();
 };
 
 }  // namespace game

@@ -14,13 +14,6 @@
 
 namespace game {
 
-namespace {
-bool ShipIsVoyaging() {
-  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
-  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
-}
-}  // namespace
-
 void FishingController::Awake() {
   BaseArcadeInteraction::Awake();
   collisionSignaller = GetComponent<PlayerCollisionSignaller>();
@@ -28,8 +21,7 @@ void FishingController::Awake() {
 
 void FishingController::Start() {
   BaseArcadeInteraction::Start();
-  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
-    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Fishing);
+  TakePrompt(InteractionCanvasManager::InteractionType::Fishing);
   if (const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get())
     characterAnimator.Find(captain->gameObject());
   if (const ResourceManager* resources = ResourceManager::instance.Get())
@@ -41,7 +33,7 @@ void FishingController::Start() {
 }
 
 void FishingController::OnPlayerEntered() {
-  if (!isActive || !ShipIsVoyaging()) return;
+  if (!isActive || !IsShipVoyaging()) return;
   if (InteractionCanvasController* prompt = interaction.Get())
     prompt->Show(this, &FishingController::Fishing, &FishingController::IsValid, &transform());
 }
@@ -51,13 +43,8 @@ void FishingController::OnPlayerExited() {
   if (engine::GameObject* rod = fishStick.Get()) rod->SetActive(true);
 }
 
-void FishingController::HidePrompt() {
-  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
-    prompt->Hide();
-}
-
 bool FishingController::IsValid() const {
-  return ShipIsVoyaging();
+  return IsShipVoyaging();
 }
 
 void FishingController::Fishing() {
@@ -81,7 +68,7 @@ void FishingController::Update() {
     return;
   }
   // The cancel ends the bout after this frame: its time still counts and its catch is paid.
-  if (!ShipIsVoyaging()) captain->CancelBehaviours();
+  if (!IsShipVoyaging()) captain->CancelBehaviours();
   waitingTimeStamp += engine::Time::deltaTime();
   if (waitingTimeStamp < fishingRate) return;
   waitingTimeStamp = 0;

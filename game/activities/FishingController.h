@@ -52,7 +52,6 @@ class FishingController : public BaseArcadeInteraction {
  private:
   void OnPlayerEntered();
   void OnPlayerExited();
-  void HidePrompt();
 };
 
 }  // namespace game

@@ -11,11 +11,6 @@
 namespace game {
 
 namespace {
-bool ShipIsVoyaging() {
-  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
-  return ship && ship->movementState == PlayerShipManager::ShipMovementState::Voyaging;
-}
-
 void SetVoyageBoost(float boost) {
   if (VoyageManager* voyages = VoyageManager::instance.Get()) voyages->SetBoost(boost);
 }
@@ -23,12 +18,11 @@ void SetVoyageBoost(float boost) {
 
 void HelmController::Start() {
   BaseArcadeInteraction::Start();
-  if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
-    interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Helm);
+  TakePrompt(InteractionCanvasManager::InteractionType::Helm);
 }
 
 void HelmController::OnTriggerEnter(engine::Collider& other) {
-  if (!PlayerController::IsPlayer(other) || !ShipIsVoyaging()) return;
+  if (!PlayerController::IsPlayer(other) || !IsShipVoyaging()) return;
   ShowPrompt();
 }
 
@@ -41,13 +35,8 @@ void HelmController::ShowPrompt() {
     prompt->Show(this, &HelmController::Helming, &HelmController::IsValid, &transform());
 }
 
-void HelmController::HidePrompt() {
-  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
-    prompt->Hide();
-}
-
 bool HelmController::IsValid() const {
-  return ShipIsVoyaging();
+  return IsShipVoyaging();
 }
 
 void HelmController::Helming() {
@@ -63,7 +52,7 @@ void HelmController::Helming() {
 void HelmController::Update() {
   if (IsCaptainHelming()) {
     if (engine::Transform* wheel = HelmRudder.Get()) wheel->SetRotation(RudderRotation());
-    if (!ShipIsVoyaging()) CancelBehaviours();
+    if (!IsShipVoyaging()) CancelBehaviours();
     return;
   }
   if (restoreBoost) {

@@ -54,7 +54,6 @@ class HelmController : public BaseArcadeInteraction {
 
  private:
   void ShowPrompt();
-  void HidePrompt();
 };
 
 }  // namespace game
