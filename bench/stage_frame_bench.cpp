@@ -21,33 +21,56 @@
 
 namespace {
 
-void BM_StageFrameWhileSailing(benchmark::State& state) {
-  engine::Engine e;
-  engine::MemoryStore store;
-  engine::Prefs::Bind(&store);
-  engine::Services::InstallLocal({}, [&e] { return e.time().time; });
-  engine::Camera::SetScreenSize(540, 960);
-  auto& events = e.Module<engine::ui::EventSystem>();
-  events.SetScreenSize({540, 960});
-  const double dt = 1.0 / 64.0;
-  if (!game::InstallGame(e, engine::AppOptions{})) {
-    state.SkipWithError("the game did not start");
-    return;
+using State = game::PlayerShipManager::ShipMovementState;
+constexpr double kDt = 1.0 / 64.0;
+
+// The shipped stage, headless on the fixed clock, from the launch to the ship moored at the harbor
+// after the first touch; the store and the services are the benchmark's own while it lives.
+class Stage {
+ public:
+  Stage() {
+    engine::Prefs::Bind(&store_);
+    engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
+    engine::Camera::SetScreenSize(540, 960);
+    engine_.Module<engine::ui::EventSystem>().SetScreenSize({540, 960});
+    if (!game::InstallGame(engine_, engine::AppOptions{})) return;
+    engine_.RunFor(5.5, kDt);
+    Press({270, 900});
+    ship_ = game::PlayerShipManager::instance.Get();
+    for (int i = 0; i < 64 * 30 && ship_->movementState != State::IdleAtHarbor; ++i) engine_.Step(kDt);
+    engine_.RunFor(1.0, kDt);
   }
-  auto press = [&](engine::Vec2 at) {
+  ~Stage() {
+    engine::Services::Reset();
+    engine::Prefs::Bind(nullptr);
+  }
+  bool moored() const { return ship_ && ship_->movementState == State::IdleAtHarbor; }
+  State state() const { return ship_->movementState; }
+  void Press(engine::Vec2 at) {
+    auto& events = engine_.Module<engine::ui::EventSystem>();
     events.PointerDown(at, 0);
     events.PointerUp(at, 0);
-    e.Step(dt);
-  };
-  e.RunFor(5.5, dt);
-  press({270, 900});
-  using State = game::PlayerShipManager::ShipMovementState;
-  auto* ship = game::PlayerShipManager::instance.Get();
-  for (int i = 0; i < 64 * 30 && ship->movementState != State::IdleAtHarbor; ++i) e.Step(dt);
-  e.RunFor(1.0, dt);
-  press({270, 317.5f});  // SET SAIL
-  e.RunFor(1.0, dt);
-  if (ship->movementState != State::Voyaging) {
+    engine_.Step(kDt);
+  }
+  void TapSail() { Press({270, 317.5f}); }
+  void Step() { engine_.Step(kDt); }
+  void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
+
+ private:
+  engine::Engine engine_;
+  engine::MemoryStore store_;
+  game::PlayerShipManager* ship_ = nullptr;
+};
+
+void BM_StageFrameWhileSailing(benchmark::State& state) {
+  Stage stage;
+  if (!stage.moored()) {
+    state.SkipWithError("the ship did not moor");
+    return;
+  }
+  stage.TapSail();
+  stage.RunFor(1.0);
+  if (stage.state() != State::Voyaging) {
     state.SkipWithError("the ship did not sail");
     return;
   }
@@ -55,13 +78,13 @@ void BM_StageFrameWhileSailing(benchmark::State& state) {
   frames.reserve(4096);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    e.Step(dt);
+    stage.Step();
     frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     // Keep sailing: at an island, tap the button again.
-    if (ship->movementState == State::Plundering) {
+    if (stage.state() == State::Plundering) {
       state.PauseTiming();
-      e.RunFor(2.0, dt);
-      press({270, 317.5f});
+      stage.RunFor(2.0);
+      stage.TapSail();
       state.ResumeTiming();
     }
   }
@@ -73,44 +96,22 @@ void BM_StageFrameWhileSailing(benchmark::State& state) {
     state.counters["p99_us"] = frames[frames.size() * 99 / 100];
     state.counters["max_us"] = frames.back();
   }
-  engine::Services::Reset();
-  engine::Prefs::Bind(nullptr);
 }
 BENCHMARK(BM_StageFrameWhileSailing)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-
-}  // namespace
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
 // quay) and at an island stop (the sea around the island; the deck is unchanged there).
 void BM_StageWalkableRebuild(benchmark::State& state) {
-  engine::Engine e;
-  engine::MemoryStore store;
-  engine::Prefs::Bind(&store);
-  engine::Services::InstallLocal({}, [&e] { return e.time().time; });
-  engine::Camera::SetScreenSize(540, 960);
-  auto& events = e.Module<engine::ui::EventSystem>();
-  events.SetScreenSize({540, 960});
-  const double dt = 1.0 / 64.0;
-  if (!game::InstallGame(e, engine::AppOptions{})) {
-    state.SkipWithError("the game did not start");
+  Stage stage;
+  if (!stage.moored()) {
+    state.SkipWithError("the ship did not moor");
     return;
   }
-  auto press = [&](engine::Vec2 at) {
-    events.PointerDown(at, 0);
-    events.PointerUp(at, 0);
-    e.Step(dt);
-  };
-  e.RunFor(5.5, dt);
-  press({270, 900});
-  using State = game::PlayerShipManager::ShipMovementState;
-  auto* ship = game::PlayerShipManager::instance.Get();
-  for (int i = 0; i < 64 * 30 && ship->movementState != State::IdleAtHarbor; ++i) e.Step(dt);
-  e.RunFor(1.0, dt);
   if (state.range(0) == 1) {
-    press({270, 317.5f});
-    for (int i = 0; i < 64 * 120 && ship->movementState != State::Plundering; ++i) e.Step(dt);
-    e.RunFor(2.0, dt);
-    if (ship->movementState != State::Plundering) {
+    stage.TapSail();
+    for (int i = 0; i < 64 * 120 && stage.state() != State::Plundering; ++i) stage.Step();
+    stage.RunFor(2.0);
+    if (stage.state() != State::Plundering) {
       state.SkipWithError("the ship did not reach an island");
       return;
     }
@@ -128,7 +129,7 @@ void BM_StageWalkableRebuild(benchmark::State& state) {
     areas->Rebuild();
   }
   state.SetLabel(state.range(0) == 1 ? "island stop" : "moored");
-  engine::Services::Reset();
-  engine::Prefs::Bind(nullptr);
 }
 BENCHMARK(BM_StageWalkableRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

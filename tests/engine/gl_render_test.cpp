@@ -34,38 +34,9 @@
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
 #include "engine/render/mesh/MeshLibrary.h"
+#include "tests/common/AllocationCounter.h"
 
 using namespace engine;
-
-// Counts C++ allocations made on this thread while a test asks for it (drawing a frame must make none).
-namespace {
-thread_local bool countAllocations = false;
-thread_local int allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (countAllocations) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-// Every other plain form goes through the same malloc/free, so a sanitizer never sees
-// memory from one allocator handed back to the other.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (countAllocations) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,14 +48,14 @@ int AllocationsOf(Step&& step, Draw&& draw) {
     step();
     draw();
   }
-  allocations = 0;
+  testalloc::count = 0;
   for (int i = 0; i < 10; ++i) {
     step();
-    countAllocations = true;
+    testalloc::counting = true;
     draw();
-    countAllocations = false;
+    testalloc::counting = false;
   }
-  return allocations;
+  return testalloc::count;
 }
 
 constexpr double kDt = 1.0 / 64.0;

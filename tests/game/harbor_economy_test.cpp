@@ -3,15 +3,10 @@
 // his goods at the stall; every amount lands on the counters and in the store.
 #include <gtest/gtest.h>
 
-#include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/store/KeyValueStore.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
-#include "game/GameSetup.h"
 #include "game/activities/FishingController.h"
-#include "game/activities/InteractionCanvasController.h"
-#include "game/activities/InteractionCanvasManager.h"
 #include "game/economy/DoubloonController.h"
 #include "game/economy/ResourceManager.h"
 #include "game/economy/TradeAreaController.h"
@@ -21,57 +16,19 @@
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
 #include "game/upgrades/UpgradeAreaController.h"
-#include "tests/game/GameFixture.h"
+#include "tests/game/StageFixture.h"
 
 using namespace engine;
 using namespace game;
-using State = PlayerShipManager::ShipMovementState;
-using Kind = InteractionCanvasManager::InteractionType;
 using Resource = ResourceController::ResourceType;
 
 namespace {
 
-class HarborEconomyTest : public gametest::GameFixture {
+class HarborEconomyTest : public gametest::StageFixture {
  protected:
-  // The stored progress the launch finds, then the game up to the first touch.
-  void Launch() {
-    Camera::SetScreenSize(540, 960);
-    events().SetScreenSize({540, 960});
-    ASSERT_TRUE(InstallGame(engine, AppOptions{}));
-    engine.RunFor(5.5, kDt);
-    Press({270, 900});
-  }
-  ui::EventSystem& events() { return engine.Module<ui::EventSystem>(); }
-  void Press(Vec2 at) {
-    events().PointerDown(at, 0);
-    events().PointerUp(at, 0);
-    engine.Step(kDt);
-  }
-  void TapSail() { Press({270, 635.0f * 540.0f / 1080.0f}); }
-  State state() const { return PlayerShipManager::instance->movementState; }
-  bool StepUntil(State wanted, double seconds) {
-    for (double t = 0; t < seconds && state() != wanted; t += kDt) engine.Step(kDt);
-    return state() == wanted;
-  }
-  bool StepUntilMoored() {
-    bool moored = false;
-    auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
-    for (double t = 0; t < 60 && !moored; t += kDt) engine.Step(kDt);
-    PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
-    return moored;
-  }
   static int Count(Resource type) { return ResourceManager::instance->GetController(type)->GetResource(); }
-  static const Transform& Ship() { return PlayerShipManager::instance->activeShip->transform(); }
   static UpgradeAreaController& Area(const char* spot) {
     return *Ship().Find(std::string(spot) + "/UpgradeArea")->gameObject().GetComponent<UpgradeAreaController>();
-  }
-  static void PlaceCaptain(Vec3 at) {
-    PlayerController& captain = *PlayerController::instance;
-    captain.agent->Warp(at);
-    captain.transform().SetPosition(at);
-  }
-  static InteractionCanvasController& Prompt(Kind kind) {
-    return *InteractionCanvasManager::instance->GetInteraction(kind);
   }
 };
 
@@ -126,23 +83,14 @@ TEST_F(HarborEconomyTest, ABoughtFishingSpotPaysGoodsWhileTheShipSails) {
 
 TEST_F(HarborEconomyTest, AnIslandsCoinsAndTreasureLandOnTheCounter) {
   Launch();
-  ASSERT_TRUE(StepUntilMoored());
-  TapSail();
-  ASSERT_TRUE(StepUntil(State::Plundering, 120));
-  engine.RunFor(2.5, kDt);  // stopped, the island laid out
+  SailToFirstIsland();
   const PlunderVoyage* island = PlayerShipManager::instance->activePlunder.Get();
   ASSERT_NE(island, nullptr);
   ASSERT_NE(island->clonedHolder.Get(), nullptr);
   const Transform& holder = island->clonedHolder->transform();
 
   // Over the side and ashore: the coins are picked up where they lie.
-  const float side = island->hasIslandOnLeft ? -1.0f : 1.0f;
-  PlaceCaptain(Ship().Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
-  engine.RunFor(0.5, kDt);
-  ASSERT_TRUE(Prompt(Kind::Dive).isShown);
-  Prompt(Kind::Dive).OnTap();
-  engine.RunFor(1.5, kDt);
-  ASSERT_TRUE(PlayerController::instance->onPlunder);
+  DiveIn();
   int coins = 0;
   for (int i = 1; i <= 5; ++i) {
     const Transform* coin = holder.Find("Coin" + std::to_string(i));

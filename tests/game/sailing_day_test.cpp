@@ -2,81 +2,23 @@
 // it stops at each island until the button is tapped again, and it comes home on the next day.
 #include <gtest/gtest.h>
 
-#include "engine/camera/Camera.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Physics.h"
-#include "engine/ui/EventSystem.h"
-#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
-#include "game/activities/InteractionCanvasController.h"
-#include "game/activities/InteractionCanvasManager.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
-#include "tests/game/GameFixture.h"
+#include "tests/game/StageFixture.h"
 
 using namespace engine;
 using namespace game;
-using State = PlayerShipManager::ShipMovementState;
 
 namespace {
-class SailingDayTest : public gametest::GameFixture {
+class SailingDayTest : public gametest::StageFixture {
  protected:
-  void SetUp() override {
-    Camera::SetScreenSize(540, 960);
-    events().SetScreenSize({540, 960});
-    ASSERT_TRUE(InstallGame(engine, AppOptions{}));
-    engine.RunFor(5.5, kDt);
-    ASSERT_TRUE(PlayerShipManager::instance);
-    Press({270, 900});  // the first touch starts the session
-  }
-  ui::EventSystem& events() { return engine.Module<ui::EventSystem>(); }
-  void Press(Vec2 at) {
-    events().PointerDown(at, 0);
-    events().PointerUp(at, 0);
-    engine.Step(kDt);
-  }
-  // The sail button sits bottom-centre: 635 of 1920 reference pixels up, on a 540-wide screen.
-  void TapSail() { Press({270, 635.0f * 540.0f / 1080.0f}); }
-  State state() const { return PlayerShipManager::instance->movementState; }
-  bool StepUntil(State wanted, double seconds) {
-    for (double t = 0; t < seconds; t += kDt) {
-      if (state() == wanted) return true;
-      engine.Step(kDt);
-    }
-    return state() == wanted;
-  }
-  bool StepUntilMoored() {
-    bool moored = false;
-    auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
-    for (double t = 0; t < 60 && !moored; t += kDt) engine.Step(kDt);
-    PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
-    return moored;
-  }
-  // Sails out from the mooring to the first island and waits for the ship to have stopped there.
-  void SailToFirstIsland() {
-    ASSERT_TRUE(StepUntilMoored());
-    TapSail();
-    ASSERT_TRUE(StepUntil(State::Plundering, 120));
-    bool started = false;
-    auto listener = PlayerShipManager::instance->PlunderEnteredEvent.Add([&] { started = true; });
-    for (double t = 0; t < 3 && !started; t += kDt) engine.Step(kDt);
-    PlayerShipManager::instance->PlunderEnteredEvent.Remove(listener);
-    ASSERT_TRUE(started);
-    engine.Step(kDt);
-  }
-  // Puts the captain at `at` on the walkable areas, as if he had walked there.
-  static void PlaceCaptain(Vec3 at) {
-    PlayerController& captain = *PlayerController::instance;
-    captain.agent->Warp(at);
-    captain.transform().SetPosition(at);
-  }
-  // The dive prompt as the captain sees it: shown for a spot and its status allowing the jump.
-  static InteractionCanvasController& DivePrompt() {
-    return *InteractionCanvasManager::instance->GetInteraction(InteractionCanvasManager::InteractionType::Dive);
-  }
+  void SetUp() override { Launch(); }
   static NavMeshPathStatus PathStatus(Vec3 from, Vec3 to) {
     NavMeshPath path;
     NavMesh::CalculatePath(from, to, path);
@@ -173,12 +115,12 @@ TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsS
   // The other side has no open water: its dive point offers nothing.
   PlaceCaptain(ship.Find(side > 0 ? "DivePort" : "DiveStarboard")->position());
   engine.RunFor(0.5, kDt);
-  EXPECT_FALSE(DivePrompt().isShown && DivePrompt().IsActionAllowed()) << "no jump into closed water";
+  EXPECT_FALSE(Prompt(Kind::Dive).isShown && Prompt(Kind::Dive).IsActionAllowed()) << "no jump into closed water";
 
   PlaceCaptain(ship.Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
   engine.RunFor(0.5, kDt);
-  ASSERT_TRUE(DivePrompt().isShown);
-  DivePrompt().OnTap();
+  ASSERT_TRUE(Prompt(Kind::Dive).isShown);
+  Prompt(Kind::Dive).OnTap();
   engine.RunFor(1.5, kDt);
   EXPECT_TRUE(captain.onPlunder) << "he is in the water";
   EXPECT_NEAR(captain.transform().position().y, -0.6f, 0.1f);
@@ -187,8 +129,8 @@ TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsS
   // Swimming along the hull he reaches the way back aboard.
   PlaceCaptain(ship.Find(side > 0 ? "ClimbStarboard" : "ClimbPort")->position() + Vec3{0, 0, 2});
   engine.RunFor(0.5, kDt);
-  ASSERT_TRUE(DivePrompt().isShown);
-  DivePrompt().OnTap();
+  ASSERT_TRUE(Prompt(Kind::Dive).isShown);
+  Prompt(Kind::Dive).OnTap();
   engine.RunFor(1.5, kDt);
   EXPECT_FALSE(captain.onPlunder);
   EXPECT_NEAR(captain.transform().position().y, 0.8f, 0.1f) << "back on the deck";
@@ -196,20 +138,13 @@ TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsS
 
 TEST_F(SailingDayTest, SailingOnWithTheCaptainStillInTheWaterBringsHimAboard) {
   SailToFirstIsland();
-  const float side = PlayerShipManager::instance->activePlunder->hasIslandOnLeft ? -1.0f : 1.0f;
-  const Transform& ship = PlayerShipManager::instance->activeShip->transform();
   PlayerController& captain = *PlayerController::instance;
-  PlaceCaptain(ship.Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
-  engine.RunFor(0.5, kDt);
-  ASSERT_TRUE(DivePrompt().isShown);
-  DivePrompt().OnTap();
-  engine.RunFor(1.5, kDt);
-  ASSERT_TRUE(captain.onPlunder);
+  DiveIn();
 
   TapSail();
   engine.RunFor(2.0, kDt);
   EXPECT_FALSE(captain.onPlunder) << "the ship does not sail off without him";
   EXPECT_NEAR(captain.transform().position().y, 0.8f, 0.1f);
   EXPECT_LT(std::fabs(captain.transform().position().x), 2.0f) << "inside the rails";
-  EXPECT_FALSE(DivePrompt().isShown);
+  EXPECT_FALSE(Prompt(Kind::Dive).isShown);
 }

@@ -1,0 +1,89 @@
+// A test fixture that plays the shipped first stage: the game installed as it ships, a first
+// touch, and the steps a player takes (the sail button, walking the captain somewhere, a prompt).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/camera/Camera.h"
+#include "engine/ui/EventSystem.h"
+#include "game/GameSetup.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/player/PlayerController.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
+#include "tests/game/GameFixture.h"
+
+namespace gametest {
+
+class StageFixture : public GameFixture {
+ protected:
+  using State = game::PlayerShipManager::ShipMovementState;
+  using Kind = game::InteractionCanvasManager::InteractionType;
+
+  // The game up to the first touch, which starts the session; stored progress set before this is
+  // what the launch finds.
+  void Launch() {
+    engine::Camera::SetScreenSize(540, 960);
+    events().SetScreenSize({540, 960});
+    ASSERT_TRUE(game::InstallGame(engine, engine::AppOptions{}));
+    engine.RunFor(5.5, kDt);
+    ASSERT_TRUE(game::PlayerShipManager::instance);
+    Press({270, 900});
+  }
+  engine::ui::EventSystem& events() { return engine.Module<engine::ui::EventSystem>(); }
+  void Press(engine::Vec2 at) {
+    events().PointerDown(at, 0);
+    events().PointerUp(at, 0);
+    engine.Step(kDt);
+  }
+  // The sail button sits bottom-centre: 635 of 1920 reference pixels up, on a 540-wide screen.
+  void TapSail() { Press({270, 635.0f * 540.0f / 1080.0f}); }
+  static State state() { return game::PlayerShipManager::instance->movementState; }
+  bool StepUntil(State wanted, double seconds) {
+    for (double t = 0; t < seconds && state() != wanted; t += kDt) engine.Step(kDt);
+    return state() == wanted;
+  }
+  bool StepUntilMoored() {
+    bool moored = false;
+    auto listener = game::PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
+    for (double t = 0; t < 60 && !moored; t += kDt) engine.Step(kDt);
+    game::PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
+    return moored;
+  }
+  // Sails out from the mooring to the first island and waits for the ship to have stopped there.
+  void SailToFirstIsland() {
+    ASSERT_TRUE(StepUntilMoored());
+    TapSail();
+    ASSERT_TRUE(StepUntil(State::Plundering, 120));
+    bool started = false;
+    auto listener = game::PlayerShipManager::instance->PlunderEnteredEvent.Add([&] { started = true; });
+    for (double t = 0; t < 3 && !started; t += kDt) engine.Step(kDt);
+    game::PlayerShipManager::instance->PlunderEnteredEvent.Remove(listener);
+    ASSERT_TRUE(started);
+    engine.Step(kDt);
+  }
+  // From the rail on the island's side into the water beside the hull.
+  void DiveIn() {
+    const game::PlunderVoyage* island = game::PlayerShipManager::instance->activePlunder.Get();
+    ASSERT_NE(island, nullptr);
+    PlaceCaptain(Ship().Find(island->hasIslandOnLeft ? "DivePort" : "DiveStarboard")->position());
+    engine.RunFor(0.5, kDt);
+    ASSERT_TRUE(Prompt(Kind::Dive).isShown);
+    Prompt(Kind::Dive).OnTap();
+    engine.RunFor(1.5, kDt);
+    ASSERT_TRUE(game::PlayerController::instance->onPlunder);
+  }
+  static const engine::Transform& Ship() { return game::PlayerShipManager::instance->activeShip->transform(); }
+  // Puts the captain at `at` on the walkable areas, as if he had walked there.
+  static void PlaceCaptain(engine::Vec3 at) {
+    game::PlayerController& captain = *game::PlayerController::instance;
+    captain.agent->Warp(at);
+    captain.transform().SetPosition(at);
+  }
+  static game::InteractionCanvasController& Prompt(Kind kind) {
+    return *game::InteractionCanvasManager::instance->GetInteraction(kind);
+  }
+};
+
+}  // namespace gametest
