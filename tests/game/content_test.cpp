@@ -2,7 +2,15 @@
 // stage waits for its first touch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "engine/core/Log.h"
+#include "engine/data/Asset.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/ui/EventSystem.h"
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
@@ -25,6 +33,26 @@ TEST_F(ContentTest, EverySceneOfTheListLoadsWithoutAContentError) {
     EXPECT_TRUE(engine.LoadSceneNow(i)) << "scene " << i;
   }
   for (const std::string& line : cap.Lines()) EXPECT_EQ(line.find(".json"), std::string::npos) << line;
+}
+
+TEST_F(ContentTest, EveryPrefabLoadsWithoutAContentError) {
+  ComponentRegistry registry;
+  RegisterEngineComponents(registry);
+  RegisterGameComponents(registry);
+  AssetRegistry assets;
+  RegisterEngineAssets(assets);
+  RegisterGameAssets(assets);
+  const std::string root = ContentDir(AppOptions{});
+  LoadContext ctx(root, registry, &assets);
+  std::vector<std::string> prefabs;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root) / "prefabs"))
+    if (entry.path().extension() == ".json") prefabs.push_back("prefabs/" + entry.path().filename().string());
+  std::sort(prefabs.begin(), prefabs.end());
+  ASSERT_GT(prefabs.size(), 10u);
+  for (const std::string& prefab : prefabs) {
+    LogCapture cap;
+    EXPECT_NE(LoadPrefab(prefab, ctx), nullptr) << prefab << ": " << (cap.Lines().empty() ? "" : cap.Lines().back());
+  }
 }
 
 TEST_F(ContentTest, TheSplashLeadsToTheStageWhichWaitsForTheFirstTouch) {
