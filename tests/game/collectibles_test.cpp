@@ -313,8 +313,13 @@ TEST_F(CollectibleTest, AVacuumedCoinClosesOnAPointOneUnitAboveTheCaptainExponen
         << "frame " << frame;
     ASSERT_NEAR(glm::dot(offset / glm::length(offset), dir0), 1.0f, 1e-4f) << "straight toward the point";
   }
+  // Collected, the coin is gone a second later: it is watched through its event and a handle.
+  Ref<GameObject> coinObject(&coin->gameObject());
+  bool collected = false;
+  coin->CollectedEvent.Add([&](BaseCollectable&) { collected = true; });
   engine.RunFor(2, kDt);
-  EXPECT_TRUE(coin->isCollected);
+  EXPECT_TRUE(collected);
+  EXPECT_FALSE(coinObject);
   EXPECT_EQ(doubloons->GetResource(), 25);
 }
 
