@@ -7,9 +7,12 @@
 #include "engine/data/SceneLoader.h"
 #include "game/activities/DivePointController.h"
 #include "game/activities/CookingController.h"
+#include "game/activities/CrowNestController.h"
 #include "game/activities/FishingController.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/activities/RopeController.h"
+#include "game/activities/ViewPointController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameStarter.h"
 #include "game/core/LevelManager.h"
@@ -56,6 +59,7 @@
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ship/WorldTransform.h"
+#include "game/ui/BirdViewingHandController.h"
 #include "game/ui/CameraManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
@@ -94,6 +98,10 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<SailAreaController>();
   r.Register<HelmController>();
   r.Register<DivePointController>();
+  r.Register<CrowNestController>();
+  r.Register<ViewPointController>();
+  r.Register<RopeController>();
+  r.Register<BirdViewingHandController>();
   r.Register<VoyageManager>();
   r.Register<VoyageSegmentController>();
   r.Register<PlunderVoyage>();

@@ -7,6 +7,7 @@
 #include "engine/tween/TweenShortcuts.h"
 #include "game/economy/BaseCollectable.h"
 #include "game/economy/ResourceManager.h"
+#include "game/ui/BirdViewingHandController.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 
 namespace game {
@@ -57,6 +58,10 @@ void NestCollectibleGoods::Collect() {
   ResourceController* goods = Resource();
   if (captain && goods) goods->AddResource(captain->barrelAmount, transform().position());
   engine::Destroy(&MapPart(), kCollectedDestroyDelay);
+}
+
+void NestCollectibleGoods::PlayHandCollect() {
+  if (BirdViewingHandController* hands = BirdViewingHandController::instance.Get()) hands->Collect();
 }
 
 engine::GameObject& NestCollectibleGoods::MapPart() const {

@@ -41,8 +41,8 @@ class NestCollectibleGoods : public engine::Component {
   void Collect();
 
  protected:
-  // The lookout's hand reaching for the goods; the bird-view hand plugs in here.
-  virtual void PlayHandCollect() {}
+  // The lookout's hand reaching for the goods: the lookout's pointing hands hear of the collection.
+  virtual void PlayHandCollect();
 
  private:
   engine::Routine Sink();
