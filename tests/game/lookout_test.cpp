@@ -40,6 +40,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/ShipController.h"
 #include "game/ui/BirdViewingHandController.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "tests/game/GameFixture.h"
@@ -62,6 +63,18 @@ constexpr float kArcSeconds = 0.5f;
 constexpr float kSlideSeconds = 0.5f;
 constexpr float kTouchDuration = 4.0f;
 
+// The active hull, noting every call to show or hide its sails.
+class SailRecorder : public ShipController {
+  ENGINE_COMPONENT(SailRecorder)
+
+ public:
+  std::vector<bool> sails;
+  float AnimateSailVisibility(bool visible) override {
+    sails.push_back(visible);
+    return 0;
+  }
+};
+
 // A ship frame with prompts, a captain, a spawner and one nest whose rope hangs from (0.8, 7, 0):
 // the nest's trigger at (0.7, 0, 0), the view point's in the platform around (0, 7, -0.3).
 class LookoutTest : public gametest::GameFixture {
@@ -71,6 +84,8 @@ class LookoutTest : public gametest::GameFixture {
     input = GameObject::Create("Input")->AddComponent<InputManager>();
     ship = GameObject::Create("PlayerShip")->AddComponent<PlayerShipManager>();
     ship->movementState = State::Voyaging;
+    hull = GameObject::Create("Hull", &ship->transform())->AddComponent<SailRecorder>();
+    ship->activeShip = hull;
     BuildPrompts();
     BuildCaptain();
     GameObject* part = GameObject::Create("PartTemplate");
@@ -216,6 +231,7 @@ class LookoutTest : public gametest::GameFixture {
 
   InputManager* input = nullptr;
   PlayerShipManager* ship = nullptr;
+  SailRecorder* hull = nullptr;
   PlayerInteractionHandler* handler = nullptr;
   NavMeshAgent* agent = nullptr;
   Transform* hand = nullptr;
@@ -286,6 +302,7 @@ TEST_F(LookoutTest, TheClimbHandsOverTheLookoutCameraStartsTheCargoAndOffersTheW
   EXPECT_TRUE(spawner->IsSpawning());
   EXPECT_EQ(log.Count(CrowNestController::kClimbLog), 1);
   EXPECT_FALSE(Prompt(Kind::Viewing).isShown);
+  EXPECT_EQ(hull->sails, std::vector<bool>{true}) << "the sails show for the lookout";
 
   RunFor(kClimbSeconds + kArcSeconds + 2 * kDt);
   EXPECT_EQ(nestCam->priority, PlayerInteractionHandler::kNestCamPriority);
@@ -304,6 +321,7 @@ TEST_F(LookoutTest, TheClimbHandsOverTheLookoutCameraStartsTheCargoAndOffersTheW
   RunFor(kSlideSeconds + 4 * kDt);
   EXPECT_LT(Gap(CaptainAt(), landing->position()), 0.01f);
   EXPECT_TRUE(agent->enabled()) << "he walks again";
+  EXPECT_EQ(hull->sails, (std::vector<bool>{true, false})) << "and hide again once he is down";
 }
 
 TEST_F(LookoutTest, TheWayDownShowsExactlyTwoSecondsAfterHeEntersTheViewPointArea) {
