@@ -86,8 +86,8 @@ void BirdViewingHandController::DeactiveHands(InteractionCanvasController& /*pro
 }
 
 void BirdViewingHandController::EndLookout() {
-  // A first lookout cut short before its hands showed keeps them for the next climb.
-  if (TutorialTouch == 0 && IsRoutineRunning(handRoutine_) && !isActive) ListenForFirstClimb();
+  // Until goods are first collected, every climb shows the hands afresh.
+  if (TutorialTouch == 0) ListenForFirstClimb();
   StopRoutine(handRoutine_);
   isActive = false;
   touchTimer = 0;

@@ -1,5 +1,5 @@
-// BirdViewingHandController: the pointing hands on the lookout screen. The first lookout shows them
-// a few seconds after the climb until goods are first collected; later lookouts show them only as a
+// BirdViewingHandController: the pointing hands on the lookout screen. Until goods are first
+// collected, every lookout shows them a few seconds after the climb; afterwards they come only as a
 // reminder when the captain stays up there a while without collecting.
 #pragma once
 

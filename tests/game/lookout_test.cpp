@@ -556,7 +556,7 @@ TEST_F(LookoutTest, LaterLookoutsShowTheHandsOnlyAfterTheIdleTimeAndTheFlagSurvi
   EXPECT_FALSE(hands->isActive);
 }
 
-TEST_F(LookoutTest, AFirstLookoutCutShortBeforeItsHandsKeepsThemForTheNextClimbAndTheFlagIsStored) {
+TEST_F(LookoutTest, UntilTheFirstCatchEveryClimbShowsTheTutorialHandsAndTheFlagIsStored) {
   BuildHands();
   Climb();
   RunFor(1.0);
@@ -570,6 +570,18 @@ TEST_F(LookoutTest, AFirstLookoutCutShortBeforeItsHandsKeepsThemForTheNextClimbA
   Climb();
   RunFor(3.0 + 0.2);
   EXPECT_EQ(Shown(), 2) << "the tutorial comes with the next climb";
+  // Down by the prompt without a catch: the next climb still shows the tutorial.
+  RunFor(1.0);
+  ASSERT_TRUE(Offered(Kind::Landing));
+  Prompt(Kind::Landing).OnTap();
+  RunFor(1.0);
+  EXPECT_EQ(Shown(), 0);
+  Place({0, 0, -20});
+  Climb();
+  RunFor(3.0 - 2 * kDt);
+  EXPECT_EQ(Shown(), 0);
+  RunFor(0.2);
+  EXPECT_EQ(Shown(), 2);
 
   GameObject* crate = GameObject::Create("Crate");
   crate->AddComponent<NestCollectibleGoods>()->Collect();
