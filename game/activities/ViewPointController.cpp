@@ -35,6 +35,9 @@ void ViewPointController::OnPlayerEntered() {
 
 engine::Routine ViewPointController::ActivateInteraction() {
   co_await engine::WaitSeconds(kPromptDelay);
+  // A visit that ended with him already down (an earlier offer taken) offers nothing.
+  const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain || !captain->BirdViewing) co_return;
   if (InteractionCanvasController* prompt = interaction.Get())
     prompt->Show(this, &ViewPointController::CancelViewing, &ViewPointController::IsValid);
 }

@@ -342,6 +342,19 @@ TEST_F(LookoutTest, TheWayDownShowsExactlyTwoSecondsAfterHeEntersTheViewPointAre
   Place({0, 0, -20});
   RunFor(2.0);
   EXPECT_TRUE(Prompt(Kind::Landing).isShown);
+
+  // Two visits a second apart: the first offer taken, the second visit's offer never comes.
+  Prompt(Kind::Landing).Hide();
+  Place(viewGo->transform().position());
+  Place({0, 0, -20});
+  RunFor(1.0);
+  Place(viewGo->transform().position());
+  RunFor(1.0);
+  ASSERT_TRUE(Offered(Kind::Landing));
+  Prompt(Kind::Landing).OnTap();
+  ASSERT_FALSE(handler->BirdViewing);
+  RunFor(1.5);
+  EXPECT_FALSE(Prompt(Kind::Landing).isShown) << "nothing to climb down from";
 }
 
 struct StopCase {
