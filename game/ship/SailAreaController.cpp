@@ -21,10 +21,8 @@ constexpr size_t kCrewReserve = 64;
 
 void SailAreaController::Awake() {
   crewPositions_.reserve(kCrewReserve);
-  if (engine::ui::Button* button = sailButton.Get()) {
-    button->interactable = false;
-    button->onClick.Add(this, &SailAreaController::Sail);
-  }
+  if (engine::ui::Button* button = sailButton.Get()) button->onClick.Add(this, &SailAreaController::Sail);
+  OfferSailButton(false);
   transform().SetLocalScale(Vec3(0));
   if (engine::BoxCollider* box = trigger.Get()) box->SetEnabled(false);
   ToggleTriggerEntry(false);
@@ -53,7 +51,7 @@ void SailAreaController::Start() {
 }
 
 void SailAreaController::Activate() {
-  if (engine::ui::Button* button = sailButton.Get()) button->interactable = true;
+  OfferSailButton(true);
   ToggleTriggerEntry(false);
   if (engine::BoxCollider* box = trigger.Get()) box->SetEnabled(false);
   engine::tween::KillTarget(&transform());
@@ -91,7 +89,7 @@ void SailAreaController::Sail() {
   engine::tween::KillTarget(&transform());
   transform().SetLocalScale(Vec3(1));
   engine::tween::Scale(transform(), 0.0f, kScaleDuration);
-  if (engine::ui::Button* button = sailButton.Get()) button->interactable = false;
+  OfferSailButton(false);
   ToggleTriggerEntry(false);
   if (engine::Prefs::GetInt(VoyageManager::voyageIndexKey, 0) > 0) AdsManager::ShowInterstitial(false);
   PlayerShipManager* ship = ship_.Get();
@@ -102,6 +100,14 @@ void SailAreaController::Sail() {
   }
   StartCrewBoarding();
   StartRoutine(BoardingRoutine());
+}
+
+void SailAreaController::OfferSailButton(bool offered) {
+  engine::ui::Button* button = sailButton.Get();
+  if (!button) return;
+  button->interactable = offered;
+  // Withdrawn, the button is not shown at all: a voyage under way has nothing to sail on from.
+  button->gameObject().SetActive(offered);
 }
 
 bool SailAreaController::AnyoneAshore(float lineX) {

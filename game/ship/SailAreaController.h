@@ -66,6 +66,8 @@ class SailAreaController : public engine::Component {
   virtual void ToggleCrewImage(bool /*state*/) {}
 
  private:
+  // The button is interactable and shown while offered, and neither once withdrawn.
+  void OfferSailButton(bool offered);
   static engine::Routine TriggerEnablerRoutine(engine::Ref<SailAreaController> pad);
   engine::Routine BoardingRoutine();
   bool AnyoneAshore(float lineX);

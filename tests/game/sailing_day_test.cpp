@@ -2,6 +2,7 @@
 // it stops at each island until the button is tapped again, and it comes home on the next day.
 #include <gtest/gtest.h>
 
+#include "engine/core/GameObject.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Physics.h"
 #include "game/core/GameManager.h"
@@ -9,6 +10,7 @@
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
+#include "game/ship/SailAreaController.h"
 #include "game/ship/VoyageManager.h"
 #include "tests/game/StageFixture.h"
 
@@ -36,13 +38,17 @@ TEST_F(SailingDayTest, TheShipSailsInMoorsAndSailsADayBackToTheHarbor) {
   EXPECT_EQ(VoyageManager::instance->GetDay(), 1);
   harborArrivals = 0;
 
+  const GameObject& sailButton = Ship().Find("SailPad")->gameObject().GetComponent<SailAreaController>()->sailButton->gameObject();
+  EXPECT_TRUE(sailButton.activeSelf()) << "offered at the mooring";
   TapSail();
   ASSERT_TRUE(StepUntil(State::Voyaging, 5)) << "the sail button leaves the harbor";
+  EXPECT_FALSE(sailButton.activeSelf()) << "withdrawn under way";
   int stops = 0;
   for (double t = 0; t < 240 && harborArrivals == 0; t += kDt) {
     if (state() == State::Plundering) {
       ++stops;
       engine.RunFor(2.0, kDt);  // the ship slows to a stop before the button is offered
+      EXPECT_TRUE(sailButton.activeSelf()) << "offered again at the island";
       TapSail();  // sail on from the island
       ASSERT_NE(state(), State::Plundering) << "the sail button leaves the island";
     }
