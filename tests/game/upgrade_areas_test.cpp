@@ -41,7 +41,7 @@ namespace {
 constexpr Vec3 kPad{0, 0, -3};
 constexpr Vec3 kOffPad{-3, 0, -8};
 
-struct AreaSpec {
+struct AreaSetup {
   std::string name = "Cannon";
   std::vector<int> costs{1000};
   bool startShown = true;
@@ -81,19 +81,19 @@ class UpgradeAreaTest : public ShipSceneFixture {
   }
 
   // An area under `parent` with its trigger (2 × 2 × 2), cradle, images, label and landing point.
-  UpgradeAreaController* BuildArea(Transform& parent, const AreaSpec& spec) {
-    GameObject* go = GameObject::Create(spec.name, &parent);
+  UpgradeAreaController* BuildArea(Transform& parent, const AreaSetup& setup) {
+    GameObject* go = GameObject::Create(setup.name, &parent);
     go->SetActive(false);
-    go->transform().SetLocalPosition(spec.at);
+    go->transform().SetLocalPosition(setup.at);
     auto* box = go->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->size = {2, 2, 2};
     auto* area = go->AddComponent<UpgradeAreaController>();
-    area->saveName = spec.name;
-    area->upgradeCosts = spec.costs;
-    area->startShown = spec.startShown;
-    area->fillCooldown = spec.fillCooldown;
-    area->spendCooldown = spec.spendCooldown;
+    area->saveName = setup.name;
+    area->upgradeCosts = setup.costs;
+    area->startShown = setup.startShown;
+    area->fillCooldown = setup.fillCooldown;
+    area->spendCooldown = setup.spendCooldown;
     area->resourceType = ResourceController::ResourceType::TradeGoods;  // every area is paid in doubloons
     Transform* cradle = &GameObject::Create("Cradle", &go->transform())->transform();
     area->visualCradle = cradle;
@@ -106,13 +106,13 @@ class UpgradeAreaTest : public ShipSceneFixture {
   }
 
   // The sailing ship with one sloop hull and the harbor 30 ahead; the captain and the HUD.
-  UpgradeAreaController* BuildDeck(const AreaSpec& spec, int doubloons = 1000) {
+  UpgradeAreaController* BuildDeck(const AreaSetup& setup, int doubloons = 1000) {
     BuildShip({ShipType::Sloop});
     BuildHarbor({6, 0, 30}, {ShipType::Sloop});
     RecordShipEvents();
     BuildHud(doubloons);
     BuildCaptain();
-    return BuildArea(hulls[0]->transform(), spec);
+    return BuildArea(hulls[0]->transform(), setup);
   }
 
   void StepOn() { captain->SetPosition(kPad); }
@@ -142,10 +142,10 @@ class UpgradeAreaTest : public ShipSceneFixture {
 };
 
 TEST_F(UpgradeAreaTest, NothingIsPaidDuringTheHoldThenBatchesGrowByOneEveryHalfSecondUpToTen) {
-  AreaSpec spec;
-  spec.spendCooldown = 0;  // a batch every frame, so each frame shows the size at its moment
-  spec.costs = {100000};
-  UpgradeAreaController* area = BuildDeck(spec, 100000);
+  AreaSetup setup;
+  setup.spendCooldown = 0;  // a batch every frame, so each frame shows the size at its moment
+  setup.costs = {100000};
+  UpgradeAreaController* area = BuildDeck(setup, 100000);
   RecordBatches(*area);
   engine.Step(kDt);
   StepOnAndWait();
@@ -215,9 +215,9 @@ TEST_F(UpgradeAreaTest, OneBatchPerSpendCooldownAndSteppingOffAndOnStartsTheHold
 }
 
 TEST_F(UpgradeAreaTest, LandingsBuyTheLevelAtItsPriceTheOvershootIsKeptAndTheLastLevelHidesTheArea) {
-  AreaSpec spec;
-  spec.costs = {5, 8};
-  UpgradeAreaController* area = BuildDeck(spec, 100);
+  AreaSetup setup;
+  setup.costs = {5, 8};
+  UpgradeAreaController* area = BuildDeck(setup, 100);
   std::vector<int> upgrades;
   area->AreaUpgradedEvent.Add([&](int level) { upgrades.push_back(level); });
   engine.Step(kDt);
@@ -268,9 +268,9 @@ TEST_F(UpgradeAreaTest, LandingsBuyTheLevelAtItsPriceTheOvershootIsKeptAndTheLas
 }
 
 TEST_F(UpgradeAreaTest, AnAreaNotShownAtTheStartShowsWhenTheShipDocksAndHidesWhenItLeaves) {
-  AreaSpec spec;
-  spec.startShown = false;
-  UpgradeAreaController* area = BuildDeck(spec);
+  AreaSetup setup;
+  setup.startShown = false;
+  UpgradeAreaController* area = BuildDeck(setup);
   engine.Step(kDt);
   EXPECT_TRUE(area->hidden);
   EXPECT_FALSE(area->visualCradle->gameObject().activeSelf());
@@ -313,9 +313,9 @@ TEST_F(UpgradeAreaTest, AnAreaNotShownAtTheStartShowsWhenTheShipDocksAndHidesWhe
 }
 
 TEST_F(UpgradeAreaTest, ACaptainWhoStepsOnWhileTheAreaIsHiddenPaysInTensAsSoonAsItHasShown) {
-  AreaSpec spec;
-  spec.startShown = false;
-  UpgradeAreaController* area = BuildDeck(spec);
+  AreaSetup setup;
+  setup.startShown = false;
+  UpgradeAreaController* area = BuildDeck(setup);
   RecordBatches(*area);
   engine.Step(kDt);
   StepOn();
@@ -338,8 +338,8 @@ TEST_F(UpgradeAreaTest, TheLoadedLevelIsAnnouncedOnceAtTheStartAndAMaxedAreaStay
   BuildHarbor({6, 0, 30}, {ShipType::Sloop});
   RecordShipEvents();
   // The guarded spot with its cradle, and the area among its children; built before it wakes.
-  AreaSpec spec;
-  spec.costs = {5, 8};
+  AreaSetup setup;
+  setup.costs = {5, 8};
   GameObject* spotGo = GameObject::Create("Spot", &hulls[0]->transform());
   spotGo->SetActive(false);
   GameObject* spotCradle = GameObject::Create("Cradle", &spotGo->transform());
@@ -347,7 +347,7 @@ TEST_F(UpgradeAreaTest, TheLoadedLevelIsAnnouncedOnceAtTheStartAndAMaxedAreaStay
   spot->hideCradle = spotCradle;
   GameObject* holder = GameObject::Create("Holder");
   holder->SetActive(false);
-  UpgradeAreaController* area = BuildArea(holder->transform(), spec);
+  UpgradeAreaController* area = BuildArea(holder->transform(), setup);
   area->transform().SetParent(&spotGo->transform());
   std::vector<int> loaded;
   area->AreaLoadedEvent.Add([&](int level) { loaded.push_back(level); });
@@ -375,9 +375,9 @@ TEST_F(UpgradeAreaTest, ASpotBehindAnUnboughtAreaOpensWhenItsFirstLevelIsBought)
   BuildCaptain();
   GameObject* holder = GameObject::Create("Holder");
   holder->SetActive(false);
-  AreaSpec spec;
-  spec.costs = {3, 8};
-  UpgradeAreaController* area = BuildArea(holder->transform(), spec);
+  AreaSetup setup;
+  setup.costs = {3, 8};
+  UpgradeAreaController* area = BuildArea(holder->transform(), setup);
   GameObject* spotGo = GameObject::Create("Spot", &hulls[0]->transform());
   spotGo->SetActive(false);
   auto* spot = spotGo->AddComponent<game::BaseArcadeInteraction>();
@@ -394,9 +394,9 @@ TEST_F(UpgradeAreaTest, ASpotBehindAnUnboughtAreaOpensWhenItsFirstLevelIsBought)
 }
 
 TEST_F(UpgradeAreaTest, ARelaunchRestoresTheLevelAndTheAmountStillOwed) {
-  AreaSpec spec;
-  spec.costs = {5, 20};
-  UpgradeAreaController* area = BuildDeck(spec, 100);
+  AreaSetup setup;
+  setup.costs = {5, 20};
+  UpgradeAreaController* area = BuildDeck(setup, 100);
   engine.Step(kDt);
   StepOnAndWait();
   engine.RunFor(1.25 + kDt, kDt);  // 3 and 3 in the air for the 5 of level 1
@@ -416,8 +416,8 @@ TEST_F(UpgradeAreaTest, ARelaunchRestoresTheLevelAndTheAmountStillOwed) {
   shipGo->SetActive(false);
   shipGo->AddComponent<game::ShipController>()->shipType = ShipType::Sloop;
   shipGo->SetActive(true);
-  spec.startShown = true;
-  UpgradeAreaController* again = BuildArea(shipGo->transform(), spec);
+  setup.startShown = true;
+  UpgradeAreaController* again = BuildArea(shipGo->transform(), setup);
   std::vector<int> loaded;
   again->AreaLoadedEvent.Add([&](int level) { loaded.push_back(level); });
   relaunched.Run(2, kDt);
@@ -433,15 +433,15 @@ TEST_F(UpgradeAreaTest, ARelaunchRestoresTheLevelAndTheAmountStillOwed) {
 TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
   store.SetInt("Galleon_Cannon_currentLevel", 1);
   store.SetInt("Galleon_Cannon_resourceNeeded", 2);
-  AreaSpec spec;
-  spec.costs = {5, 8};
+  AreaSetup setup;
+  setup.costs = {5, 8};
   GameObject* sloopGo = GameObject::Create("Sloop");
   sloopGo->AddComponent<game::ShipController>()->shipType = ShipType::Sloop;
   GameObject* galleonGo = GameObject::Create("Galleon");
   galleonGo->AddComponent<game::ShipController>()->shipType = ShipType::Galleon;
-  UpgradeAreaController* sloop = BuildArea(sloopGo->transform(), spec);
-  spec.at = {20, 0, 0};
-  UpgradeAreaController* galleon = BuildArea(galleonGo->transform(), spec);
+  UpgradeAreaController* sloop = BuildArea(sloopGo->transform(), setup);
+  setup.at = {20, 0, 0};
+  UpgradeAreaController* galleon = BuildArea(galleonGo->transform(), setup);
   engine.Step(kDt);
   EXPECT_EQ(sloop->saveName, "Sloop_Cannon");
   EXPECT_EQ(galleon->saveName, "Galleon_Cannon");
@@ -462,9 +462,9 @@ TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
 }
 
 TEST_F(UpgradeAreaTest, TheKeysAreWrittenAtMostOnceAQuarterSecond) {
-  AreaSpec spec;
-  spec.spendCooldown = 0;
-  UpgradeAreaController* area = BuildDeck(spec, 100000);
+  AreaSetup setup;
+  setup.spendCooldown = 0;
+  UpgradeAreaController* area = BuildDeck(setup, 100000);
   engine.Step(kDt);
   StepOn();
   engine.RunFor(1.0 + 0.4 + kDt, kDt);  // the first coins have landed
@@ -487,17 +487,17 @@ TEST_F(UpgradeAreaTest, DoubloonsInTheAirWhenTheAppPausesOrQuitsAreSettledAndSav
   for (const bool quit : {false, true}) {
     SCOPED_TRACE(quit ? "quit" : "pause");
     store.DeleteAll();
-    AreaSpec spec;
-    spec.costs = {5, 8};
-    spec.name = quit ? "Hammock" : "Cannon";
-    const std::string key = "Sloop_" + spec.name;
+    AreaSetup setup;
+    setup.costs = {5, 8};
+    setup.name = quit ? "Hammock" : "Cannon";
+    const std::string key = "Sloop_" + setup.name;
     if (!ship) BuildShip({ShipType::Sloop});
     if (!counter) {
       BuildHud(100);
       BuildCaptain();
     }
     counter->SetResource(100);
-    UpgradeAreaController* area = BuildArea(hulls[0]->transform(), spec);
+    UpgradeAreaController* area = BuildArea(hulls[0]->transform(), setup);
     std::vector<int> upgrades;
     area->AreaUpgradedEvent.Add([&](int level) { upgrades.push_back(level); });
     engine.Step(kDt);
@@ -557,12 +557,12 @@ TEST_F(UpgradeAreaTest, TheShipIsCompleteWhenEveryActiveAreaAboardHasALevel) {
   auto* sloop = shipGo->AddComponent<game::ShipController>();
   EXPECT_TRUE(sloop->IsShipComplete()) << "no area aboard";
   store.SetInt("Sloop_Bought_currentLevel", 1);
-  AreaSpec spec;
-  spec.name = "Bought";
-  BuildArea(shipGo->transform(), spec);
+  AreaSetup setup;
+  setup.name = "Bought";
+  BuildArea(shipGo->transform(), setup);
   EXPECT_TRUE(sloop->IsShipComplete());
-  spec.name = "Open";
-  UpgradeAreaController* open = BuildArea(shipGo->transform(), spec);
+  setup.name = "Open";
+  UpgradeAreaController* open = BuildArea(shipGo->transform(), setup);
   EXPECT_FALSE(sloop->IsShipComplete());
   open->gameObject().SetActive(false);
   EXPECT_TRUE(sloop->IsShipComplete()) << "an area switched off does not count";
