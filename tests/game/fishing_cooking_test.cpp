@@ -32,6 +32,7 @@
 #include "game/ship/PlayerShipManager.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "tests/game/GameFixture.h"
+#include "tests/game/TestPrompts.h"
 
 using namespace engine;
 using namespace game;
@@ -91,22 +92,8 @@ class FishingCookingTest : public gametest::GameFixture {
     upgrades = GameObject::Create("CaptainUpgrades")->AddComponent<CaptainUpgradeController>();
     upgrades->fishAmount = kFishAmount;
     upgrades->mealAmount = kMealAmount;
-    BuildPrompts();
+    prompts = gametest::BuildPrompts({Kind::Fishing, Kind::Cooking});
     BuildCaptain();
-  }
-
-  void BuildPrompts() {
-    GameObject* root = GameObject::Create("Prompts");
-    root->SetActive(false);
-    root->AddComponent<ui::Canvas>();
-    prompts = root->AddComponent<InteractionCanvasManager>();
-    for (Kind kind : {Kind::Fishing, Kind::Cooking}) {
-      GameObject* go = GameObject::Create(EnumName(kind), &root->transform());
-      go->AddComponent<ui::CanvasGroup>();
-      go->AddComponent<InteractionCanvasController>()->interactionType = kind;
-      GameObject::Create("Button", &go->transform())->AddComponent<ui::Button>();
-    }
-    root->SetActive(true);
   }
 
   // A kinematic captain away from every spot, with the handler that parks him and his rod.

@@ -44,6 +44,7 @@
 #include "game/ui/BirdViewingHandController.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "tests/game/GameFixture.h"
+#include "tests/game/TestPrompts.h"
 #include "tests/game/StageFixture.h"
 
 using namespace engine;
@@ -86,7 +87,7 @@ class LookoutTest : public gametest::GameFixture {
     ship->movementState = State::Voyaging;
     hull = GameObject::Create("Hull", &ship->transform())->AddComponent<SailRecorder>();
     ship->activeShip = hull;
-    BuildPrompts();
+    gametest::BuildPrompts({Kind::Viewing, Kind::Landing});
     BuildCaptain();
     GameObject* part = GameObject::Create("PartTemplate");
     part->SetActive(false);
@@ -97,20 +98,6 @@ class LookoutTest : public gametest::GameFixture {
     // The captain's agent comes on two frames after he starts.
     engine.Run(3, kDt);
     EXPECT_TRUE(agent->enabled());
-  }
-
-  void BuildPrompts() {
-    GameObject* root = GameObject::Create("Prompts");
-    root->SetActive(false);
-    root->AddComponent<ui::Canvas>();
-    root->AddComponent<InteractionCanvasManager>();
-    for (Kind kind : {Kind::Viewing, Kind::Landing}) {
-      GameObject* go = GameObject::Create(EnumName(kind), &root->transform());
-      go->AddComponent<ui::CanvasGroup>();
-      go->AddComponent<InteractionCanvasController>()->interactionType = kind;
-      GameObject::Create("Button", &go->transform())->AddComponent<ui::Button>();
-    }
-    root->SetActive(true);
   }
 
   void BuildCaptain() {
