@@ -12,8 +12,9 @@ void WorldPointFollower::LateUpdate() {
 
 void WorldPointFollower::Follow() {
   const engine::Transform* followed = target.Get();
-  auto* rect = GetComponent<engine::ui::RectTransform>();
-  if (followed && rect) PlaceOverWorldPoint(*rect, followed->position() + worldOffset);
+  if (!rect_) rect_ = GetComponent<engine::ui::RectTransform>();
+  if (engine::ui::RectTransform* rect = rect_.Get(); followed && rect)
+    PlaceOverWorldPoint(*rect, followed->position() + worldOffset);
 }
 
 }  // namespace game

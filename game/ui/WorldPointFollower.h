@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/RectTransform.h"
 
 namespace game {
 
@@ -23,6 +24,9 @@ class WorldPointFollower : public engine::Component {
   void LateUpdate() override;
   // Places the rectangle now (also done every frame).
   void Follow();
+
+ private:
+  engine::Ref<engine::ui::RectTransform> rect_;
 };
 
 }  // namespace game

@@ -156,8 +156,8 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
   if (!object.activeSelf()) return;
 
   // Components are told apart by the address of their exact type's type_info first: a dynamic_cast per
-  // component per frame costs more than the drawing. Anything else (buttons, game scripts, subclasses,
-  // or a type_info duplicated across shared objects) takes the general path.
+  // component per frame costs more than the drawing. Anything else (buttons, game scripts, subclasses)
+  // is told apart by its class's role, worked out once.
   const RectTransform* rt = nullptr;
   float own = 1;
   bool ignoreParents = false;
@@ -181,19 +181,29 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
     } else if (type == &typeid(CanvasGroup)) {
       group(*static_cast<const CanvasGroup*>(c));
     } else if (type != &typeid(Canvas)) {
-      if (auto* r = dynamic_cast<const RectTransform*>(c)) {
-        if (!rt) rt = r;
-      } else if (auto* s = dynamic_cast<const Selectable*>(c); s && s->enabled() && s->targetGraphic) {
-        if (!s->IsInteractable())
-          tints_.push_back({s->targetGraphic.Get(), kDisabledTint});
-        else if (s->isPressed())
-          tints_.push_back({s->targetGraphic.Get(), kPressedTint});
-      } else if (auto* g = dynamic_cast<const CanvasGroup*>(c)) {
-        group(*g);
-      } else if (dynamic_cast<const Image*>(c)) {
-        drawables_.push_back({c, false});
-      } else if (dynamic_cast<const Text*>(c)) {
-        drawables_.push_back({c, true});
+      switch (RoleOf(*c)) {
+        case UiRole::Rect:
+          if (!rt) rt = static_cast<const RectTransform*>(c);
+          break;
+        case UiRole::Selectable:
+          if (const auto* s = static_cast<const Selectable*>(c); s->enabled() && s->targetGraphic) {
+            if (!s->IsInteractable())
+              tints_.push_back({s->targetGraphic.Get(), kDisabledTint});
+            else if (s->isPressed())
+              tints_.push_back({s->targetGraphic.Get(), kPressedTint});
+          }
+          break;
+        case UiRole::Group:
+          group(*static_cast<const CanvasGroup*>(c));
+          break;
+        case UiRole::Image:
+          drawables_.push_back({c, false});
+          break;
+        case UiRole::Text:
+          drawables_.push_back({c, true});
+          break;
+        case UiRole::None:
+          break;
       }
     }
   }
@@ -214,6 +224,27 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
   }
   tints_.resize(tintMark);
   drawables_.resize(drawMark);
+}
+
+UiRenderer::UiRole UiRenderer::RoleOf(const Component& c) {
+  // A dynamic_cast per component per frame costs more than the drawing (type names are compared as
+  // strings); the answer depends on the class alone, so it is worked out once per class.
+  const std::type_info* type = &typeid(c);
+  for (const RoleOfType& known : roles_)
+    if (known.type == type) return known.role;
+  UiRole role = UiRole::None;
+  if (dynamic_cast<const RectTransform*>(&c))
+    role = UiRole::Rect;
+  else if (dynamic_cast<const Selectable*>(&c))
+    role = UiRole::Selectable;
+  else if (dynamic_cast<const CanvasGroup*>(&c))
+    role = UiRole::Group;
+  else if (dynamic_cast<const Image*>(&c))
+    role = UiRole::Image;
+  else if (dynamic_cast<const Text*>(&c))
+    role = UiRole::Text;
+  roles_.push_back({type, role});
+  return role;
 }
 
 void UiRenderer::DrawImage(const Image& image, const RectLayout& layout, float alpha) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -76,6 +77,13 @@ class UiRenderer final : public EngineModule {
     Component* graphic;
     bool text;
   };
+  // What the walk does with a component of one dynamic type, found once per type.
+  enum class UiRole : uint8_t { None, Rect, Selectable, Group, Image, Text };
+  struct RoleOfType {
+    const std::type_info* type;
+    UiRole role;
+  };
+  UiRole RoleOf(const Component& c);
 
   FontSlot& FontSlotFor(const std::string& name);
   TextureHandle Upload(const UiImage& image) const;
@@ -98,6 +106,8 @@ class UiRenderer final : public EngineModule {
   std::vector<Canvas*> canvases_;
   std::vector<Tint> tints_;
   std::vector<Drawable> drawables_;
+  // Grows by one entry per component class ever met; a few dozen at most.
+  std::vector<RoleOfType> roles_;
   float scale_ = 1;
 };
 
