@@ -9,7 +9,6 @@
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
-#include "game/ship/PlayerShipManager.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 
 namespace game {

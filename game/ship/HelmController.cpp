@@ -5,7 +5,6 @@
 #include "game/core/Logger.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
-#include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
 
 namespace game {
