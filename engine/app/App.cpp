@@ -15,10 +15,10 @@
 #include "engine/app/DebugOverlay.h"
 #include "engine/app/ImGuiLayer.h"
 #include "engine/app/Window.h"
-#include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/input/FingerRecording.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderBackend.h"
@@ -156,8 +156,7 @@ SaveFolder::~SaveFolder() {
 }
 
 void ApplyScreenSize(RenderBackend& backend, int width, int height) {
-  Camera::SetScreenSize(width, height);
-  ui::EventSystem::Current().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  Screen::SetSize(width, height);
   backend.Resize(width, height);
 }
 

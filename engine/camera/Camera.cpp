@@ -5,17 +5,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 
 namespace engine {
 namespace {
-struct Screen {
-  int width = 540;
-  int height = 960;
-};
-Screen& TheScreen() {
-  static Screen s;
-  return s;
-}
 // Enabled cameras in enable order; few of them, so a plain list.
 std::vector<Camera*>& Enabled() {
   static std::vector<Camera*> cams;
@@ -45,12 +38,9 @@ Camera* Camera::main() {
   return best;
 }
 
-void Camera::SetScreenSize(int width, int height) {
-  TheScreen().width = std::max(1, width);
-  TheScreen().height = std::max(1, height);
-}
-int Camera::pixelWidth() { return TheScreen().width; }
-int Camera::pixelHeight() { return TheScreen().height; }
+void Camera::SetScreenSize(int width, int height) { Screen::SetSize(width, height); }
+int Camera::pixelWidth() { return Screen::width(); }
+int Camera::pixelHeight() { return Screen::height(); }
 float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
 
 Mat4 Camera::worldToCameraMatrix() const {

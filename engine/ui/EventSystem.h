@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/Screen.h"
 
 namespace engine::ui {
 
@@ -54,9 +55,9 @@ class EventSystem final : public EngineModule {
  public:
   static EventSystem& Current() { return Engine::Current().Module<EventSystem>(); }
 
-  // The window's size in pixels, which screen canvases lay out against.
-  void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
-  Vec2 screenSize() const { return screenSize_; }
+  // The window's size in pixels, which screen canvases lay out against: the engine's one Screen.
+  void SetScreenSize(Vec2 pixels) { Screen::SetSize(static_cast<int>(pixels.x), static_cast<int>(pixels.y)); }
+  Vec2 screenSize() const { return Screen::size(); }
 
   // The topmost element at the point that catches pointers, or null.
   Graphic* Raycast(Vec2 screen) const;
@@ -98,7 +99,6 @@ class EventSystem final : public EngineModule {
   void Register(Canvas* c);
   void Unregister(Canvas* c);
 
-  Vec2 screenSize_{1080, 1920};
   std::vector<Graphic*> graphics_;
   std::vector<Canvas*> canvases_;
   std::vector<Pointer> pointers_;

@@ -1,7 +1,6 @@
 #include "game/ui/ScreenPlacement.h"
 
 #include "engine/camera/Camera.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace game {
@@ -12,12 +11,7 @@ bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& wo
   if (!camera || !parent) return false;
   const engine::Vec3 onCamera = camera->WorldToScreenPoint(world);
   if (onCamera.z <= 0) return false;  // behind the camera the projection mirrors
-  // The camera and the UI may be told different pixel sizes of the same screen.
-  const engine::Vec2 uiScreen = engine::ui::EventSystem::Current().screenSize();
-  const engine::Vec2 cameraScreen{static_cast<float>(engine::Camera::pixelWidth()),
-                                  static_cast<float>(engine::Camera::pixelHeight())};
-  if (cameraScreen.x <= 0 || cameraScreen.y <= 0) return false;
-  const engine::Vec2 screen = engine::Vec2(onCamera.x, onCamera.y) * uiScreen / cameraScreen;
+  const engine::Vec2 screen(onCamera.x, onCamera.y);
   engine::Vec2 local;
   if (!parent->ScreenToLocal(screen, local)) return false;
   const engine::ui::Rect box = parent->rect();

@@ -6,12 +6,14 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Selectable.h"
 #include "game/GameSetup.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
 namespace gametest {
@@ -24,21 +26,31 @@ class StageFixture : public GameFixture {
   // The game up to the first touch, which starts the session; stored progress set before this is
   // what the launch finds.
   void Launch() {
-    engine::Camera::SetScreenSize(540, 960);
-    events().SetScreenSize({540, 960});
+    engine::Screen::SetSize(540, 960);
     ASSERT_TRUE(game::InstallGame(engine, engine::AppOptions{}));
     engine.RunFor(5.5, kDt);
     ASSERT_TRUE(game::PlayerShipManager::instance);
-    Press({270, 900});
+    finger.Tap({270, 900});
   }
   engine::ui::EventSystem& events() { return engine.Module<engine::ui::EventSystem>(); }
-  void Press(engine::Vec2 at) {
-    events().PointerDown(at, 0);
-    events().PointerUp(at, 0);
-    engine.Step(kDt);
+  // Taps what the screen shows at the centre of `element`, failing the test when a player could not.
+  void Tap(const engine::GameObject& element) { ASSERT_TRUE(finger.TapElement(element)); }
+  void TapSail() { Tap(Object("Canvas/SailButton")); }
+  // An object of the stage by its path from a root, "Canvas/SailButton".
+  engine::GameObject& Object(std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view root = path.substr(0, slash);
+    for (engine::GameObject* go : engine.ActiveScene().GetRootGameObjects()) {
+      if (go->name != root) continue;
+      if (slash == std::string_view::npos) return *go;
+      if (engine::Transform* t = go->transform().Find(path.substr(slash + 1))) return t->gameObject();
+    }
+    ADD_FAILURE() << "no object at " << path;
+    static engine::GameObject* none = engine::GameObject::Create("Missing");
+    return *none;
   }
-  // The sail button sits bottom-centre: 635 of 1920 reference pixels up, on a 540-wide screen.
-  void TapSail() { Press({270, 635.0f * 540.0f / 1080.0f}); }
+  // Taps the button of a prompt where it floats on screen.
+  void TapPrompt(Kind kind) { Tap(Prompt(kind).button->gameObject()); }
   static State state() { return game::PlayerShipManager::instance->movementState; }
   bool StepUntil(State wanted, double seconds) {
     for (double t = 0; t < seconds && state() != wanted; t += kDt) engine.Step(kDt);
@@ -70,7 +82,7 @@ class StageFixture : public GameFixture {
     PlaceCaptain(Ship().Find(island->hasIslandOnLeft ? "DivePort" : "DiveStarboard")->position());
     engine.RunFor(0.5, kDt);
     ASSERT_TRUE(Prompt(Kind::Dive).isShown);
-    Prompt(Kind::Dive).OnTap();
+    TapPrompt(Kind::Dive);
     engine.RunFor(1.5, kDt);
     ASSERT_TRUE(game::PlayerController::instance->onPlunder);
   }
@@ -84,6 +96,8 @@ class StageFixture : public GameFixture {
   static game::InteractionCanvasController& Prompt(Kind kind) {
     return *game::InteractionCanvasManager::instance->GetInteraction(kind);
   }
+
+  testtouch::Finger finger{engine, kDt};
 };
 
 }  // namespace gametest

@@ -469,8 +469,7 @@ TEST_F(PromptTest, WonLevelLeavesPromptsShown) {
 
 struct ScreenCase {
   const char* what;
-  int cameraWidth, cameraHeight;  // pixels the camera projects into
-  Vec2 uiScreen;                  // pixels the UI lays out against
+  int width, height;  // the screen's pixels, which the camera and the UI share
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
@@ -481,8 +480,7 @@ class PromptFollowTest : public PromptTest, public ::testing::WithParamInterface
 
 TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) {
   const ScreenCase screen = GetParam();
-  Camera::SetScreenSize(screen.cameraWidth, screen.cameraHeight);
-  ui::EventSystem::Current().SetScreenSize(screen.uiScreen);
+  Screen::SetSize(screen.width, screen.height);
   Build();
   Camera* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
   camera->gameObject().tag = "MainCamera";
@@ -498,7 +496,6 @@ TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) 
   InteractionCanvasController& fishing = Prompt(Type::Fishing);
   TestSpot* spot = MakeSpot("FishingSpot", {2, 0.5f, 4});
   fishing.Show(spot, &TestSpot::Act, &TestSpot::CanAct, &spot->transform());
-  const Vec2 scale = screen.uiScreen / Vec2(screen.cameraWidth, screen.cameraHeight);
 
   Vec2 previous{-1, -1};
   for (int frame = 0; frame < 24; ++frame) {
@@ -507,8 +504,8 @@ TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) 
     const Vec3 expected = camera->WorldToScreenPoint(spot->transform().position() + fishing.followOffset);
     ASSERT_GT(expected.z, 0);
     const Vec2 at = PivotOnScreen(fishing);
-    EXPECT_NEAR(at.x, expected.x * scale.x, 0.05f);
-    EXPECT_NEAR(at.y, expected.y * scale.y, 0.05f);
+    EXPECT_NEAR(at.x, expected.x, 0.05f);
+    EXPECT_NEAR(at.y, expected.y, 0.05f);
     if (frame > 0) {
       EXPECT_LT(at.x, previous.x - 1) << "the camera walks right, so the spot slides left";
     }
@@ -521,8 +518,8 @@ TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) 
 }
 
 INSTANTIATE_TEST_SUITE_P(PromptScreens, PromptFollowTest,
-                         ::testing::Values(ScreenCase{"SameSize", 1080, 1920, {1080, 1920}},
-                                           ScreenCase{"CameraAtHalfSize", 540, 960, {1080, 1920}}),
+                         ::testing::Values(ScreenCase{"FullHd", 1080, 1920},
+                                           ScreenCase{"PortraitWindow", 540, 960}),
                          [](const ::testing::TestParamInfo<ScreenCase>& p) {
                            return std::string(p.param.what);
                          });

@@ -18,8 +18,7 @@ namespace {
 class WorldPointFollowerTest : public gametest::GameFixture {
  protected:
   WorldPointFollowerTest() {
-    ui::EventSystem::Current().SetScreenSize({1080, 1920});
-    Camera::SetScreenSize(540, 960);  // the camera may count half the UI's pixels
+    Screen::SetSize(1080, 1920);
     camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
     camera->gameObject().tag = "MainCamera";
     camera->transform().SetPosition({0, 10, -10});
@@ -55,8 +54,8 @@ TEST_F(WorldPointFollowerTest, TheLabelSitsOverTheRaisedPointWhereverThePadGoes)
     engine.Step(kDt);
     const Vec3 seen = camera->WorldToScreenPoint(at + Vec3{0, 1, 0});
     const Vec2 label = OnScreen();
-    EXPECT_NEAR(label.x, seen.x * 2, 0.05f) << at.x;
-    EXPECT_NEAR(label.y, seen.y * 2, 0.05f) << at.x;
+    EXPECT_NEAR(label.x, seen.x, 0.05f) << at.x;
+    EXPECT_NEAR(label.y, seen.y, 0.05f) << at.x;
   }
 }
 

@@ -1,0 +1,104 @@
+// A test's finger. Everything goes through the engine's finger list, as the window's mouse and
+// touches do, so a tap lands on whatever the screen shows at that point (a button, a prompt, the
+// joystick's surface) and a covered or hidden button is found out instead of pressed through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace testtouch {
+
+class Finger {
+ public:
+  explicit Finger(engine::Engine& engine, double dt = 1.0 / 64.0, int id = engine::kMouseFingerId)
+      : engine_(engine), dt_(dt), id_(id) {}
+
+  // Each of these queues one event for the next frame and steps that frame. Points are screen
+  // pixels, origin bottom-left.
+  void Down(engine::Vec2 at) { Send(at, engine::Finger::Began); }
+  void Move(engine::Vec2 at) { Send(at, engine::Finger::Moved); }
+  void Up(engine::Vec2 at) { Send(at, engine::Finger::Ended); }
+
+  // Down on one frame, up on the next, at the same point.
+  void Tap(engine::Vec2 at) {
+    Down(at);
+    Up(at);
+  }
+
+  // A joystick drag: down at `from`, slide to `to` over a tenth of a second, hold there until
+  // `seconds` have passed since the press, then lift.
+  void Drag(engine::Vec2 from, engine::Vec2 to, double seconds) {
+    Down(from);
+    const int slide = 6;
+    for (int i = 1; i <= slide; ++i) Move(from + (to - from) * (static_cast<float>(i) / slide));
+    for (double t = (slide + 1) * dt_; t < seconds; t += dt_) engine_.Step(dt_);
+    Up(to);
+  }
+
+  // The centre of a UI element's box in screen pixels; false when it is not on a screen canvas.
+  static bool CentreOf(const engine::GameObject& element, engine::Vec2& out) {
+    const auto* rect = element.GetComponent<engine::ui::RectTransform>();
+    if (!rect) return false;
+    const engine::ui::RectLayout layout = rect->ComputeLayout();
+    if (!layout.canvas || layout.canvas->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay)
+      return false;
+    std::array<engine::Vec3, 4> corners;
+    rect->GetWorldCorners(corners);
+    out = engine::Vec2((corners[0] + corners[2]) * 0.5f);
+    return true;
+  }
+
+  // Whether a player can see `element` and would press it by touching its centre: it is active,
+  // drawn at least half opaque, its centre is on the screen, and the topmost element there is it or
+  // one of its children.
+  static ::testing::AssertionResult Pressable(const engine::GameObject& element, engine::Vec2* centre = nullptr) {
+    const std::string name = element.name;
+    if (!element.activeInHierarchy()) return ::testing::AssertionFailure() << name << " is not active";
+    engine::Vec2 at{0, 0};
+    if (!CentreOf(element, at)) return ::testing::AssertionFailure() << name << " is not on a screen canvas";
+    if (centre) *centre = at;
+    const engine::Vec2 screen = engine::Screen::size();
+    if (at.x < 0 || at.y < 0 || at.x > screen.x || at.y > screen.y)
+      return ::testing::AssertionFailure() << name << "'s centre (" << at.x << ", " << at.y << ") is off the screen";
+    const float alpha = engine::ui::CanvasGroup::Resolve(element).alpha;
+    if (alpha < 0.5f) return ::testing::AssertionFailure() << name << " is faded out (alpha " << alpha << ")";
+    engine::ui::Graphic* top = engine::ui::EventSystem::Current().Raycast(at);
+    if (!top) return ::testing::AssertionFailure() << name << ": nothing at its centre takes a press";
+    for (const engine::Transform* t = &top->transform(); t; t = t->parent())
+      if (&t->gameObject() == &element) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " is covered at its centre by " << top->gameObject().name;
+  }
+
+  // Taps the centre of `element` when a player could (see Pressable); otherwise taps nothing.
+  ::testing::AssertionResult TapElement(const engine::GameObject& element) {
+    engine::Vec2 at{0, 0};
+    ::testing::AssertionResult ok = Pressable(element, &at);
+    if (ok) Tap(at);
+    return ok;
+  }
+
+ private:
+  void Send(engine::Vec2 at, engine::Finger::Phase phase) {
+    const float width = static_cast<float>(engine::Screen::width());
+    engine::InputModule::Current().Queue(
+        engine::FingerEvent{engine_.time().frameCount + 1, id_, at / width, phase});
+    engine_.Step(dt_);
+  }
+
+  engine::Engine& engine_;
+  double dt_;
+  int id_;
+};
+
+}  // namespace testtouch
