@@ -14,6 +14,7 @@
 #include "engine/app/AdPlaceholder.h"
 #include "engine/app/DebugOverlay.h"
 #include "engine/app/ImGuiLayer.h"
+#include "engine/app/StateDump.h"
 #include "engine/app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -45,6 +46,12 @@ bool ParseNumber(std::string_view s, double& out) {
   return end && *end == '\0' && !copy.empty();
 }
 
+// The end of every kind of run: the state a replay is compared by, before quitting saves.
+void FinishRun(Engine& engine, const AppOptions& options) {
+  if (!options.stateOut.empty()) WriteStateDump(engine, options.stateOut);
+  engine.Quit();
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -59,6 +66,7 @@ std::string UsageText() {
          "  --at SECONDS          when to take the screenshot (fixed clock)\n"
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
+         "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
          "  --seed N              seed of the random generator\n"
          "  --help                this text\n"
          "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n";
@@ -107,7 +115,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (a == "--frames") out.frames = n;
       if (a == "--seed") out.seed = static_cast<uint32_t>(n);
     } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" ||
-               a == "--replay") {
+               a == "--replay" || a == "--state-out") {
       if (!value(v)) return false;
       std::string s(v);
       if (a == "--save-dir") out.saveDir = s;
@@ -115,6 +123,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (a == "--screenshot") out.screenshot = s;
       if (a == "--record") out.record = s;
       if (a == "--replay") out.replay = s;
+      if (a == "--state-out") out.stateOut = s;
     } else {
       error = "unknown option '" + std::string(a) + "'";
       return false;
@@ -196,7 +205,7 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
     engine.Step(dt);
     ++frames;
   }
-  engine.Quit();
+  FinishRun(engine, options);
   LogInfo("Headless run ended after " + std::to_string(frames) + " frames (" +
           std::to_string(engine.time().unscaledTime) + " s).");
   return 0;
@@ -281,6 +290,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   FramePacer pacer = FramePacer::Real();
   // A replay steps the fixed clock, so its frames see the times a headless replay sees.
   const bool fixedClock = !options.replay.empty();
+  window->playsRecording = fixedClock;
   bool adWasUp = false;
   int64_t frames = 0;
   while (!g_stop && !engine.app().quitRequested) {
@@ -313,7 +323,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     pacer.WaitForNextFrame(engine.app().targetFrameRate, vSyncOn);
     ++frames;
   }
-  engine.Quit();
+  FinishRun(engine, options);
   return 0;
 }
 
@@ -354,7 +364,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
 
   const bool saved =
       SaveScreenshot(backend, options.screenshot, width, height, &ui::UiRenderer::Current().drawList());
-  engine.Quit();
+  FinishRun(engine, options);
   if (!saved) {
     LogError("Could not write the screenshot '" + options.screenshot + "'.");
     return 1;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Random.h"
+
 namespace engine {
 
 class Engine;
@@ -22,7 +24,8 @@ struct AppOptions {
   std::string screenshot;         // write one offscreen frame to this PNG
   double screenshotAt = 0;
   std::string record, replay;
-  uint32_t seed = 0x5EED;
+  std::string stateOut;  // write the end state of the run (frames, clocks, every object's pose) here
+  uint32_t seed = Random::kDefaultSeed;
   bool help = false;
 };
 
