@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace testtouch {
 
@@ -60,8 +61,8 @@ class Finger {
   }
 
   // Whether a player can see `element` and would press it by touching its centre: it is active,
-  // drawn at least half opaque, its centre is on the screen, and the topmost element there is it or
-  // one of its children.
+  // drawn at least half opaque and not greyed out, its centre is on the screen, and the topmost
+  // element there is it or one of its children.
   static ::testing::AssertionResult Pressable(const engine::GameObject& element, engine::Vec2* centre = nullptr) {
     const std::string name = element.name;
     if (!element.activeInHierarchy()) return ::testing::AssertionFailure() << name << " is not active";
@@ -73,6 +74,8 @@ class Finger {
       return ::testing::AssertionFailure() << name << "'s centre (" << at.x << ", " << at.y << ") is off the screen";
     const float alpha = engine::ui::CanvasGroup::Resolve(element).alpha;
     if (alpha < 0.5f) return ::testing::AssertionFailure() << name << " is faded out (alpha " << alpha << ")";
+    if (const auto* selectable = element.GetComponent<engine::ui::Selectable>(); selectable && !selectable->IsInteractable())
+      return ::testing::AssertionFailure() << name << " is shown disabled";
     engine::ui::Graphic* top = engine::ui::EventSystem::Current().Raycast(at);
     if (!top) return ::testing::AssertionFailure() << name << ": nothing at its centre takes a press";
     for (const engine::Transform* t = &top->transform(); t; t = t->parent())
