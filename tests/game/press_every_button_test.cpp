@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/activities/DivePointController.h"
 #include "game/activities/FishingController.h"
@@ -53,6 +54,7 @@ class PressEveryButtonTest : public gametest::StageFixture, public ::testing::Wi
   using GameFixture::kDt;
   using StageFixture::Kind;
   using StageFixture::Object;
+  using StageFixture::Prompt;
   using StageFixture::SailToFirstIsland;
   using StageFixture::Ship;
   using StageFixture::State;
@@ -147,7 +149,9 @@ const ButtonCase kButtons[] = {
      [](PressEveryButtonTest& t) -> const GameObject* {
        t.SailToFirstIsland();
        EXPECT_TRUE(t.WalkTo(t.DivePoint(false).transform().position()));
-       return t.ShownPrompt(PressEveryButtonTest::Kind::Dive);
+       const GameObject* dive = t.ShownPrompt(PressEveryButtonTest::Kind::Dive);
+       EXPECT_EQ(t.Prompt(PressEveryButtonTest::Kind::Dive).label->text, "<b>DIVE</b>");
+       return dive;
      },
      [](PressEveryButtonTest& t) {
        EXPECT_TRUE(t.StepUntil([] { return PressEveryButtonTest::Captain().onPlunder; }, 2)) << "over the side";
@@ -158,7 +162,9 @@ const ButtonCase kButtons[] = {
        t.OverTheSide();
        t.engine.RunFor(1.0, PressEveryButtonTest::kDt);
        EXPECT_TRUE(t.WalkTo(t.DivePoint(true).transform().position()));
-       return t.ShownPrompt(PressEveryButtonTest::Kind::Dive);
+       const GameObject* climb = t.ShownPrompt(PressEveryButtonTest::Kind::Dive);
+       EXPECT_EQ(t.Prompt(PressEveryButtonTest::Kind::Dive).label->text, "<b>CLIMB</b>") << "from the water it reads CLIMB";
+       return climb;
      },
      [](PressEveryButtonTest& t) {
        EXPECT_TRUE(t.StepUntil([] { return !PressEveryButtonTest::Captain().onPlunder; }, 2)) << "back aboard";
