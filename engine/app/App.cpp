@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
@@ -63,7 +64,8 @@ std::string UsageText() {
          "  --save-dir DIR        where progress and service logs live\n"
          "  --content DIR         the content folder (scenes, prefabs)\n"
          "  --screenshot FILE     render one frame offscreen and write it as PNG\n"
-         "  --at SECONDS          when to take the screenshot (fixed clock)\n"
+         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... takes one at each,\n"
+         "                        named FILE's stem + \"-\" + S + \".png\"\n"
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
          "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
@@ -89,6 +91,20 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       out.headless = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--at" && i + 1 < argc && std::string_view(argv[i + 1]).find(',') != std::string_view::npos) {
+      value(v);
+      out.screenshotSeries.clear();
+      for (size_t start = 0; start <= v.size();) {
+        const size_t comma = std::min(v.find(',', start), v.size());
+        if (!ParseNumber(v.substr(start, comma - start), d) || d < 0) {
+          error = "--at takes seconds separated by commas, got '" + std::string(v) + "'";
+          return false;
+        }
+        out.screenshotSeries.push_back(d);
+        start = comma + 1;
+      }
+      std::sort(out.screenshotSeries.begin(), out.screenshotSeries.end());
+      out.screenshotAt = out.screenshotSeries.back();
     } else if (a == "--seconds" || a == "--at" || a == "--frame-time") {
       if (!value(v)) return false;
       if (!ParseNumber(v, d) || d < 0) {
@@ -96,7 +112,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
         return false;
       }
       if (a == "--seconds") out.seconds = d;
-      if (a == "--at") out.screenshotAt = d;
+      if (a == "--at") {
+        out.screenshotAt = d;
+        out.screenshotSeries.clear();
+      }
       if (a == "--frame-time") {
         if (d <= 0 || d > 1) {
           error = "--frame-time must be in (0, 1]";
@@ -358,20 +377,34 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
     LogError("The game could not start.");
     return 1;
   }
-  do {
-    engine.Step(options.frameTime);
-  } while (!engine.app().quitRequested && engine.time().unscaledTime < options.screenshotAt - 1e-9);
-
-  const bool saved =
-      SaveScreenshot(backend, options.screenshot, width, height, &ui::UiRenderer::Current().drawList());
-  FinishRun(engine, options);
-  if (!saved) {
-    LogError("Could not write the screenshot '" + options.screenshot + "'.");
-    return 1;
+  std::vector<std::pair<double, std::string>> shots;
+  if (options.screenshotSeries.empty()) {
+    shots.emplace_back(options.screenshotAt, options.screenshot);
+  } else {
+    const std::filesystem::path file(options.screenshot);
+    for (double at : options.screenshotSeries) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", at);
+      shots.emplace_back(at, (file.parent_path() / (file.stem().string() + "-" + seconds + ".png")).string());
+    }
   }
-  std::printf("%s\n", options.screenshot.c_str());
-  std::fflush(stdout);
-  return 0;
+  bool saved = true;
+  bool stepped = false;  // the first picture comes after at least one frame
+  for (const auto& [at, path] : shots) {
+    while (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9)) {
+      engine.Step(options.frameTime);
+      stepped = true;
+    }
+    if (!SaveScreenshot(backend, path, width, height, &ui::UiRenderer::Current().drawList())) {
+      LogError("Could not write the screenshot '" + path + "'.");
+      saved = false;
+    } else {
+      std::printf("%s\n", path.c_str());
+    }
+    std::fflush(stdout);
+  }
+  FinishRun(engine, options);
+  return saved ? 0 : 1;
 }
 
 }  // namespace engine
