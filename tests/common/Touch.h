@@ -105,7 +105,8 @@ class Finger {
   // element has no box on a screen canvas.
   ::testing::AssertionResult TapCentreOf(const engine::GameObject& element) {
     engine::Vec2 at{0, 0};
-    if (!CentreOf(element, at)) return ::testing::AssertionFailure() << element.name << " is not on a screen canvas";
+    if (!CentreOf(element, at))
+      return ::testing::AssertionFailure() << element.name << " is not on a screen canvas";
     Tap(at);
     return ::testing::AssertionSuccess();
   }

@@ -15,6 +15,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/activities/CookingController.h"
@@ -24,6 +26,7 @@
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
 #include "game/input/InputManager.h"
+#include "game/input/TouchSurface.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
@@ -83,6 +86,7 @@ class FishingCookingTest : public gametest::GameFixture {
   FishingCookingTest() {
     engine.time().fixedDeltaTime = 1.0f / 64.0f;
     input = GameObject::Create("Input")->AddComponent<InputManager>();
+    BuildTouchSurface();
     ship = GameObject::Create("PlayerShip")->AddComponent<PlayerShipManager>();
     GameObject* resources = GameObject::Create("Resources");
     resources->SetActive(false);
@@ -95,6 +99,16 @@ class FishingCookingTest : public gametest::GameFixture {
     upgrades->mealAmount = kMealAmount;
     prompts = gametest::BuildPrompts({Kind::Fishing, Kind::Cooking});
     BuildCaptain();
+  }
+
+  // The full-screen surface a touch of the screen lands on where no prompt is, below the prompts.
+  static void BuildTouchSurface() {
+    GameObject* canvas = GameObject::Create("TouchCanvas");
+    canvas->AddComponent<ui::Canvas>()->sortingOrder = -10;
+    GameObject* surface = GameObject::Create("TouchSurface", &canvas->transform());
+    surface->AddComponent<ui::RectTransform>()->Stretch();
+    surface->AddComponent<ui::Image>()->color = Color::Clear();
+    surface->AddComponent<TouchSurface>();
   }
 
   // A kinematic captain away from every spot, with the handler that parks him and his rod.
@@ -170,7 +184,8 @@ class FishingCookingTest : public gametest::GameFixture {
     ASSERT_TRUE(s.Busy());
   }
   const GameObject& Button(Kind kind) { return Prompt(kind).button->gameObject(); }
-  void Touch() { input->TouchStartEvent.Raise(InputManager::TouchData{}); }
+  // A tap on the screen's corner, away from the prompts.
+  void Touch() { finger.Tap({40, 40}); }
   void Frames(int n) { engine.Run(n, kDt); }
 
   InputManager* input = nullptr;

@@ -682,7 +682,8 @@ TEST_F(TreasureTest, TheRegularClaimButtonPaysOnceAndTheCoinsLandOnTheCounter) {
   finger.UpTogether(regularAt, second, rewardedAt);
   EXPECT_FALSE(fade->IsShown()) << "the panel fades out once claimed";
   EXPECT_EQ(Coins().size(), 5u);
-  EXPECT_EQ(NamedEvents("publisher", "event", RewardedButton::kTappedEvent).size(), 1u) << "both were pressed";
+  EXPECT_EQ(NamedEvents("publisher", "event", RewardedButton::kTappedEvent).size(), 1u)
+      << "both were pressed";
   engine.Run(4, kDt);
   EXPECT_EQ(Coins().size(), 5u) << "a second claim is ignored";
   engine.RunFor(6.0, kDt);
