@@ -61,8 +61,8 @@ class Finger {
   }
 
   // Whether a player can see `element` and would press it by touching its centre: it is active,
-  // drawn at least half opaque and not greyed out, its centre is on the screen, and the topmost
-  // element there is it or one of its children.
+  // drawn at least half opaque, its centre is on the screen, and the topmost element there is it or
+  // one of its children. A greyed-out button can be pressed (and does nothing): see Enabled.
   static ::testing::AssertionResult Pressable(const engine::GameObject& element, engine::Vec2* centre = nullptr) {
     const std::string name = element.name;
     if (!element.activeInHierarchy()) return ::testing::AssertionFailure() << name << " is not active";
@@ -74,13 +74,20 @@ class Finger {
       return ::testing::AssertionFailure() << name << "'s centre (" << at.x << ", " << at.y << ") is off the screen";
     const float alpha = engine::ui::CanvasGroup::Resolve(element).alpha;
     if (alpha < 0.5f) return ::testing::AssertionFailure() << name << " is faded out (alpha " << alpha << ")";
-    if (const auto* selectable = element.GetComponent<engine::ui::Selectable>(); selectable && !selectable->IsInteractable())
-      return ::testing::AssertionFailure() << name << " is shown disabled";
     engine::ui::Graphic* top = engine::ui::EventSystem::Current().Raycast(at);
     if (!top) return ::testing::AssertionFailure() << name << ": nothing at its centre takes a press";
     for (const engine::Transform* t = &top->transform(); t; t = t->parent())
       if (&t->gameObject() == &element) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << name << " is covered at its centre by " << top->gameObject().name;
+  }
+
+  // Pressable, and not greyed out: a press would do what the button is for.
+  static ::testing::AssertionResult Enabled(const engine::GameObject& element) {
+    ::testing::AssertionResult ok = Pressable(element);
+    if (!ok) return ok;
+    if (const auto* selectable = element.GetComponent<engine::ui::Selectable>(); selectable && !selectable->IsInteractable())
+      return ::testing::AssertionFailure() << element.name << " is shown disabled";
+    return ok;
   }
 
   // Taps the centre of `element` when a player could (see Pressable); otherwise taps nothing.

@@ -73,15 +73,15 @@ class PressEveryButtonTest : public gametest::StageFixture, public ::testing::Wi
 
   // `element` once a player could press it (waiting a few seconds for it to come up).
   const GameObject* Shown(const GameObject& element) {
-    if (!StepUntil([&] { return bool(testtouch::Finger::Pressable(element)); }, 4))
-      ADD_FAILURE() << testtouch::Finger::Pressable(element).message();
+    if (!StepUntil([&] { return bool(testtouch::Finger::Enabled(element)); }, 4))
+      ADD_FAILURE() << testtouch::Finger::Enabled(element).message();
     return &element;
   }
   // The prompt's button, once the prompt is shown and fully faded in.
   const GameObject* ShownPrompt(Kind kind) {
-    if (!StepUntil([&] { return Prompt(kind).isShown && testtouch::Finger::Pressable(Prompt(kind).button->gameObject()); },
+    if (!StepUntil([&] { return Prompt(kind).isShown && testtouch::Finger::Enabled(Prompt(kind).button->gameObject()); },
                    3))
-      ADD_FAILURE() << EnumName(kind) << " prompt: " << testtouch::Finger::Pressable(Prompt(kind).button->gameObject()).message();
+      ADD_FAILURE() << EnumName(kind) << " prompt: " << testtouch::Finger::Enabled(Prompt(kind).button->gameObject()).message();
     return &Prompt(kind).button->gameObject();
   }
   void SailOut() {
@@ -267,6 +267,7 @@ TEST_P(PressEveryButtonTest, ThePressOnItsScreenRectangleDoesWhatItSays) {
   const GameObject* button = c.reach(*this);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(testtouch::Finger::Enabled(*button)) << c.label;
   ASSERT_TRUE(finger.TapElement(*button)) << c.label;
   c.happened(*this);
 }
