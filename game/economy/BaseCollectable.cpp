@@ -32,7 +32,9 @@ void BaseCollectable::Awake() {
   if (blockCollecting) ToggleCollecting(false);
   if (saveName.empty()) return;
   const ShipController* ship = GetComponentInParent<ShipController>(true);
-  if (!ship) engine::LogWarning("BaseCollectable: '" + gameObject().Path() + "' has a saveName but lies below no ship");
+  if (!ship)
+    engine::LogWarning("BaseCollectable: '" + gameObject().Path() +
+                       "' has a saveName but lies below no ship");
   foundKey_ = std::string(ship ? engine::EnumName(ship->shipType) : "") + "_" + saveName + kCollectedSuffix;
   if (engine::Prefs::GetInt(foundKey_, 0) == 0) return;
   // Found on an earlier launch: it is not there any more.

@@ -89,8 +89,12 @@ int Wait(pid_t pid) {
   return status;
 }
 
-bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-bool Clean(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool Killed(int status) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+bool Clean(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 std::string Describe(int status) {
   if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
@@ -100,7 +104,9 @@ std::string Describe(int status) {
 // Chatter of the many copies is dropped; warnings and errors still show.
 void QuietInfo() {
   SetLogSink([](LogLevel level, std::string_view line) {
-    if (level != LogLevel::Info) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (level == LogLevel::Info) return;
+    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Warning ? "[warning] " : "[error] ",
+                 static_cast<int>(line.size()), line.data());
   });
 }
 
@@ -158,6 +164,21 @@ struct Frame {
   int inFlight = 0;
   int level = 0;
 };
+
+// One line a frame, as the uninterrupted run writes them.
+void WriteFrame(std::ostream& out, const Frame& f) {
+  out << f.stored.counter << ' ' << f.stored.level << ' ' << f.stored.needed << ' ' << f.counter << ' '
+      << f.inFlight << ' ' << f.level << '\n';
+}
+
+std::vector<Frame> ReadFrames(const fs::path& file) {
+  std::vector<Frame> frames;
+  std::ifstream in(file);
+  for (Frame f;
+       in >> f.stored.counter >> f.stored.level >> f.stored.needed >> f.counter >> f.inFlight >> f.level;)
+    frames.push_back(f);
+  return frames;
+}
 
 struct Kill {
   int frame = 0;
@@ -223,12 +244,24 @@ class DeckCoinTest : public KillFixture {
     const Transform* t = Ship().Find("DeckCoin" + std::to_string(n));
     return t ? t->gameObject().GetComponent<game::DoubloonController>() : nullptr;
   }
-  // Walks the captain into a coin where it lies.
-  void WalkInto(int n) {
+  // Every deck coin pays 5: after every frame the store holds as many fives as found flags.
+  void ExpectFindsMatchTheCount() {
+    int found = 0;
+    for (int n = 1; n <= 3; ++n) found += Prefs::GetInt("Sloop_DeckCoin" + std::to_string(n) + "_collected", 0);
+    EXPECT_EQ(Prefs::GetInt(kCounterKey, -1), 5 * found) << "at " << engine.time().time << " s";
+  }
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      engine.Step(kDt);
+      ExpectFindsMatchTheCount();
+    }
+  }
+  // Walks the captain into a coin where it lies and stays there for `frames` frames.
+  void WalkInto(int n, int frames) {
     game::DoubloonController* coin = Coin(n);
     ASSERT_NE(coin, nullptr) << "DeckCoin" << n;
     PlaceCaptain(coin->transform().position());
-    engine.RunFor(0.25, kDt);
+    Run(frames);
     EXPECT_TRUE(coin->isCollected) << "DeckCoin" << n;
   }
   // The found flags in a store file.
@@ -271,9 +304,7 @@ TEST_F(PurchaseKillTest, AKillAtAnyMomentOfAPurchaseLosesNoDoubloonAndTheRelaunc
       OpenStore(root.path / "whole");
       std::ofstream out(timelineFile);
       auto line = [&] {
-        const Stored s = FromPrefs();
-        out << s.counter << ' ' << s.level << ' ' << s.needed << ' ' << Doubloons().GetResource() << ' '
-            << Pad().resourcesInFlight << ' ' << Pad().GetLevel() << '\n';
+        WriteFrame(out, {FromPrefs(), Doubloons().GetResource(), Pad().resourcesInFlight, Pad().GetLevel()});
       };
       line();
       int quiet = 0;
@@ -285,10 +316,7 @@ TEST_F(PurchaseKillTest, AKillAtAnyMomentOfAPurchaseLosesNoDoubloonAndTheRelaunc
       ASSERT_EQ(Pad().GetLevel(), 1) << "the purchase never finished";
     }));
     ASSERT_TRUE(Clean(whole)) << Describe(whole);
-    std::vector<Frame> frames;
-    std::ifstream in(timelineFile);
-    for (Frame f; in >> f.stored.counter >> f.stored.level >> f.stored.needed >> f.counter >> f.inFlight >> f.level;)
-      frames.push_back(f);
+    const std::vector<Frame> frames = ReadFrames(timelineFile);
 
     // The kills, a few copies at a time.
     const std::vector<Kill> kills = ChooseKills(frames);
@@ -320,19 +348,13 @@ TEST_F(PurchaseKillTest, AKillAtAnyMomentOfAPurchaseLosesNoDoubloonAndTheRelaunc
   }));
   ASSERT_TRUE(Clean(player)) << Describe(player);
 
-  std::vector<Frame> frames;
-  {
-    std::ifstream in(timelineFile);
-    for (Frame f; in >> f.stored.counter >> f.stored.level >> f.stored.needed >> f.counter >> f.inFlight >> f.level;)
-      frames.push_back(f);
-  }
+  const std::vector<Frame> frames = ReadFrames(timelineFile);
   ASSERT_GT(frames.size(), 100u);
   const std::vector<Kill> kills = ChooseKills(frames);
   int leaving = 0;
   for (size_t i = 1; i < frames.size(); ++i) leaving += frames[i].counter < frames[i - 1].counter;
   ASSERT_GE(leaving, 8) << "the purchase is paid in batches";
   ASSERT_GE(kills.size(), 48u);
-  std::printf("%zu kills over %zu frames\n", kills.size(), frames.size());
 
   // Whatever the moment, what left the counter is owed to the pad, and the store after a kill is the
   // store of the last finished frame.
@@ -396,11 +418,12 @@ TEST_F(DeckCoinTest, CollectedDeckCoinsStayGoneThroughAKillAndARelaunchAndAnIsla
       ASSERT_EQ(Coin(n)->amount, 5);
     }
     ASSERT_EQ(Doubloons().GetResource(), 0);
-    WalkInto(1);
-    WalkInto(2);
-    engine.RunFor(1.0, kDt);
+    // Two finds a few frames apart: the second lands while the counter's own save waits its turn.
+    WalkInto(1, 4);
+    WalkInto(2, 4);
+    Run(64);
     ASSERT_EQ(Doubloons().GetResource(), 10);
-    WalkInto(3);
+    WalkInto(3, 16);
     ASSERT_EQ(Doubloons().GetResource(), 10) << "still on the way";
     raise(SIGKILL);
   }));
@@ -420,8 +443,7 @@ TEST_F(DeckCoinTest, CollectedDeckCoinsStayGoneThroughAKillAndARelaunchAndAnIsla
     EXPECT_TRUE(Coin(3)->gameObject().activeInHierarchy());
     EXPECT_FALSE(Coin(3)->isCollected);
     EXPECT_EQ(Doubloons().GetResource(), 10);
-    WalkInto(3);
-    engine.RunFor(1.0, kDt);
+    WalkInto(3, 64);
     EXPECT_EQ(Doubloons().GetResource(), 15);
 
     SailToFirstIsland();

@@ -430,6 +430,46 @@ TEST_F(UpgradeAreaTest, ARelaunchRestoresTheLevelAndTheAmountStillOwed) {
   EXPECT_FALSE(again->hidden);
 }
 
+// The two keys are always written together; a store that says otherwise, or owes an amount the level
+// could not owe, was damaged: one line, and the level's whole price is owed (nothing is bought on a guess).
+TEST_F(UpgradeAreaTest, ADamagedStoreGivesOneLineAndTheWholePriceOfTheLevel) {
+  constexpr int kAbsent = -99;
+  const struct {
+    int level, needed;  // stored, or kAbsent
+    int loadedLevel, loadedNeeded;
+    bool logged;
+  } cases[] = {
+      {kAbsent, kAbsent, 0, 5, false},  // a first launch
+      {1, 17, 1, 17, false},
+      {2, -3, 2, -3, false},  // bought out; the last batch paid 3 beyond the price
+      {2, kAbsent, 2, 0, false},
+      {1, kAbsent, 1, 20, true},
+      {kAbsent, 3, 0, 3, true},
+      {0, 0, 0, 5, true},
+      {0, 6, 0, 5, true},
+      {0, -2, 0, 5, true},
+      {-1, 3, 0, 3, true},
+      {2, 4, 2, 0, true},
+  };
+  GameObject* shipGo = GameObject::Create("Sloop");
+  shipGo->AddComponent<game::ShipController>()->shipType = ShipType::Sloop;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stored level " + std::to_string(c.level) + ", owed " + std::to_string(c.needed));
+    AreaSetup setup;
+    setup.name = "Pad" + std::to_string(n++);
+    setup.costs = {5, 20};
+    if (c.level != kAbsent) store.SetInt("Sloop_" + setup.name + "_currentLevel", c.level);
+    if (c.needed != kAbsent) store.SetInt("Sloop_" + setup.name + "_resourceNeeded", c.needed);
+    LogCapture log;
+    UpgradeAreaController* area = BuildArea(shipGo->transform(), setup);
+    EXPECT_EQ(area->GetLevel(), c.loadedLevel);
+    EXPECT_EQ(area->GetNeededCost(), c.loadedNeeded);
+    EXPECT_EQ(log.Count("UpgradeAreaController"), c.logged ? 1 : 0);
+    EXPECT_EQ(log.Lines().size(), c.logged ? 1u : 0u);
+  }
+}
+
 TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
   store.SetInt("Galleon_Cannon_currentLevel", 1);
   store.SetInt("Galleon_Cannon_resourceNeeded", 2);
@@ -468,6 +508,7 @@ TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
 TEST_F(UpgradeAreaTest, EachBatchIsStoredWithTheLoweredCountInItsOwnFrameAndALandingWritesNothing) {
   AreaSetup setup;
   setup.costs = {60};
+  setup.spendCooldown = 0.1f;  // batches closer together than the counter's own saves
   UpgradeAreaController* area = BuildDeck(setup, 200);
   engine.Run(40, kDt);  // the counter's first write is behind it
   StepOn();
