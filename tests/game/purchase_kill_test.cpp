@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,9 +150,11 @@ Stored FromPrefs() {
   return {Prefs::GetInt(kCounterKey, -1), Prefs::GetInt(kLevelKey, 0), Prefs::GetInt(kNeededKey, kPadPrice)};
 }
 
+// A killed copy's store opens as it is: a file SQLite could not use would be moved aside with a line.
 Stored ReadStored(const fs::path& folder) {
-  LogCapture quiet;
+  LogCapture log;
   auto store = SqliteStore::Open((folder / kStoreFile).string());
+  EXPECT_TRUE(store->Persistent() && log.Lines().empty()) << folder;
   return {store->GetInt(kCounterKey, -1), store->GetInt(kLevelKey, 0), store->GetInt(kNeededKey, kPadPrice)};
 }
 
@@ -247,7 +248,8 @@ class DeckCoinTest : public KillFixture {
   // Every deck coin pays 5: after every frame the store holds as many fives as found flags.
   void ExpectFindsMatchTheCount() {
     int found = 0;
-    for (int n = 1; n <= 3; ++n) found += Prefs::GetInt("Sloop_DeckCoin" + std::to_string(n) + "_collected", 0);
+    for (int n = 1; n <= 3; ++n)
+      found += Prefs::GetInt("Sloop_DeckCoin" + std::to_string(n) + "_collected", 0);
     EXPECT_EQ(Prefs::GetInt(kCounterKey, -1), 5 * found) << "at " << engine.time().time << " s";
   }
   void Run(int frames) {
