@@ -76,8 +76,8 @@ void TreasureCrossController::Awake() {
     follower->target = &transform();
     follower->worldOffset = Vec3(0, canvasOffset, 0);
     follower->keepApart = false;
+    follower->keepClearOfCaptain = true;
     follower->keepClearHeight = kCaptainClearHeight;
-    panelFollower_ = follower;
   }
 }
 
@@ -88,8 +88,6 @@ void TreasureCrossController::Start() {
   if (const InteractionCanvasManager* prompts = InteractionCanvasManager::instance.Get())
     interaction = prompts->GetInteraction(InteractionCanvasManager::InteractionType::Dig);
   if (engine::GameObject* panel = canvasCradle.Get()) panel->SetActive(false);
-  if (WorldPointFollower* follower = panelFollower_.Get())
-    if (PlayerController* captain = PlayerController::instance.Get()) follower->keepClearOf = &captain->transform();
 }
 
 void TreasureCrossController::OnPlayerEntered() {

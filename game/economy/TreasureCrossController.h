@@ -26,7 +26,6 @@ class PlayerCollisionSignaller;
 class PlayerController;
 class PlayerUnit;
 class RewardedButton;
-class WorldPointFollower;
 
 class TreasureCrossController : public engine::Component {
   ENGINE_COMPONENT(TreasureCrossController)
@@ -127,7 +126,6 @@ class TreasureCrossController : public engine::Component {
   bool digging_ = false;
   engine::Ref<PlayerController> digger_;
   engine::Ref<PlayerUnit> diggerUnit_;
-  engine::Ref<WorldPointFollower> panelFollower_;
 };
 
 }  // namespace game

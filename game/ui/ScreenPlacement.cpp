@@ -45,14 +45,14 @@ bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& wo
   return SeenOnScreen(world, screen) && PlaceAtScreenPoint(rect, screen);
 }
 
-bool KeepClearOfFigure(engine::ui::RectTransform& rect, const engine::Vec3& feet, float height) {
+engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet, float height) {
   const engine::Camera* camera = engine::Camera::main();
-  if (!camera) return false;
+  if (!camera) return {0, 0};
   const engine::Vec3 low = camera->WorldToScreenPoint(feet);
   const engine::Vec3 high = camera->WorldToScreenPoint(feet + engine::Vec3(0, height, 0));
-  if (low.z <= 0 || high.z <= 0) return false;
+  if (low.z <= 0 || high.z <= 0) return {0, 0};
   Rect box, screen;
-  if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::ScreenOf(rect, screen)) return false;
+  if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::ScreenOf(rect, screen)) return {0, 0};
 
   const float tall = std::hypot(high.x - low.x, high.y - low.y);
   const float halfWidth = tall * kFigureWidthPerHeight * 0.5f;
@@ -61,16 +61,13 @@ bool KeepClearOfFigure(engine::ui::RectTransform& rect, const engine::Vec3& feet
   const float margin = EdgeMarginPixels(rect);
   const bool overlaps = box.x < figureRight + margin && box.x + box.width > figureLeft - margin &&
                         box.y < figureTop + margin && box.y + box.height > figureBottom - margin;
-  if (!overlaps) return true;
+  if (!overlaps) return {0, 0};
 
-  const float up = figureTop + margin - box.y;                        // bottom edge just over the head
-  const float down = figureBottom - margin - (box.y + box.height);    // top edge just under the feet
+  const float up = figureTop + margin - box.y;                      // bottom edge just over the head
+  const float down = figureBottom - margin - (box.y + box.height);  // top edge just under the feet
   const bool roomAbove = box.y + box.height + up <= screen.height - margin;
   const bool roomBelow = box.y + down >= margin;
-  const float move = roomAbove || !roomBelow ? up : down;
-  RectTransformUtility::MoveOnScreen(rect, {0, move});
-  RectTransformUtility::KeepInsideScreen(rect, margin);
-  return true;
+  return {0, roomAbove || !roomBelow ? up : down};
 }
 
 }  // namespace game

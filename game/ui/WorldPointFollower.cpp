@@ -6,8 +6,10 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/player/PlayerController.h"
 #include "game/ui/ScreenPlacement.h"
 
 namespace game {
@@ -21,6 +23,8 @@ constexpr size_t kUnplaced = static_cast<size_t>(-1);
 constexpr int kSeparationRounds = 4;
 // The followers a stage holds at once (pads, boards, panels), so registering allocates nothing.
 constexpr size_t kFollowerReserve = 32;
+// A shift smaller than this (pixels) is no shift.
+constexpr float kSettledPixels = 0.01f;
 }  // namespace
 
 // Places every enabled follower in the camera phase, then pushes the ones that keep apart clear of
@@ -137,7 +141,16 @@ bool WorldPointFollower::Follow() {
   SetFarOff(at.x < screen.x - drawn.width || at.x > screen.x + screen.width + drawn.width ||
             at.y < screen.y - drawn.height || at.y > screen.y + screen.height + drawn.height);
   if (farOff_ || !PlaceAtScreenPoint(*box, at)) return false;
-  if (const engine::Transform* figure = keepClearOf.Get()) KeepClearOfFigure(*box, figure->position(), keepClearHeight);
+  // The captain is taken once, the first time he is there to be taken.
+  if (!keepClearOf && keepClearOfCaptain)
+    if (PlayerController* captain = PlayerController::instance.Get()) keepClearOf = &captain->transform();
+  const engine::Transform* figure = keepClearOf.Get();
+  const engine::Vec2 needed = figure ? ClearanceFromFigure(*box, figure->position(), keepClearHeight) : engine::Vec2(0, 0);
+  clearShift_ += (needed - clearShift_) * std::min(1.0f, kClearRate * engine::Time::deltaTime());
+  if (glm::length(clearShift_) > kSettledPixels) {
+    RectTransformUtility::MoveOnScreen(*box, clearShift_);
+    RectTransformUtility::KeepInsideScreen(*box, kScreenEdgeMargin * (box->canvas() ? box->canvas()->scaleFactor() : 1));
+  }
   return true;
 }
 

@@ -28,13 +28,18 @@ class WorldPointFollower : public engine::Component {
   bool keepApart = true;
   // When set, the box never covers this figure, from its position up `keepClearHeight` world units.
   engine::Ref<engine::Transform> keepClearOf;
+  // Keeps clear of the captain (taken as the figure when none is set), for boards he stands under.
+  bool keepClearOfCaptain = false;
   float keepClearHeight = 2;
+  // How fast (per second) the box slides clear of its figure and back, so it never jumps.
+  static constexpr float kClearRate = 18;
 
   void Fields(engine::FieldVisitor& v) override {
     v("target", target);
     v("worldOffset", worldOffset);
     v("keepApart", keepApart);
     v("keepClearOf", keepClearOf);
+    v("keepClearOfCaptain", keepClearOfCaptain);
     v("keepClearHeight", keepClearHeight);
   }
   void OnEnable() override;
@@ -56,6 +61,7 @@ class WorldPointFollower : public engine::Component {
   engine::Ref<engine::ui::RectTransform> rect_;
   engine::Ref<engine::ui::CanvasGroup> group_;
   bool farOff_ = false;
+  engine::Vec2 clearShift_{0, 0};  // screen pixels it stands off its place to keep clear of its figure
   size_t placementIndex_ = static_cast<size_t>(-1);
   friend class WorldLabelPlacement;
 };

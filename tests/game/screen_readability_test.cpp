@@ -80,6 +80,21 @@ class ScreenReadabilityTest : public gametest::StageFixture {
     EXPECT_TRUE(RectTransformUtility::ScreenBounds(*o.GetComponent<engine::ui::RectTransform>(), r)) << o.name;
     return r;
   }
+  // What the camera shows of the captain: the box around his body, feet to the top of his head.
+  static Rect CaptainOnScreen() {
+    const Camera& camera = *Camera::main();
+    const Vec3 feet = PlayerController::instance->transform().position();
+    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (float x : {-0.3f, 0.3f})
+      for (float y : {0.0f, 1.8f})
+        for (float z : {-0.3f, 0.3f}) {
+          const Vec3 p = camera.WorldToScreenPoint(feet + Vec3{x, y, z});
+          EXPECT_GT(p.z, 0) << "the captain is behind the camera";
+          lo = glm::min(lo, Vec2(p));
+          hi = glm::max(hi, Vec2(p));
+        }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
   static Rect ScreenRect() { return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
   // Every label drawn on a screen canvas now: its laid-out text inside its own box, its box on the screen.
   void ExpectEveryShownLabelInsideItsBoxAndTheScreen() {
@@ -146,16 +161,24 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   const std::vector<WorldPointFollower*> badges = Badges();
   ASSERT_EQ(badges.size(), 2u);
 
-  // Where the captain comes aboard, then at the bow, the stern and either rail: the camera follows him.
+  // Where the captain comes aboard, at the bow, the stern and either rail (the camera follows him),
+  // and on each pad, paying.
   const Vec3 deck = Ship().Find("PlayerSpawn")->position();
-  for (const Vec3 offset : {Vec3{0, 0, 0}, Vec3{0, 0, 4}, Vec3{0, 0, -3.5f}, Vec3{-1.6f, 0, 0}, Vec3{1.6f, 0, 1}}) {
-    SCOPED_TRACE(testing::Message() << "captain at " << offset.x << ", " << offset.z);
-    PlaceCaptain(deck + offset);
-    engine.RunFor(0.25, kDt);
+  std::vector<Vec3> spots;
+  for (const Vec3 offset : {Vec3{0, 0, 0}, Vec3{0, 0, 4}, Vec3{0, 0, -3.5f}, Vec3{-1.6f, 0, 0}, Vec3{1.6f, 0, 1}})
+    spots.push_back(deck + offset);
+  for (const WorldPointFollower* badge : badges) spots.push_back(badge->target->position());
+  for (const Vec3 spot : spots) {
+    SCOPED_TRACE(testing::Message() << "captain at " << spot.x << ", " << spot.z);
+    PlaceCaptain(spot);
+    engine.RunFor(0.5, kDt);
     const Rect a = Bounds(badges[0]->gameObject()), b = Bounds(badges[1]->gameObject());
     EXPECT_EQ(DrawnAlpha(badges[0]->gameObject()), 1);
     EXPECT_EQ(DrawnAlpha(badges[1]->gameObject()), 1);
     EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: " << Describe(a) << " and " << Describe(b);
+    const Rect captain = CaptainOnScreen();
+    EXPECT_FALSE(Overlap(a, captain)) << "a badge " << Describe(a) << " hides the captain " << Describe(captain);
+    EXPECT_FALSE(Overlap(b, captain)) << "a badge " << Describe(b) << " hides the captain " << Describe(captain);
     if (DrawnAlpha(Board()) > 0) {
       EXPECT_FALSE(Overlap(a, Bounds(Board()))) << "a badge under the stall's board";
       EXPECT_FALSE(Overlap(b, Bounds(Board()))) << "a badge under the stall's board";
@@ -172,7 +195,6 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
   ASSERT_NE(island, nullptr);
   auto* cross = island->clonedHolder->transform().Find("TreasureCross")->gameObject().GetComponent<TreasureCrossController>();
   ASSERT_NE(cross, nullptr);
-  PlayerController& captain = *PlayerController::instance;
   // Beside the cross, where the captain stands as he digs.
   PlaceCaptain(cross->transform().position());
   engine.RunFor(0.5, kDt);
@@ -188,27 +210,12 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
 
   // The panel is up, whole on the screen and off the captain, wherever he stands near the cross.
   const GameObject& panel = cross->panelHolder->gameObject();
-  const Camera& camera = *Camera::main();
   for (const Vec3 step : {Vec3{0, 0, 0}, Vec3{0, 0, -2}, Vec3{1.5f, 0, 1}, Vec3{-2, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "captain " << step.x << ", " << step.z << " from the cross");
     PlaceCaptain(cross->transform().position() + step);
     engine.RunFor(0.5, kDt);
     ASSERT_GT(DrawnAlpha(panel), 0.99f);
-    // What the camera shows of him: the box around his body, feet to the top of his head.
-    const Vec3 feet = captain.transform().position();
-    Rect figure{1e9f, 1e9f, 0, 0};
-    Vec2 hi{-1e9f, -1e9f};
-    for (float x : {-0.3f, 0.3f})
-      for (float y : {0.0f, 1.8f})
-        for (float z : {-0.3f, 0.3f}) {
-          const Vec3 p = camera.WorldToScreenPoint(feet + Vec3{x, y, z});
-          ASSERT_GT(p.z, 0);
-          figure.x = std::min(figure.x, p.x);
-          figure.y = std::min(figure.y, p.y);
-          hi = glm::max(hi, Vec2(p));
-        }
-    figure.width = hi.x - figure.x;
-    figure.height = hi.y - figure.y;
+    const Rect figure = CaptainOnScreen();
     const Rect drawn = Bounds(panel);
     EXPECT_FALSE(Overlap(drawn, figure)) << "the panel " << Describe(drawn) << " covers the captain " << Describe(figure);
     EXPECT_TRUE(Within(drawn, ScreenRect())) << Describe(drawn);
@@ -223,6 +230,27 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
   engine.RunFor(5.0, kDt);
   EXPECT_TRUE(cross->treasureTaken);
   EXPECT_EQ(doubloons.GetResource() - before, 375);
+}
+
+TEST_F(ScreenReadabilityTest, AtTheStallTheBoardKeepsClearOfTheCaptainAndItsSellTakesHisPress) {
+  Prefs::SetInt("n_TradeGoods_count", 30);
+  Launch();
+  ASSERT_TRUE(StepUntilMoored());
+  const Transform& stall = *HarborManager::instance->transform().Find("TradeArea");
+  // On the quay in front of the stall and under its board, as he stands to sell.
+  const Vec3 front = stall.TransformPoint({0, 0, 1.6f}), back = stall.TransformPoint({0, 0, -1.6f});
+  const Vec3 ship = Ship().position();
+  PlaceCaptain(glm::distance(front, ship) < glm::distance(back, ship) ? front : back);
+  engine.RunFor(0.5, kDt);
+  const Rect board = Bounds(Board()), captain = CaptainOnScreen();
+  EXPECT_EQ(DrawnAlpha(Board()), 1);
+  EXPECT_FALSE(Overlap(board, captain)) << "the board " << Describe(board) << " hides the captain " << Describe(captain);
+  EXPECT_TRUE(Within(board, ScreenRect()));
+  ExpectEveryShownLabelInsideItsBoxAndTheScreen();
+
+  const ResourceController& goods = *ResourceManager::instance->GetController(ResourceController::ResourceType::TradeGoods);
+  Tap(Board().transform().Find("Sell")->gameObject());
+  EXPECT_EQ(goods.GetResource(), 20) << "ten goods sold for twenty doubloons";
 }
 
 // ---------------------------------------------------------------- one label that follows the world
