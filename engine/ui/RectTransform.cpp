@@ -178,13 +178,19 @@ bool RectTransformUtility::PlaceAtScreenPoint(RectTransform& rect, Vec2 screen) 
   return MoveOnScreen(rect, screen - pivot);
 }
 
-bool RectTransformUtility::KeepInsideScreen(RectTransform& rect, float margin) {
-  Rect box, area, parentBox;
-  if (!ScreenBounds(rect, box) || !ScreenOf(rect, area)) return false;
+bool RectTransformUtility::PlacementArea(const RectTransform& rect, Rect& out) {
+  if (!ScreenOf(rect, out)) return false;
+  Rect parentBox;
   if (const RectTransform* parent = rect.parentRect(); parent && ScreenBounds(*parent, parentBox)) {
-    const Vec2 lo = glm::max(area.min(), parentBox.min()), hi = glm::min(area.max(), parentBox.max());
-    if (hi.x > lo.x && hi.y > lo.y) area = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    const Vec2 lo = glm::max(out.min(), parentBox.min()), hi = glm::min(out.max(), parentBox.max());
+    if (hi.x > lo.x && hi.y > lo.y) out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   }
+  return true;
+}
+
+bool RectTransformUtility::KeepInsideScreen(RectTransform& rect, float margin) {
+  Rect box, area;
+  if (!ScreenBounds(rect, box) || !PlacementArea(rect, area)) return false;
   auto shift = [margin](float lo, float size, float areaLo, float areaSize) {
     const float room = areaSize - 2 * margin;
     if (size > room) return areaLo + areaSize * 0.5f - (lo + size * 0.5f);

@@ -92,6 +92,9 @@ struct RectTransformUtility {
   static bool MoveOnScreen(RectTransform& rect, Vec2 pixels);
   // Moves `rect` so that its pivot lies over the screen pixel `screen`; false as MoveOnScreen.
   static bool PlaceAtScreenPoint(RectTransform& rect, Vec2 screen);
+  // Where `rect` may be placed, in pixels: the screen, and of that the part its parent's box covers
+  // (a parent inset from the screen's edges keeps a safe area); false off a screen canvas.
+  static bool PlacementArea(const RectTransform& rect, Rect& out);
   // Moves `rect` as little as needed for its whole box to lie `margin` pixels inside the screen and
   // inside its parent's box (a parent inset from the screen's edges keeps a safe area); a box too big
   // for that is centred on the area along that axis. False as MoveOnScreen.

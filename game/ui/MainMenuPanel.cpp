@@ -10,15 +10,19 @@ namespace game {
 void MainMenuPanel::Start() {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
-  if (engine::ui::Text* label = levelLabel.Get()) label->text = "LEVEL " + std::to_string(gm->GetTotalStagePlayed());
+  if (engine::ui::Text* label = levelLabel.Get())
+    label->text = "LEVEL " + std::to_string(gm->GetTotalStagePlayed());
   gm->LevelStartedEvent.Add(this, &MainMenuPanel::OnLevelStarted);
 }
 
 void MainMenuPanel::OnDestroy() {
-  if (GameManager* gm = GameManager::instance.Get()) gm->LevelStartedEvent.Remove(this, &MainMenuPanel::OnLevelStarted);
+  if (GameManager* gm = GameManager::instance.Get())
+    gm->LevelStartedEvent.Remove(this, &MainMenuPanel::OnLevelStarted);
 }
 
-void MainMenuPanel::OnLevelStarted() { gameObject().SetActive(false); }
+void MainMenuPanel::OnLevelStarted() {
+  gameObject().SetActive(false);
+}
 
 void HiddenUnderMenu::Awake() {
   engine::ui::CanvasGroup* group = GetComponent<engine::ui::CanvasGroup>();
@@ -29,7 +33,9 @@ void HiddenUnderMenu::Awake() {
 }
 
 // The game manager may register after this element wakes; it is asked again before the first frame.
-void HiddenUnderMenu::Start() { HideUntilStart(); }
+void HiddenUnderMenu::Start() {
+  HideUntilStart();
+}
 
 void HiddenUnderMenu::HideUntilStart() {
   GameManager* gm = GameManager::instance.Get();
@@ -44,7 +50,8 @@ void HiddenUnderMenu::HideUntilStart() {
 }
 
 void HiddenUnderMenu::OnLevelStarted() {
-  if (GameManager* gm = GameManager::instance.Get()) gm->LevelStartedEvent.Remove(this, &HiddenUnderMenu::OnLevelStarted);
+  if (GameManager* gm = GameManager::instance.Get())
+    gm->LevelStartedEvent.Remove(this, &HiddenUnderMenu::OnLevelStarted);
   if (!hiding_) return;
   hiding_ = false;
   if (engine::ui::CanvasGroup* group = group_.Get()) {
@@ -55,7 +62,8 @@ void HiddenUnderMenu::OnLevelStarted() {
 }
 
 void HiddenUnderMenu::OnDestroy() {
-  if (GameManager* gm = GameManager::instance.Get()) gm->LevelStartedEvent.Remove(this, &HiddenUnderMenu::OnLevelStarted);
+  if (GameManager* gm = GameManager::instance.Get())
+    gm->LevelStartedEvent.Remove(this, &HiddenUnderMenu::OnLevelStarted);
 }
 
 }  // namespace game

@@ -35,9 +35,6 @@ class HiddenUnderMenu : public engine::Component {
   void Start() override;
   void OnDestroy() override;
 
-  // Whether it is holding its element out of sight now.
-  bool hiding() const { return hiding_; }
-
  private:
   void HideUntilStart();
   void OnLevelStarted();

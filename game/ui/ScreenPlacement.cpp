@@ -45,18 +45,21 @@ bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& wo
   return SeenOnScreen(world, screen) && PlaceAtScreenPoint(rect, screen);
 }
 
-engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet, float height) {
+engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet,
+                                 float height) {
   const engine::Camera* camera = engine::Camera::main();
   if (!camera) return {0, 0};
   const engine::Vec3 low = camera->WorldToScreenPoint(feet);
   const engine::Vec3 high = camera->WorldToScreenPoint(feet + engine::Vec3(0, height, 0));
   if (low.z <= 0 || high.z <= 0) return {0, 0};
-  Rect box, screen;
-  if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::ScreenOf(rect, screen)) return {0, 0};
+  Rect box, area;
+  if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::PlacementArea(rect, area))
+    return {0, 0};
 
   const float tall = std::hypot(high.x - low.x, high.y - low.y);
   const float halfWidth = tall * kFigureWidthPerHeight * 0.5f;
-  const float figureLeft = std::min(low.x, high.x) - halfWidth, figureRight = std::max(low.x, high.x) + halfWidth;
+  const float figureLeft = std::min(low.x, high.x) - halfWidth,
+              figureRight = std::max(low.x, high.x) + halfWidth;
   const float figureBottom = std::min(low.y, high.y), figureTop = std::max(low.y, high.y);
   const float margin = EdgeMarginPixels(rect);
   const bool overlaps = box.x < figureRight + margin && box.x + box.width > figureLeft - margin &&
@@ -65,8 +68,8 @@ engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const en
 
   const float up = figureTop + margin - box.y;                      // bottom edge just over the head
   const float down = figureBottom - margin - (box.y + box.height);  // top edge just under the feet
-  const bool roomAbove = box.y + box.height + up <= screen.height - margin;
-  const bool roomBelow = box.y + down >= margin;
+  const bool roomAbove = box.y + box.height + up <= area.y + area.height - margin;
+  const bool roomBelow = box.y + down >= area.y + margin;
   return {0, roomAbove || !roomBelow ? up : down};
 }
 

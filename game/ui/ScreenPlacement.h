@@ -28,9 +28,11 @@ bool PlaceAtScreenPoint(engine::ui::RectTransform& rect, engine::Vec2 screen);
 // it was, when there is no camera, the point is behind it, or the rectangle has no parent rectangle.
 bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& world);
 
-// How far (screen pixels) a placed `rect` has to move up, or down where up has no room, to stop
-// covering what the main camera sees of an upright figure from `feet` to `feet + height` up; zero
-// when it covers nothing, the figure cannot be seen or the rectangle is not on a screen canvas.
-engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet, float height);
+// How far (screen pixels) a placed `rect` has to move up, or down where up has no room (on the
+// screen and in its parent's box), to stop covering what the main camera sees of an upright figure
+// from `feet` to `feet + height` up; zero when it covers nothing, the figure cannot be seen or the
+// rectangle is not on a screen canvas.
+engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet,
+                                 float height);
 
 }  // namespace game

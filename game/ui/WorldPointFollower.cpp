@@ -69,7 +69,8 @@ class WorldLabelPlacement final : public engine::EngineModule {
       for (size_t i = 0; i < apart_.size(); ++i) {
         for (size_t j = i + 1; j < apart_.size(); ++j) {
           Rect a, b;
-          if (!RectTransformUtility::ScreenBounds(*apart_[i], a) || !RectTransformUtility::ScreenBounds(*apart_[j], b))
+          if (!RectTransformUtility::ScreenBounds(*apart_[i], a) ||
+              !RectTransformUtility::ScreenBounds(*apart_[j], b))
             continue;
           const engine::ui::Canvas* canvas = apart_[i]->canvas();
           const float gap = WorldPointFollower::kApartGap * (canvas ? canvas->scaleFactor() : 1);
@@ -137,7 +138,8 @@ bool WorldPointFollower::Follow() {
   // Behind the camera the box keeps its last place, and its last look.
   if (!followed || !box || !SeenOnScreen(followed->position() + worldOffset, at)) return false;
   Rect drawn, screen;
-  if (!RectTransformUtility::ScreenBounds(*box, drawn) || !RectTransformUtility::ScreenOf(*box, screen)) return false;
+  if (!RectTransformUtility::ScreenBounds(*box, drawn) || !RectTransformUtility::ScreenOf(*box, screen))
+    return false;
   SetFarOff(at.x < screen.x - drawn.width || at.x > screen.x + screen.width + drawn.width ||
             at.y < screen.y - drawn.height || at.y > screen.y + screen.height + drawn.height);
   if (farOff_ || !PlaceAtScreenPoint(*box, at)) return false;
@@ -145,11 +147,13 @@ bool WorldPointFollower::Follow() {
   if (!keepClearOf && keepClearOfCaptain)
     if (PlayerController* captain = PlayerController::instance.Get()) keepClearOf = &captain->transform();
   const engine::Transform* figure = keepClearOf.Get();
-  const engine::Vec2 needed = figure ? ClearanceFromFigure(*box, figure->position(), keepClearHeight) : engine::Vec2(0, 0);
+  const engine::Vec2 needed =
+      figure ? ClearanceFromFigure(*box, figure->position(), keepClearHeight) : engine::Vec2(0, 0);
   clearShift_ += (needed - clearShift_) * std::min(1.0f, kClearRate * engine::Time::deltaTime());
   if (glm::length(clearShift_) > kSettledPixels) {
     RectTransformUtility::MoveOnScreen(*box, clearShift_);
-    RectTransformUtility::KeepInsideScreen(*box, kScreenEdgeMargin * (box->canvas() ? box->canvas()->scaleFactor() : 1));
+    RectTransformUtility::KeepInsideScreen(
+        *box, kScreenEdgeMargin * (box->canvas() ? box->canvas()->scaleFactor() : 1));
   }
   return true;
 }

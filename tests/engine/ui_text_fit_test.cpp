@@ -76,8 +76,13 @@ TEST_F(UiTextFitTest, BestFitShrinksToTheLargestSizeThatFitsAndNeverBelowTheMini
       {"a short word keeps its size", "SELL", {400, 120}, 46, 20, false, true},
       {"a long label shrinks onto its line", "CLIMB DOWN", {300, 84}, 46, 20, true, true},
       {"a number grows past its box", "1234567", {160, 80}, 64, 24, true, true},
-      {"rich text scales its own sizes too", "<b>FIRE</b><size=150%>!</size> <color=#FFD34E>NOW</color>",
-       {260, 90}, 60, 20, true, true},
+      {"rich text scales its own sizes too",
+       "<b>FIRE</b><size=150%>!</size> <color=#FFD34E>NOW</color>",
+       {260, 90},
+       60,
+       20,
+       true,
+       true},
       {"line breaks keep their lines", "ONE<br>TWO<br>THREE", {400, 120}, 46, 12, true, true},
       {"no room at all stops at the minimum", "A VERY LONG LABEL INDEED", {60, 20}, 46, 18, true, false},
   };
@@ -226,9 +231,9 @@ TEST_F(UiKeepOnScreenTest, APointNearOrBeyondTheEdgeKeepsTheWholeBoxOnScreen) {
     const char* what;
     Vec2 point;
   };
-  const Case cases[] = {{"middle", {270, 480}},        {"near the right edge", {500, 480}},
-                        {"beyond the left edge", {-80, 300}}, {"near the top", {270, 930}},
-                        {"beyond the bottom", {270, -200}},   {"past a corner", {700, 1200}}};
+  const Case cases[] = {
+      {"middle", {270, 480}},       {"near the right edge", {500, 480}}, {"beyond the left edge", {-80, 300}},
+      {"near the top", {270, 930}}, {"beyond the bottom", {270, -200}},  {"past a corner", {700, 1200}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(RectTransformUtility::PlaceAtScreenPoint(*box, c.point));

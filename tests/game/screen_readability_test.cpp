@@ -77,7 +77,8 @@ class ScreenReadabilityTest : public gametest::StageFixture {
   }
   static Rect Bounds(const GameObject& o) {
     Rect r;
-    EXPECT_TRUE(RectTransformUtility::ScreenBounds(*o.GetComponent<engine::ui::RectTransform>(), r)) << o.name;
+    EXPECT_TRUE(RectTransformUtility::ScreenBounds(*o.GetComponent<engine::ui::RectTransform>(), r))
+        << o.name;
     return r;
   }
   // What the camera shows of the captain: the box around his body, feet to the top of his head.
@@ -95,7 +96,9 @@ class ScreenReadabilityTest : public gametest::StageFixture {
         }
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
   }
-  static Rect ScreenRect() { return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+  static Rect ScreenRect() {
+    return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  }
   // Every label drawn on a screen canvas now: its laid-out text inside its own box, its box on the screen.
   void ExpectEveryShownLabelInsideItsBoxAndTheScreen() {
     // A headless run draws nothing; the UI's drawing lays every shown label out as the window would.
@@ -108,15 +111,18 @@ class ScreenReadabilityTest : public gametest::StageFixture {
     }
     int checked = 0;
     for (const engine::ui::Text* t : texts) {
-      if (!t->isActiveAndEnabled() || t->text.empty() || DrawnAlpha(t->gameObject()) <= 0 || t->color.a <= 0) continue;
+      if (!t->isActiveAndEnabled() || t->text.empty() || DrawnAlpha(t->gameObject()) <= 0 || t->color.a <= 0)
+        continue;
       const engine::ui::RectTransform* rt = t->rectTransform();
-      if (!rt->canvas() || rt->canvas()->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay) continue;
+      if (!rt->canvas() || rt->canvas()->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay)
+        continue;
       ASSERT_TRUE(t->layout) << t->gameObject().Path() << " was never drawn";
       const Rect box = rt->rect(), text = t->layout->bounds();
-      EXPECT_TRUE(Within(text, box)) << t->gameObject().Path() << " \"" << t->text << "\": text " << Describe(text)
-                                     << " spills out of its box " << Describe(box);
+      EXPECT_TRUE(Within(text, box)) << t->gameObject().Path() << " \"" << t->text << "\": text "
+                                     << Describe(text) << " spills out of its box " << Describe(box);
       EXPECT_TRUE(Within(Bounds(t->gameObject()), ScreenRect()))
-          << t->gameObject().Path() << " \"" << t->text << "\" is cut at the screen's edge: " << Describe(Bounds(t->gameObject()));
+          << t->gameObject().Path() << " \"" << t->text
+          << "\" is cut at the screen's edge: " << Describe(Bounds(t->gameObject()));
       ++checked;
     }
     EXPECT_GE(checked, 6) << "the counters, the stall's numbers and button, the badges and SET SAIL";
@@ -134,10 +140,12 @@ TEST_F(ScreenReadabilityTest, BeforeTheFirstTouchOnlyTheMenuShowsAndAfterItTheBo
   EXPECT_FALSE(testtouch::Finger::Pressable(sail)) << "SET SAIL over the title";
   EXPECT_EQ(DrawnAlpha(sail), 0);
   EXPECT_EQ(DrawnAlpha(Board()), 0) << "the stall's board over the title";
-  EXPECT_FALSE(testtouch::Finger::Pressable(Board().transform().Find("Sell")->gameObject())) << "SELL takes no press";
+  EXPECT_FALSE(testtouch::Finger::Pressable(Board().transform().Find("Sell")->gameObject()))
+      << "SELL takes no press";
   const std::vector<WorldPointFollower*> badges = Badges();
   ASSERT_EQ(badges.size(), 2u) << "the fishing spot's and the galley's pads";
-  for (const WorldPointFollower* badge : badges) EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
+  for (const WorldPointFollower* badge : badges)
+    EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
   EXPECT_TRUE(Object("Canvas/MainMenu").activeInHierarchy());
 
   finger.Tap({270, 900});
@@ -165,7 +173,8 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   // and on each pad, paying.
   const Vec3 deck = Ship().Find("PlayerSpawn")->position();
   std::vector<Vec3> spots;
-  for (const Vec3 offset : {Vec3{0, 0, 0}, Vec3{0, 0, 4}, Vec3{0, 0, -3.5f}, Vec3{-1.6f, 0, 0}, Vec3{1.6f, 0, 1}})
+  for (const Vec3 offset :
+       {Vec3{0, 0, 0}, Vec3{0, 0, 4}, Vec3{0, 0, -3.5f}, Vec3{-1.6f, 0, 0}, Vec3{1.6f, 0, 1}})
     spots.push_back(deck + offset);
   for (const WorldPointFollower* badge : badges) spots.push_back(badge->target->position());
   for (const Vec3 spot : spots) {
@@ -177,8 +186,10 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
     EXPECT_EQ(DrawnAlpha(badges[1]->gameObject()), 1);
     EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: " << Describe(a) << " and " << Describe(b);
     const Rect captain = CaptainOnScreen();
-    EXPECT_FALSE(Overlap(a, captain)) << "a badge " << Describe(a) << " hides the captain " << Describe(captain);
-    EXPECT_FALSE(Overlap(b, captain)) << "a badge " << Describe(b) << " hides the captain " << Describe(captain);
+    EXPECT_FALSE(Overlap(a, captain))
+        << "a badge " << Describe(a) << " hides the captain " << Describe(captain);
+    EXPECT_FALSE(Overlap(b, captain))
+        << "a badge " << Describe(b) << " hides the captain " << Describe(captain);
     if (DrawnAlpha(Board()) > 0) {
       EXPECT_FALSE(Overlap(a, Bounds(Board()))) << "a badge under the stall's board";
       EXPECT_FALSE(Overlap(b, Bounds(Board()))) << "a badge under the stall's board";
@@ -193,7 +204,10 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
   DiveIn();
   const PlunderVoyage* island = PlayerShipManager::instance->activePlunder.Get();
   ASSERT_NE(island, nullptr);
-  auto* cross = island->clonedHolder->transform().Find("TreasureCross")->gameObject().GetComponent<TreasureCrossController>();
+  auto* cross = island->clonedHolder->transform()
+                    .Find("TreasureCross")
+                    ->gameObject()
+                    .GetComponent<TreasureCrossController>();
   ASSERT_NE(cross, nullptr);
   // Beside the cross, where the captain stands as he digs.
   PlaceCaptain(cross->transform().position());
@@ -217,14 +231,16 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
     ASSERT_GT(DrawnAlpha(panel), 0.99f);
     const Rect figure = CaptainOnScreen();
     const Rect drawn = Bounds(panel);
-    EXPECT_FALSE(Overlap(drawn, figure)) << "the panel " << Describe(drawn) << " covers the captain " << Describe(figure);
+    EXPECT_FALSE(Overlap(drawn, figure))
+        << "the panel " << Describe(drawn) << " covers the captain " << Describe(figure);
     EXPECT_TRUE(Within(drawn, ScreenRect())) << Describe(drawn);
   }
 
   // It pays what it says: a finished advertisement brings 375 doubloons to the counter.
   PlaceCaptain(cross->transform().position());
   engine.RunFor(0.5, kDt);
-  ResourceController& doubloons = *ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon);
+  ResourceController& doubloons =
+      *ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon);
   const int before = doubloons.GetResource();
   Tap(rewarded);
   engine.RunFor(5.0, kDt);
@@ -244,11 +260,13 @@ TEST_F(ScreenReadabilityTest, AtTheStallTheBoardKeepsClearOfTheCaptainAndItsSell
   engine.RunFor(0.5, kDt);
   const Rect board = Bounds(Board()), captain = CaptainOnScreen();
   EXPECT_EQ(DrawnAlpha(Board()), 1);
-  EXPECT_FALSE(Overlap(board, captain)) << "the board " << Describe(board) << " hides the captain " << Describe(captain);
+  EXPECT_FALSE(Overlap(board, captain))
+      << "the board " << Describe(board) << " hides the captain " << Describe(captain);
   EXPECT_TRUE(Within(board, ScreenRect()));
   ExpectEveryShownLabelInsideItsBoxAndTheScreen();
 
-  const ResourceController& goods = *ResourceManager::instance->GetController(ResourceController::ResourceType::TradeGoods);
+  const ResourceController& goods =
+      *ResourceManager::instance->GetController(ResourceController::ResourceType::TradeGoods);
   Tap(Board().transform().Find("Sell")->gameObject());
   EXPECT_EQ(goods.GetResource(), 20) << "ten goods sold for twenty doubloons";
 }
@@ -301,9 +319,12 @@ TEST_F(FollowerPlacementTest, NearOrPastTheEdgeTheWholeBoxStaysOnFarOffItHidesAn
     Vec2 seenAt;  // where the camera sees the pad
     bool shown;
   };
-  const Case cases[] = {{"in the middle", {270, 480}, true},          {"at the right edge", {530, 500}, true},
-                        {"just past the left edge", {-60, 400}, true}, {"just past the bottom", {300, -40}, true},
-                        {"far past the right edge", {1400, 480}, false}, {"back in view", {200, 600}, true}};
+  const Case cases[] = {{"in the middle", {270, 480}, true},
+                        {"at the right edge", {530, 500}, true},
+                        {"just past the left edge", {-60, 400}, true},
+                        {"just past the bottom", {300, -40}, true},
+                        {"far past the right edge", {1400, 480}, false},
+                        {"back in view", {200, 600}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pad->transform().SetPosition(GroundAt(c.seenAt));

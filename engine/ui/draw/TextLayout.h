@@ -48,9 +48,9 @@ struct TextSettings {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool richText = true;
   float lineSpacing = 1;
-  bool wrap = true;         // break lines at the box's width
-  bool truncate = false;    // drop lines that do not fit the box's height
-  bool bestFit = false;     // shrink to fit the box, down to minFontSize at most
+  bool wrap = true;       // break lines at the box's width
+  bool truncate = false;  // drop lines that do not fit the box's height
+  bool bestFit = false;   // shrink to fit the box, down to minFontSize at most
   float minFontSize = 10;
   Rect rect;                // the Text's box
   float pixelsPerUnit = 1;  // screen pixels per canvas unit, which picks the baked glyph size
@@ -81,7 +81,7 @@ class TextLayout {
     enum Kind : uint8_t { kGlyph, kSprite, kBreak };
     Kind kind = kGlyph;
     bool bold = false, italic = false, tinted = false;
-    uint32_t code = 0;  // codepoint or sprite index
+    uint32_t code = 0;   // codepoint or sprite index
     float baseSize = 0;  // as the markup asks, before best fit scales it
     float size = 0;
     float advance = 0;
