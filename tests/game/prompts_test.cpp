@@ -503,7 +503,7 @@ TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) 
   follow->transform().SetRotation(Euler(35, 0, 0));
 
   InteractionCanvasController& fishing = Prompt(Type::Fishing);
-  TestSpot* spot = MakeSpot("FishingSpot", {2, 0.5f, 4});
+  TestSpot* spot = MakeSpot("FishingSpot", {-1, 0.5f, 4});
   fishing.Show(spot, &TestSpot::Act, &TestSpot::CanAct, &spot->transform());
 
   Vec2 previous{-1, -1};
@@ -557,11 +557,11 @@ TEST_F(PromptTest, FadingOutPromptStaysOverItsSpotAndAGoneSpotLeavesItWhereItWas
   Camera* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
   camera->transform().SetPositionAndRotation({0, 8, -10}, Euler(30, 0, 0));
   InteractionCanvasController& view = Prompt(Type::Viewing);
-  TestSpot* nest = MakeSpot("CrowsNest", {-2, 6, 3});
+  TestSpot* nest = MakeSpot("CrowsNest", {-2, 2, 3});
   view.Show(nest, &TestSpot::Act, &TestSpot::CanAct, &nest->transform());
   engine.Run(20, kDt);
   view.Hide();
-  nest->transform().SetPosition({-1, 6, 3});
+  nest->transform().SetPosition({-1, 2, 3});
   engine.Step(kDt);
   const Vec3 expected = camera->WorldToScreenPoint(nest->transform().position() + view.followOffset);
   EXPECT_NEAR(glm::length(PivotOnScreen(view) - Vec2(expected)), 0.0f, 0.05f);

@@ -507,7 +507,7 @@ TEST_F(TreasureTest, TheDigHoldsTheCaptainUntilTheSpadeIsOutThenTheChestRisesAnd
   EXPECT_FALSE(rising->activeSelf());
   EXPECT_EQ(treasure->regularClaimCount, 125);
   EXPECT_EQ(regularText->text, "<br>125 <sprite=0>");
-  EXPECT_EQ(rewardedText->text, "<br>3X<sprite=0>");
+  EXPECT_EQ(rewardedText->text, "<br>375 <sprite=0>") << "the rewarded claim says what it pays";
   engine.RunFor(1.0 + kDt, kDt);
   EXPECT_FALSE(rising) << "the copy is gone a second later";
 
