@@ -10,7 +10,7 @@ void BaseVisibilityController::Start() {
   ShipVisibilityManager* manager = ShipVisibilityManager::instance.Get();
   if (!manager) return;
   auto& changed = targetVisibilityLimit == VisibilityLimit::Lower ? manager->LowerVisibilityChangedEvent
-                                                                   : manager->UpperVisibilityChangedEvent;
+                                                                  : manager->UpperVisibilityChangedEvent;
   changed.Add(this, &BaseVisibilityController::OnVisibilityChanged);
   subscribed_ = true;
   OnVisibilityChanged(manager->IsVisible(targetVisibilityLimit));

@@ -13,8 +13,7 @@ using engine::Vec3;
 
 namespace {
 
-// The parameters along from + t (to - from), t in [0, 1], where the segment is inside the box
-// [lo, hi]; false when it misses it.
+// Whether the segment from `from` to `to` passes through the box [lo, hi].
 bool SegmentHitsBox(const Vec3& from, const Vec3& to, const Vec3& lo, const Vec3& hi) {
   float enter = 0, leave = 1;
   const Vec3 d = to - from;
@@ -44,24 +43,22 @@ void ShipOccluder::Awake() {
   fades_.assign(overriders.size(), {});
 }
 
-bool ShipOccluder::Blocks(const Vec3& from, const Vec3& to, float radius) const {
+bool ShipOccluder::Hides(const Vec3& eye, std::span<const Vec3> targets, float radius) const {
+  if (targets.empty()) return false;
   const engine::Mat4 toLocal = transform().worldToLocalMatrix();
-  const Vec3 a(toLocal * engine::Vec4(from, 1));
-  const Vec3 b(toLocal * engine::Vec4(to, 1));
   // The radius is a world length; the boxes may be scaled.
-  const Vec3 scale = glm::max(transform().lossyScale(), Vec3(1e-4f));
-  const Vec3 grow = Vec3(radius) / scale;
-  for (const engine::Bounds& box : boxes)
-    if (SegmentHitsBox(a, b, box.min() - grow, box.max() + grow)) return true;
-  return false;
-}
-
-bool ShipOccluder::Contains(const Vec3& point, float radius) const {
-  const Vec3 p(transform().worldToLocalMatrix() * engine::Vec4(point, 1));
   const Vec3 grow = Vec3(radius) / glm::max(transform().lossyScale(), Vec3(1e-4f));
+  const Vec3 from(toLocal * engine::Vec4(eye, 1));
+  const Vec3 standing(toLocal * engine::Vec4(targets[0], 1));
   for (const engine::Bounds& box : boxes) {
     const Vec3 lo = box.min() - grow, hi = box.max() + grow;
-    if (p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z) return true;
+    if (glm::all(glm::greaterThanEqual(standing, lo)) && glm::all(glm::lessThanEqual(standing, hi)))
+      return false;
+  }
+  for (const Vec3& target : targets) {
+    const Vec3 to(toLocal * engine::Vec4(target, 1));
+    for (const engine::Bounds& box : boxes)
+      if (SegmentHitsBox(from, to, box.min() - grow, box.max() + grow)) return true;
   }
   return false;
 }
@@ -93,27 +90,22 @@ void ShipOccluderFader::OnDisable() {
     if (ShipOccluder* occluder = ref.Get(); occluder && occluder->IsFaded()) occluder->SetFaded(false, 1, 0);
 }
 
-bool ShipOccluderFader::InTheWay(const ShipOccluder& occluder, const Vec3& eye, const Vec3& feet) const {
-  // What he stands in (the nest's rim round him) hides nothing of him from above.
-  if (occluder.Contains(feet + Vec3(0, kSightHeights[0], 0), captainRadius)) return false;
-  for (float height : kSightHeights)
-    if (occluder.Blocks(eye, feet + Vec3(0, height, 0), captainRadius)) return true;
-  return false;
-}
-
 void ShipOccluderFader::LateUpdate() {
   if (!camera_) camera_ = engine::Camera::main();
   const engine::Camera* camera = camera_.Get();
   const engine::Transform* captain = player.Get();
   if (!captain)
-    if (const PlayerController* controller = PlayerController::instance.Get()) captain = &controller->transform();
+    if (const PlayerController* controller = PlayerController::instance.Get())
+      captain = &controller->transform();
   if (!camera || !captain) return;
   const Vec3 eye = camera->transform().position();
   const Vec3 feet = captain->position();
+  std::array<Vec3, kSightHeights.size()> sights;
+  for (size_t i = 0; i < sights.size(); ++i) sights[i] = feet + Vec3(0, kSightHeights[i], 0);
   for (const engine::Ref<ShipOccluder>& ref : occluders_) {
     ShipOccluder* occluder = ref.Get();
     if (!occluder || !occluder->gameObject().activeInHierarchy()) continue;
-    const bool inTheWay = InTheWay(*occluder, eye, feet);
+    const bool inTheWay = occluder->Hides(eye, sights, captainRadius);
     if (inTheWay != occluder->IsFaded()) occluder->SetFaded(inTheWay, fadedAlpha, fadeDuration);
   }
 }

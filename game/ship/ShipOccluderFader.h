@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "engine/camera/Camera.h"
@@ -35,11 +36,10 @@ class ShipOccluder : public engine::Component {
 
   void Awake() override;
 
-  // Whether the segment from `from` to `to` (world) passes through one of its boxes, each grown by
-  // `radius` on every side.
-  bool Blocks(const engine::Vec3& from, const engine::Vec3& to, float radius) const;
-  // Whether the world point lies inside one of its boxes grown by `radius`.
-  bool Contains(const engine::Vec3& point, float radius) const;
+  // Whether one of its boxes, each grown by `radius` on every side, lies across a line from `eye` to
+  // one of `targets` (world points) without holding the first of them: what he stands in (the
+  // nest's rim round him) hides nothing of him from above.
+  bool Hides(const engine::Vec3& eye, std::span<const engine::Vec3> targets, float radius) const;
   bool IsFaded() const { return faded_; }
   // Fades every renderer to `alpha` (faded) or back to opaque over `duration`, dropping a fade
   // still running.
@@ -79,8 +79,6 @@ class ShipOccluderFader : public engine::Component {
   const std::vector<engine::Ref<ShipOccluder>>& Occluders() const { return occluders_; }
 
  private:
-  bool InTheWay(const ShipOccluder& occluder, const engine::Vec3& eye, const engine::Vec3& feet) const;
-
   // The occluders on this ship, inactive ones too, taken when created.
   std::vector<engine::Ref<ShipOccluder>> occluders_;
   engine::Ref<engine::Camera> camera_;

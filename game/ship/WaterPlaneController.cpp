@@ -16,7 +16,8 @@ void WaterPlaneController::LateUpdate() {
   engine::Transform* water = waterCradle.Get();
   const engine::Transform* captain = player.Get();
   if (!captain)
-    if (const PlayerController* controller = PlayerController::instance.Get()) captain = &controller->transform();
+    if (const PlayerController* controller = PlayerController::instance.Get())
+      captain = &controller->transform();
   if (!water || !captain) return;
   const engine::Transform* frame = water->parent();
   const engine::Vec3 at = frame ? frame->InverseTransformPoint(captain->position()) : captain->position();

@@ -29,8 +29,8 @@ void UIWindlines::Move(float startX, float endX) {
   if (!rect) return;
   rect->anchoredPosition.x = startX;
   tween::FloatTo(
-      rect, [rect] { return rect->anchoredPosition.x; }, [rect](float x) { rect->anchoredPosition.x = x; }, endX,
-      kRunDuration)
+      rect, [rect] { return rect->anchoredPosition.x; }, [rect](float x) { rect->anchoredPosition.x = x; },
+      endX, kRunDuration)
       .SetEase(engine::Ease::Linear)
       .OnComplete([rect] {
         rect->gameObject().SetActive(false);

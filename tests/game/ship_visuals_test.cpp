@@ -46,7 +46,7 @@ namespace {
 // ---- sails and hull ----
 
 // A ship with two sails, one hull part and a preview camera, as content would build it.
-class SailVisualsTest : public gametest::GameFixture {
+class ShipVisualsTest : public gametest::GameFixture {
  protected:
   void Build(bool startWithSails) {
     GameObject* go = GameObject::Create("Ship");
@@ -74,15 +74,19 @@ class SailVisualsTest : public gametest::GameFixture {
     return out;
   }
   static bool Shown(const BramoMaterialOverrider& sail) { return sail.overriddenRenderer->enabled(); }
-  static float Alpha(const BramoMaterialOverrider& part) { return part.overriddenRenderer->ResolveFloat(Toon::alpha); }
-  static float Pulse(const BramoMaterialOverrider& part) { return part.overriddenRenderer->ResolveFloat(Toon::pulse); }
+  static float Alpha(const BramoMaterialOverrider& part) {
+    return part.overriddenRenderer->ResolveFloat(Toon::alpha);
+  }
+  static float Pulse(const BramoMaterialOverrider& part) {
+    return part.overriddenRenderer->ResolveFloat(Toon::pulse);
+  }
 
   ShipController* ship = nullptr;
   ShipSailVisualController* sails = nullptr;
   VirtualCamera* cam = nullptr;
 };
 
-TEST_F(SailVisualsTest, SailsStartHiddenUnlessTheShipStartsWithThem) {
+TEST_F(ShipVisualsTest, SailsStartHiddenUnlessTheShipStartsWithThem) {
   for (bool startWithSails : {false, true}) {
     SCOPED_TRACE(startWithSails ? "starting with sails" : "starting bare");
     Build(startWithSails);
@@ -99,7 +103,7 @@ TEST_F(SailVisualsTest, SailsStartHiddenUnlessTheShipStartsWithThem) {
 
 // The harbor preview through the ship's own call: the shot goes live, the sails fade in linearly,
 // hold, fade out and switch off, and the shot ends.
-TEST_F(SailVisualsTest, HarborSequenceShowsTheSailsForThePreviewShot) {
+TEST_F(ShipVisualsTest, HarborSequenceShowsTheSailsForThePreviewShot) {
   Build(false);
   ship->ShowHarborSequence();
   struct Moment {
@@ -108,8 +112,11 @@ TEST_F(SailVisualsTest, HarborSequenceShowsTheSailsForThePreviewShot) {
     float alpha;
     bool shown;
   };
-  const Moment moments[] = {{0.25, 99, 0.5f, true}, {1.0, 99, 1.0f, true},  {1.5, 99, 1.0f, true},
-                            {1.75, 99, 0.5f, true}, {2.0 + 2 * kDt, 0, 0.0f, false}};
+  const Moment moments[] = {{0.25, 99, 0.5f, true},
+                            {1.0, 99, 1.0f, true},
+                            {1.5, 99, 1.0f, true},
+                            {1.75, 99, 0.5f, true},
+                            {2.0 + 2 * kDt, 0, 0.0f, false}};
   double t = 0;
   for (const Moment& m : moments) {
     engine.RunFor(m.at - t, kDt);
@@ -125,7 +132,7 @@ TEST_F(SailVisualsTest, HarborSequenceShowsTheSailsForThePreviewShot) {
 
 // The fault a player saw: climbing down from the crow's nest fades the sails out, the ship moors
 // before that fade is over, and the fade-out's end switched the sails off under the preview.
-TEST_F(SailVisualsTest, AFadeInDropsTheFadeOutStillRunning) {
+TEST_F(ShipVisualsTest, AFadeInDropsTheFadeOutStillRunning) {
   Build(true);
   EXPECT_FLOAT_EQ(ship->AnimateSailVisibility(false), 0.5f) << "the wait for the fade";
   engine.RunFor(0.25, kDt);
@@ -149,7 +156,7 @@ TEST_F(SailVisualsTest, AFadeInDropsTheFadeOutStillRunning) {
   }
 }
 
-TEST_F(SailVisualsTest, ShipFadeGlowsEverySailAndHullPartOverTwoSeconds) {
+TEST_F(ShipVisualsTest, ShipFadeGlowsEverySailAndHullPartOverTwoSeconds) {
   Build(false);
   struct Case {
     bool direction;
@@ -162,6 +169,48 @@ TEST_F(SailVisualsTest, ShipFadeGlowsEverySailAndHullPartOverTwoSeconds) {
     for (const auto& part : sails->allOverriders) EXPECT_NEAR(Pulse(*part), (c.from + c.to) / 2, 0.02f);
     engine.RunFor(1.0 + kDt, kDt);
     for (const auto& part : sails->allOverriders) EXPECT_FLOAT_EQ(Pulse(*part), c.to);
+  }
+}
+
+// ---- occluders ----
+
+// A platform high over the deck, a camera above and behind it, the captain walking under it.
+TEST_F(ShipVisualsTest, AnOccluderFadesWhileItHidesTheCaptainAndNotWhileHeStandsInIt) {
+  GameObject* cameraObject = GameObject::Create("Main Camera");
+  cameraObject->tag = "MainCamera";
+  cameraObject->AddComponent<Camera>();
+  cameraObject->transform().SetPosition({0, 15, -12});
+  Transform* captain = &GameObject::Create("Captain")->transform();
+  GameObject* go = GameObject::Create("Ship");
+  go->SetActive(false);
+  auto* fader = go->AddComponent<ShipOccluderFader>();
+  fader->player = captain;
+  GameObject* nest = GameObject::Create("Nest", &go->transform());
+  nest->transform().SetLocalPosition({0, 7, 1});
+  auto* occluder = nest->AddComponent<ShipOccluder>();
+  occluder->boxes.push_back({Vec3(0), Vec3(2, 0.6f, 2)});
+  BramoMaterialOverrider* rim = Part(nest, "Rim");
+  go->SetActive(true);
+  ASSERT_EQ(fader->Occluders().size(), 1u);
+  ASSERT_EQ(occluder->overriders.size(), 1u) << "its own renderers when none are named";
+
+  struct Case {
+    const char* where;
+    Vec3 at;
+    bool faded;
+  };
+  const Case cases[] = {
+      {"at the bow, behind the nest", {0, 0.8f, 6.5f}, true},
+      {"aft, in full view", {0, 0.8f, -3}, false},
+      {"in the nest itself", {0, 6.75f, 1}, false},
+      {"out to the side", {4, 0.8f, 6.5f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    captain->SetPosition(c.at);
+    engine.RunFor(0.5, kDt);
+    EXPECT_EQ(occluder->IsFaded(), c.faded);
+    EXPECT_FLOAT_EQ(rim->currentAlpha, c.faded ? fader->fadedAlpha : 1.0f);
   }
 }
 
@@ -189,8 +238,10 @@ class DeckVisibilityTest : public gametest::ShipSceneFixture {
     manager = go->AddComponent<ShipVisibilityManager>();
     manager->player = captain;
     go->SetActive(true);
-    manager->UpperVisibilityChangedEvent.Add([this](bool v) { raised.push_back(std::string("upper ") + (v ? "on" : "off")); });
-    manager->LowerVisibilityChangedEvent.Add([this](bool v) { raised.push_back(std::string("lower ") + (v ? "on" : "off")); });
+    manager->UpperVisibilityChangedEvent.Add(
+        [this](bool v) { raised.push_back(std::string("upper ") + (v ? "on" : "off")); });
+    manager->LowerVisibilityChangedEvent.Add(
+        [this](bool v) { raised.push_back(std::string("lower ") + (v ? "on" : "off")); });
   }
   // A deck object with a renderer and its controller, on whichever ship is active.
   RendererVisibilityController* Controller(Limit limit, bool reverse) {
@@ -309,7 +360,7 @@ TEST_F(DeckVisibilityTest, WhileBlockedNothingChanges) {
 
 // ---- wind lines ----
 
-TEST_F(SailVisualsTest, AWindLineFlashesInRunsAcrossAndGoes) {
+TEST_F(ShipVisualsTest, AWindLineFlashesInRunsAcrossAndGoes) {
   ComponentRegistry components;
   RegisterEngineComponents(components);
   RegisterGameComponents(components);
@@ -382,7 +433,8 @@ class StageVisualsTest : public gametest::StageFixture {
   static Vec3 OnScreen(const Vec3& world) {
     const Camera* cam = Camera::main();
     const Vec3 p = cam->WorldToScreenPoint(world);
-    return {p.x / static_cast<float>(Camera::pixelWidth()), p.y / static_cast<float>(Camera::pixelHeight()), p.z};
+    return {p.x / static_cast<float>(Camera::pixelWidth()), p.y / static_cast<float>(Camera::pixelHeight()),
+            p.z};
   }
   static bool Inside(const Vec3& s, float margin) {
     return s.z > 0 && s.x >= margin && s.x <= 1 - margin && s.y >= margin && s.y <= 1 - margin;
@@ -399,7 +451,8 @@ class StageVisualsTest : public gametest::StageFixture {
     std::vector<std::string> blockers;
     const Transform& captain = PlayerController::instance->transform();
     std::vector<MeshRenderer*> renderers;
-    for (GameObject* root : engine.ActiveScene().GetRootGameObjects()) root->GetComponentsInChildren(renderers);
+    for (GameObject* root : engine.ActiveScene().GetRootGameObjects())
+      root->GetComponentsInChildren(renderers);
     for (const MeshRenderer* r : renderers) {
       if (!r->enabled() || r->transform().IsChildOf(&captain)) continue;
       const Material* m = r->renderMaterial();
@@ -532,6 +585,8 @@ TEST_P(IslandViewTest, AnIslandStopHasTheIslandAndTheCaptainOnScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, IslandViewTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Port" : "Starboard"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Port" : "Starboard";
+                         });
 
 }  // namespace
