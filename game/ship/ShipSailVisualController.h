@@ -52,7 +52,6 @@ class ShipSailVisualController : public engine::Component {
   float ShipFade(bool direction);
   // The harbor preview: the shot goes live, the sails fade in, hold, fade out, and the shot ends.
   void ShowHarborSequence();
-  bool IsShowingHarborSequence() const { return IsRoutineRunning(harborSequence_); }
 
  private:
   engine::Routine HarborSequence();
