@@ -531,6 +531,33 @@ TEST_F(UiDrawImage, SlicedKeepsTheirCorners) {
   EXPECT_EQ(List().vertices[0].uv, pill.uvMin);
 }
 
+TEST_F(UiDrawImage, AFilledBarOfABorderedSpriteKeepsItsRoundedEnds) {
+  Canvas* canvas = MakeCanvas("Hud");
+  Image* img = MakeAt("Progress", *canvas, {100, 100}, {400, 44});
+  img->sprite = "pill";
+  img->type = ImageType::Filled;
+  img->fillMethod = FillMethod::Horizontal;
+  img->fillAmount = 0.5f;
+  Frame();
+  // Drawn sliced over the filled half: the caps keep their 32 units, nothing is drawn past the half.
+  ASSERT_EQ(List().vertices.size(), 24u);
+  const Coverage cov = Measure(List());
+  EXPECT_NEAR(cov.area, 200 * 44, 0.5f);
+  EXPECT_NEAR(cov.bounds.min.x, 100, 1e-3);
+  EXPECT_NEAR(cov.bounds.max.x, 300, 1e-3);
+  EXPECT_NEAR(List().vertices[1].pos.x - List().vertices[0].pos.x, 32, 1e-3);
+  const Sprite& pill = *ui.sprites().Get(SpriteSheet::kPill);
+  EXPECT_EQ(List().vertices[0].uv, pill.uvMin) << "the left cap is the sprite's own";
+
+  img->fillOrigin = 1;  // from the right
+  Frame();
+  EXPECT_NEAR(Measure(List()).bounds.min.x, 300, 1e-3);
+  EXPECT_NEAR(Measure(List()).bounds.max.x, 500, 1e-3);
+  img->fillAmount = 0;
+  Frame();
+  EXPECT_TRUE(List().indices.empty());
+}
+
 // ---------------------------------------------------------------- order, alpha, batching
 
 TEST_F(UiDrawList, CanvasGroupAlphaScalesVertexAlpha) {

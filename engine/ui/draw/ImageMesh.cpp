@@ -164,6 +164,24 @@ void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& ma
   AddImageQuad(list, texture, map, part, lo, hi, color);
 }
 
+void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
+                          const Sprite& sprite, const FillSettings& fill, uint32_t color) {
+  if (fill.method == FillMethod::Radial360)
+    return AddFilledImage(list, texture, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
+  const float amount = mathf::Clamp01(fill.amount);
+  if (amount <= 0) return;
+  Rect part = rect;
+  const bool fromFar = fill.origin == 1;  // right, or top
+  if (fill.method == FillMethod::Horizontal) {
+    part.width = rect.width * amount;
+    if (fromFar) part.x = rect.x + rect.width - part.width;
+  } else {
+    part.height = rect.height * amount;
+    if (fromFar) part.y = rect.y + rect.height - part.height;
+  }
+  AddSlicedImage(list, texture, map, part, sprite, color);
+}
+
 Rect FitAspect(const Rect& rect, Vec2 spriteSize) {
   if (spriteSize.x <= 0 || spriteSize.y <= 0 || rect.width <= 0 || rect.height <= 0) return rect;
   const float k = std::min(rect.width / spriteSize.x, rect.height / spriteSize.y);

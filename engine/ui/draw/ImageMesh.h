@@ -42,6 +42,11 @@ void AddSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& ma
 // Nothing at amount 0, the whole quad at 1.
 void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
                     Vec2 uvMin, Vec2 uvMax, const FillSettings& fill, uint32_t color);
+// A horizontal or vertical fill of a sprite with borders: the filled part of the box drawn sliced,
+// so a progress bar keeps its rounded ends at every amount (a fill of the plain picture would stretch
+// an end cap across the bar). A radial fill is drawn as AddFilledImage draws it.
+void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
+                          const Sprite& sprite, const FillSettings& fill, uint32_t color);
 // The largest box of the sprite's shape inside `rect`, centred.
 Rect FitAspect(const Rect& rect, Vec2 spriteSize);
 

@@ -266,10 +266,14 @@ void UiRenderer::DrawImage(const Image& image, const RectLayout& layout, float a
     case ImageType::Sliced:
       AddSlicedImage(list_, sheetTexture_, map, rect, sprite, color);
       break;
-    case ImageType::Filled:
-      AddFilledImage(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax,
-                     {image.fillMethod, image.fillOrigin, image.fillAmount, image.fillClockwise}, color);
+    case ImageType::Filled: {
+      const FillSettings fill{image.fillMethod, image.fillOrigin, image.fillAmount, image.fillClockwise};
+      if (sprite.border != Vec4(0))
+        AddFilledSlicedImage(list_, sheetTexture_, map, rect, sprite, fill, color);
+      else
+        AddFilledImage(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
       break;
+    }
   }
   if (list_.indices.size() != before) ++stats_.graphics;
 }
