@@ -88,6 +88,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<LevelManager>();
   r.Register<SplashScreenController>();
   r.Register<MainMenuPanel>();
+  r.Register<HiddenUnderMenu>();
   r.Register<Analytics>();
   r.Register<EventAnalyticsController>();
   r.Register<AdsManager>();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "engine/app/AdPlaceholder.h"
 #include "engine/app/DebugOverlay.h"
 #include "engine/app/ImGuiLayer.h"
+#include "engine/app/StateDump.h"
 #include "engine/app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -45,6 +47,12 @@ bool ParseNumber(std::string_view s, double& out) {
   return end && *end == '\0' && !copy.empty();
 }
 
+// The end of every kind of run: the state a replay is compared by, before quitting saves.
+void FinishRun(Engine& engine, const AppOptions& options) {
+  if (!options.stateOut.empty()) WriteStateDump(engine, options.stateOut);
+  engine.Quit();
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -56,9 +64,11 @@ std::string UsageText() {
          "  --save-dir DIR        where progress and service logs live\n"
          "  --content DIR         the content folder (scenes, prefabs)\n"
          "  --screenshot FILE     render one frame offscreen and write it as PNG\n"
-         "  --at SECONDS          when to take the screenshot (fixed clock)\n"
+         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... takes one at each,\n"
+         "                        named FILE's stem + \"-\" + S + \".png\"\n"
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
+         "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
          "  --seed N              seed of the random generator\n"
          "  --help                this text\n"
          "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n";
@@ -81,6 +91,20 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       out.headless = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--at" && i + 1 < argc && std::string_view(argv[i + 1]).find(',') != std::string_view::npos) {
+      value(v);
+      out.screenshotSeries.clear();
+      for (size_t start = 0; start <= v.size();) {
+        const size_t comma = std::min(v.find(',', start), v.size());
+        if (!ParseNumber(v.substr(start, comma - start), d) || d < 0) {
+          error = "--at takes seconds separated by commas, got '" + std::string(v) + "'";
+          return false;
+        }
+        out.screenshotSeries.push_back(d);
+        start = comma + 1;
+      }
+      std::sort(out.screenshotSeries.begin(), out.screenshotSeries.end());
+      out.screenshotAt = out.screenshotSeries.back();
     } else if (a == "--seconds" || a == "--at" || a == "--frame-time") {
       if (!value(v)) return false;
       if (!ParseNumber(v, d) || d < 0) {
@@ -88,7 +112,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
         return false;
       }
       if (a == "--seconds") out.seconds = d;
-      if (a == "--at") out.screenshotAt = d;
+      if (a == "--at") {
+        out.screenshotAt = d;
+        out.screenshotSeries.clear();
+      }
       if (a == "--frame-time") {
         if (d <= 0 || d > 1) {
           error = "--frame-time must be in (0, 1]";
@@ -107,7 +134,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (a == "--frames") out.frames = n;
       if (a == "--seed") out.seed = static_cast<uint32_t>(n);
     } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" ||
-               a == "--replay") {
+               a == "--replay" || a == "--state-out") {
       if (!value(v)) return false;
       std::string s(v);
       if (a == "--save-dir") out.saveDir = s;
@@ -115,6 +142,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (a == "--screenshot") out.screenshot = s;
       if (a == "--record") out.record = s;
       if (a == "--replay") out.replay = s;
+      if (a == "--state-out") out.stateOut = s;
     } else {
       error = "unknown option '" + std::string(a) + "'";
       return false;
@@ -196,7 +224,7 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
     engine.Step(dt);
     ++frames;
   }
-  engine.Quit();
+  FinishRun(engine, options);
   LogInfo("Headless run ended after " + std::to_string(frames) + " frames (" +
           std::to_string(engine.time().unscaledTime) + " s).");
   return 0;
@@ -281,6 +309,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   FramePacer pacer = FramePacer::Real();
   // A replay steps the fixed clock, so its frames see the times a headless replay sees.
   const bool fixedClock = !options.replay.empty();
+  window->playsRecording = fixedClock;
   bool adWasUp = false;
   int64_t frames = 0;
   while (!g_stop && !engine.app().quitRequested) {
@@ -313,7 +342,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     pacer.WaitForNextFrame(engine.app().targetFrameRate, vSyncOn);
     ++frames;
   }
-  engine.Quit();
+  FinishRun(engine, options);
   return 0;
 }
 
@@ -348,20 +377,34 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
     LogError("The game could not start.");
     return 1;
   }
-  do {
-    engine.Step(options.frameTime);
-  } while (!engine.app().quitRequested && engine.time().unscaledTime < options.screenshotAt - 1e-9);
-
-  const bool saved =
-      SaveScreenshot(backend, options.screenshot, width, height, &ui::UiRenderer::Current().drawList());
-  engine.Quit();
-  if (!saved) {
-    LogError("Could not write the screenshot '" + options.screenshot + "'.");
-    return 1;
+  std::vector<std::pair<double, std::string>> shots;
+  if (options.screenshotSeries.empty()) {
+    shots.emplace_back(options.screenshotAt, options.screenshot);
+  } else {
+    const std::filesystem::path file(options.screenshot);
+    for (double at : options.screenshotSeries) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", at);
+      shots.emplace_back(at, (file.parent_path() / (file.stem().string() + "-" + seconds + ".png")).string());
+    }
   }
-  std::printf("%s\n", options.screenshot.c_str());
-  std::fflush(stdout);
-  return 0;
+  bool saved = true;
+  bool stepped = false;  // the first picture comes after at least one frame
+  for (const auto& [at, path] : shots) {
+    while (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9)) {
+      engine.Step(options.frameTime);
+      stepped = true;
+    }
+    if (!SaveScreenshot(backend, path, width, height, &ui::UiRenderer::Current().drawList())) {
+      LogError("Could not write the screenshot '" + path + "'.");
+      saved = false;
+    } else {
+      std::printf("%s\n", path.c_str());
+    }
+    std::fflush(stdout);
+  }
+  FinishRun(engine, options);
+  return saved ? 0 : 1;
 }
 
 }  // namespace engine

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "engine/core/Random.h"
 
 namespace engine {
 
@@ -21,8 +24,11 @@ struct AppOptions {
   std::string contentDir;         // empty: the built-in content folder
   std::string screenshot;         // write one offscreen frame to this PNG
   double screenshotAt = 0;
+  // --at S1,S2,...: one picture at each of these times, named "<stem>-<S>.png" after `screenshot`.
+  std::vector<double> screenshotSeries;
   std::string record, replay;
-  uint32_t seed = 0x5EED;
+  std::string stateOut;  // write the end state of the run (frames, clocks, every object's pose) here
+  uint32_t seed = Random::kDefaultSeed;
   bool help = false;
 };
 
@@ -43,7 +49,8 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup);
 // one line saying so and returns non-zero.
 int RunWindowed(const AppOptions& options, const GameSetup& setup);
 // Runs the game offscreen on the fixed clock until options.screenshotAt seconds (at least one frame),
-// renders one frame at the window size, writes options.screenshot as PNG and prints its path.
+// renders one frame at the window size, writes options.screenshot as PNG and prints its path. With a
+// series of times, one picture at each, each path printed.
 int RunScreenshot(const AppOptions& options, const GameSetup& setup);
 
 // The window's drawable size reaches everything that lays out or projects against the screen.

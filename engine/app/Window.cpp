@@ -115,7 +115,7 @@ void Window::RefreshSize() {
 }
 
 void Window::SetPaused(Engine& engine) {
-  const bool paused = !focused_ || minimized_;
+  const bool paused = !playsRecording && (!focused_ || minimized_);
   if (paused == paused_) return;
   paused_ = paused;
   engine.Pause(paused);
@@ -150,7 +150,7 @@ bool Window::PollEvents(Engine& engine, InputModule& input) {
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
-            fingers_.CancelAll(frame, input);  // their releases would go to another window
+            if (!playsRecording) fingers_.CancelAll(frame, input);  // their releases would go to another window
             SetPaused(engine);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
@@ -174,7 +174,7 @@ bool Window::PollEvents(Engine& engine, InputModule& input) {
         }
         break;
       default:
-        if (FingerEvent f; !taken && fingers_.Translate(e, frame, f)) input.Queue(f);
+        if (FingerEvent f; !taken && fingers_.Translate(e, frame, f) && !playsRecording) input.Queue(f);
         break;
     }
   }

@@ -48,6 +48,9 @@ class Window {
   std::function<bool(const SDL_Event&)> eventHook;
   // The drawable size in pixels, whenever it changes.
   std::function<void(int width, int height)> onResize;
+  // While a recording plays, the window's own mouse, touches and focus changes reach no game: the
+  // recording alone drives it, as it does headless, so the two runs play the same frames.
+  bool playsRecording = false;
 
   // Handles the waiting events: focus loss and minimising pause the engine, the mouse and touches become
   // fingers. False once the window was closed (the caller then quits the engine, which saves).

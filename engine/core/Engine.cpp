@@ -4,6 +4,7 @@
 
 #include "engine/core/Clone.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Screen.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
@@ -72,8 +73,9 @@ void PhaseList::Settle() {
 // ---------------------------------------------------------------- Engine
 
 Engine::Engine() {
-  // Every engine starts on the default screen; the app or a test sets the real one.
+  // Every engine starts on the default screen and seed; the app or a test sets its own.
   Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+  Random::InitState(Random::kDefaultSeed);
   previous_ = g_current;
   g_current = this;
   activeScene_ = std::make_unique<Scene>("Untitled", -1);

@@ -70,7 +70,7 @@ Quat Rng::Rotation() {
 }
 
 Rng& Random::Generator() {
-  static Rng rng(0x5EED);
+  static Rng rng(kDefaultSeed);
   return rng;
 }
 void Random::InitState(uint32_t seed) { Generator().Seed(seed); }

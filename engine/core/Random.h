@@ -32,6 +32,9 @@ class Rng {
 // The engine-wide generator the game draws from.
 class Random {
  public:
+  // Every engine starts the generator on this seed, so a run or a test draws the same numbers
+  // whatever ran before it in the process.
+  static constexpr uint32_t kDefaultSeed = 0x5EED;
   static void InitState(uint32_t seed);
   static float Range(float a, float b);
   static int Range(int a, int b);

@@ -63,6 +63,10 @@ void Text::Fields(FieldVisitor& v) {
   v("lineSpacing", lineSpacing);
   v("horizontalOverflow", horizontalOverflow);
   v("verticalOverflow", verticalOverflow);
+  v("bestFit", bestFit);
+  v("minFontSize", minFontSize);
+  v("outlineColor", outlineColor);
+  v("outlineWidth", outlineWidth);
 }
 
 }  // namespace engine::ui

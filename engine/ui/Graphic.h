@@ -91,6 +91,14 @@ class Text : public Graphic {
   float lineSpacing = 1;
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;  // Wrap breaks lines at the box's width
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;    // Truncate drops lines below the box
+  // Best fit: a text too big for the box is drawn at the largest whole size (from fontSize down to
+  // minFontSize) at which every line fits the box's width and all the lines its height.
+  bool bestFit = false;
+  int minFontSize = 10;
+  // A rim of this colour around each glyph, drawn under the glyphs, this far out (canvas units);
+  // it keeps a label readable over a background of its own colour. 0 draws none.
+  Color outlineColor = Color(0, 0, 0, 1);
+  float outlineWidth = 0;
 
   // The glyphs as last laid out, rebuilt when the string, its settings or the box change.
   std::unique_ptr<TextLayout, TextLayoutDeleter> layout;

@@ -142,4 +142,65 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
   return ScreenToLocalIn(l, screen, local) && l.rect.Contains(local);
 }
 
+bool RectTransformUtility::ScreenBounds(const RectTransform& rect, Rect& out) {
+  const RectLayout l = rect.ComputeLayout();
+  if (!OnScreenCanvas(l)) return false;
+  std::array<Vec3, 4> corners;
+  rect.GetWorldCorners(corners);
+  Vec2 lo(corners[0]), hi(corners[0]);
+  for (const Vec3& c : corners) {
+    lo = glm::min(lo, Vec2(c));
+    hi = glm::max(hi, Vec2(c));
+  }
+  out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  return true;
+}
+
+bool RectTransformUtility::ScreenOf(const RectTransform& rect, Rect& out) {
+  const RectLayout l = rect.ComputeLayout();
+  if (!OnScreenCanvas(l)) return false;
+  const Vec2 size = l.canvasRect.size() * l.canvas->scaleFactor();
+  out = {0, 0, size.x, size.y};
+  return true;
+}
+
+bool RectTransformUtility::MoveOnScreen(RectTransform& rect, Vec2 pixels) {
+  const RectTransform* parent = rect.parentRect();
+  Vec2 from, to;
+  if (!parent || !parent->ScreenToLocal({0, 0}, from) || !parent->ScreenToLocal(pixels, to)) return false;
+  rect.anchoredPosition += to - from;
+  return true;
+}
+
+bool RectTransformUtility::PlaceAtScreenPoint(RectTransform& rect, Vec2 screen) {
+  Vec2 pivot;
+  if (!rect.LocalToScreen({0, 0}, pivot)) return false;
+  return MoveOnScreen(rect, screen - pivot);
+}
+
+bool RectTransformUtility::PlacementArea(const RectTransform& rect, Rect& out) {
+  if (!ScreenOf(rect, out)) return false;
+  Rect parentBox;
+  if (const RectTransform* parent = rect.parentRect(); parent && ScreenBounds(*parent, parentBox)) {
+    const Vec2 lo = glm::max(out.min(), parentBox.min()), hi = glm::min(out.max(), parentBox.max());
+    if (hi.x > lo.x && hi.y > lo.y) out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
+  return true;
+}
+
+bool RectTransformUtility::KeepInsideScreen(RectTransform& rect, float margin) {
+  Rect box, area;
+  if (!ScreenBounds(rect, box) || !PlacementArea(rect, area)) return false;
+  auto shift = [margin](float lo, float size, float areaLo, float areaSize) {
+    const float room = areaSize - 2 * margin;
+    if (size > room) return areaLo + areaSize * 0.5f - (lo + size * 0.5f);
+    if (lo < areaLo + margin) return areaLo + margin - lo;
+    if (lo + size > areaLo + areaSize - margin) return areaLo + areaSize - margin - (lo + size);
+    return 0.0f;
+  };
+  const Vec2 d{shift(box.x, box.width, area.x, area.width), shift(box.y, box.height, area.y, area.height)};
+  if (d == Vec2(0, 0)) return true;
+  return MoveOnScreen(rect, d);
+}
+
 }  // namespace engine::ui

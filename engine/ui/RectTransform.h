@@ -82,6 +82,23 @@ struct RectTransformUtility {
     return rect.ScreenToLocal(screen, local);
   }
   static bool RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen);
+
+  // The smallest screen-aligned box (pixels) around `rect` as drawn; false off a screen canvas.
+  static bool ScreenBounds(const RectTransform& rect, Rect& out);
+  // The screen its root canvas covers, in pixels from the bottom-left; false off a screen canvas.
+  static bool ScreenOf(const RectTransform& rect, Rect& out);
+  // Moves `rect` (through its anchoredPosition) by `pixels` on screen; false, and nothing moved,
+  // when it is not on a screen canvas or has no parent box.
+  static bool MoveOnScreen(RectTransform& rect, Vec2 pixels);
+  // Moves `rect` so that its pivot lies over the screen pixel `screen`; false as MoveOnScreen.
+  static bool PlaceAtScreenPoint(RectTransform& rect, Vec2 screen);
+  // Where `rect` may be placed, in pixels: the screen, and of that the part its parent's box covers
+  // (a parent inset from the screen's edges keeps a safe area); false off a screen canvas.
+  static bool PlacementArea(const RectTransform& rect, Rect& out);
+  // Moves `rect` as little as needed for its whole box to lie `margin` pixels inside the screen and
+  // inside its parent's box (a parent inset from the screen's edges keeps a safe area); a box too big
+  // for that is centred on the area along that axis. False as MoveOnScreen.
+  static bool KeepInsideScreen(RectTransform& rect, float margin = 0);
 };
 
 }  // namespace engine::ui

@@ -54,8 +54,10 @@ void DivePointController::SetCradle(bool shown) {
 }
 
 void DivePointController::OnPlayerEntered() {
-  if (InteractionCanvasController* prompt = interaction.Get())
+  if (InteractionCanvasController* prompt = interaction.Get()) {
     prompt->Show(this, &DivePointController::Jump, &DivePointController::IsValid, &transform());
+    if (!promptLabel.empty()) prompt->SetLabel(promptLabel);
+  }
 }
 
 void DivePointController::OnPlayerExited() {

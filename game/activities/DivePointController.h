@@ -2,6 +2,8 @@
 // the rail into the sea toward the island, or climbs back aboard from the water.
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -26,6 +28,9 @@ class DivePointController : public engine::Component {
   engine::Ref<engine::GameObject> colliderCradle;
   // Where the jump lands across (x) and in height (y); along the ship it lands where the captain is.
   engine::Ref<engine::Transform> jumpTarget;
+  // The prompt's caption at this point ("DIVE" over the rail, "CLIMB" from the water); empty keeps
+  // the prompt's own.
+  std::string promptLabel;
   engine::Ref<PlayerCollisionSignaller> collisionSignaller;
   engine::Ref<InteractionCanvasController> interaction;
 
@@ -33,6 +38,7 @@ class DivePointController : public engine::Component {
     v("fromSea", fromSea);
     v("colliderCradle", colliderCradle);
     v("jumpTarget", jumpTarget);
+    v("promptLabel", promptLabel);
   }
 
   void Awake() override;

@@ -1,6 +1,7 @@
 #include "game/activities/InteractionCanvasController.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/camera/Camera.h"
@@ -10,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
@@ -67,6 +69,7 @@ void InteractionCanvasController::Fields(engine::FieldVisitor& v) {
   v("canvas", canvas);
   v("interactionType", interactionType);
   v("followOffset", followOffset);
+  v("label", label);
 }
 
 void InteractionCanvasController::Awake() {
@@ -78,7 +81,13 @@ void InteractionCanvasController::Awake() {
   }
   button = GetComponentInChildren<engine::ui::Button>(true);
   if (engine::ui::Button* b = button.Get()) b->onClick.Add(this, &InteractionCanvasController::OnTap);
+  if (!label) label = GetComponentInChildren<engine::ui::Text>(true);
   if (engine::ui::RectTransform* r = rect()) homePosition_ = r->anchoredPosition;
+}
+
+void InteractionCanvasController::SetLabel(std::string_view text) {
+  engine::ui::Text* caption = label.Get();
+  if (caption && caption->text != text) caption->text = std::string(text);
 }
 
 void InteractionCanvasController::Start() {

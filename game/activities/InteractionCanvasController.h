@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/core/Component.h"
@@ -19,6 +20,7 @@ namespace ui {
 class Button;
 class CanvasGroup;
 class RectTransform;
+class Text;
 }  // namespace ui
 }  // namespace engine
 
@@ -45,6 +47,8 @@ class InteractionCanvasController : public engine::Component {
   bool isShown = false;
   float targetAlpha = 0;
   engine::Ref<engine::ui::Button> button;
+  // The prompt's caption: when unset, the first text below, taken when created.
+  engine::Ref<engine::ui::Text> label;
   InteractionStatusDelegate interactionStatus;
   InteractionCallbackDelegate interactionCallback;
 
@@ -67,6 +71,9 @@ class InteractionCanvasController : public engine::Component {
         [owner, status] { return static_cast<bool>((owner->*status)()); }, anchor);
   }
   void Hide();
+  // Words the caption for the spot that shows the prompt (one prompt serves spots that read
+  // differently, "DIVE" over the rail and "CLIMB" from the water). Rich text as in the content.
+  void SetLabel(std::string_view text);
   // The button's click: runs the action only if the spot still allows it at this moment.
   void OnTap();
 

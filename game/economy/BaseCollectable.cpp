@@ -5,13 +5,16 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerController.h"
+#include "game/ship/ShipController.h"
 #include "game/ship/VoyageManager.h"
 
 namespace game {
@@ -20,12 +23,24 @@ void BaseCollectable::Fields(engine::FieldVisitor& v) {
   v("collectableType", collectableType);
   v("amount", amount);
   v("vacuum", vacuum);
+  v("saveName", saveName);
 }
 
 void BaseCollectable::Awake() {
   cldr = GetComponentInChildren<engine::Collider>(true);
   // Switched off before it woke (a copy made inactive): the collider it finds now stays off too.
   if (blockCollecting) ToggleCollecting(false);
+  if (saveName.empty()) return;
+  const ShipController* ship = GetComponentInParent<ShipController>(true);
+  if (!ship)
+    engine::LogWarning("BaseCollectable: '" + gameObject().Path() +
+                       "' has a saveName but lies below no ship");
+  foundKey_ = std::string(ship ? engine::EnumName(ship->shipType) : "") + "_" + saveName + kCollectedSuffix;
+  if (engine::Prefs::GetInt(foundKey_, 0) == 0) return;
+  // Found on an earlier launch: it is not there any more.
+  isCollected = true;
+  gameObject().SetActive(false);
+  engine::Destroy(&gameObject());
 }
 
 void BaseCollectable::Start() {
@@ -54,7 +69,11 @@ void BaseCollectable::Collect() {
   engine::Services::Publisher().Event(std::string(engine::EnumName(collectableType)) + kOpenedSuffix,
                                       VoyageManager::CurrentDay());
   CollectedEvent.Raise(*this);
-  if (ResourceController* r = Resource()) r->AddResource(amount, transform().position());
+  if (ResourceController* r = Resource()) {
+    r->AddResource(amount, transform().position(), foundKey_);
+  } else if (!foundKey_.empty()) {
+    engine::Prefs::SetInt(foundKey_, 1);  // nothing to gain it into; found all the same
+  }
   shrink_.Kill();
   shrink_ = engine::tween::Scale(transform(), 0.0f, kShrinkSeconds).SetEase(engine::Ease::OutCubic);
   engine::Destroy(&gameObject(), kDestroyDelay);

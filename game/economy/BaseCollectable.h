@@ -1,7 +1,10 @@
 // BaseCollectable: a loose coin or piece of goods that turns into a resource when the captain walks
 // into it, once, with a flying icon to its counter; it can be held back while it is still being
-// thrown out, and pulled toward the captain.
+// thrown out, and pulled toward the captain. One given a name in the content is a one-time find,
+// kept in the store once collected and gone from every later launch.
 #pragma once
+
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -18,6 +21,7 @@ class BaseCollectable : public engine::Component {
   using CollectableDelegate = engine::Event<BaseCollectable&>;
 
   static constexpr const char* kOpenedSuffix = "_opened";
+  static constexpr const char* kCollectedSuffix = "_collected";
   static constexpr float kShrinkSeconds = 0.25f;
   // Collected, it stays this long before it goes.
   static constexpr float kDestroyDelay = 1.0f;
@@ -27,6 +31,10 @@ class BaseCollectable : public engine::Component {
 
   ResourceController::ResourceType collectableType = ResourceController::ResourceType::Doubloon;
   int amount = 0;
+  // Empty for what comes back with every copy of its island or chest. Set, the collectible lies
+  // below a ship and is found once: its flag is stored under the ship type's name, "_", this name
+  // and "_collected".
+  std::string saveName;
   // The counter of collectableType, taken when first started (and again if it went).
   engine::Ref<ResourceController> resource;
   bool blockCollecting = false;
@@ -52,6 +60,9 @@ class BaseCollectable : public engine::Component {
   // Shows one child of `cradle`, drawn uniformly, and hides the others: goods with alternative models.
   static void ShowRandomModel(engine::Transform* cradle);
 
+  // The store key of a one-time find, valid once created; empty for every other collectible.
+  const std::string& FoundKey() const { return foundKey_; }
+
  protected:
   // Reports, raises CollectedEvent, pays the amount and shrinks away.
   void Collect();
@@ -59,6 +70,7 @@ class BaseCollectable : public engine::Component {
 
  private:
   engine::TweenHandle shrink_;
+  std::string foundKey_;
 };
 
 }  // namespace game

@@ -163,11 +163,22 @@ bool ResourceController::MaxCheck(int amount) {
   return true;
 }
 
-void ResourceController::AddResource(int amount, const Vec3& worldPos) {
-  if (MaxCheck(amount)) return;
+void ResourceController::Receive(int amount, const std::string& foundKey) {
+  ModifyResource(amount);
+  if (foundKey.empty()) return;
+  engine::Prefs::SetInt(foundKey, 1);
+  PerformSave();
+}
+
+void ResourceController::AddResource(int amount, const Vec3& worldPos, std::string foundKey) {
+  if (MaxCheck(amount)) {
+    // Refused for capacity, the find is used up all the same and there is no gain to wait for.
+    if (!foundKey.empty()) engine::Prefs::SetInt(foundKey, 1);
+    return;
+  }
   ui::RectTransform* icon = resourceIcon.Get();
   if (!icon) {
-    ModifyResource(amount);
+    Receive(amount, foundKey);
     return;
   }
   engine::GameObject* copy = engine::Instantiate(icon->gameObject(), icon->transform().parent());
@@ -183,9 +194,9 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos) {
       icon->anchoredPosition, kFlyDuration)
       .SetDelay(kFlyDelay)
       .SetEase(Ease::InOutCubic)
-      .OnComplete([self, amount] {
+      .OnComplete([self, amount, key = std::move(foundKey)] {
         if (ResourceController* counter = self.Get()) {
-          counter->ModifyResource(amount);
+          counter->Receive(amount, key);
           counter->AnimateIconAndText();
         }
       });

@@ -61,8 +61,10 @@ class ResourceController : public engine::Component {
   void SetResource(int count);
   // Positive amounts are reported as earned; then the count moves by `amount`.
   void ModifyResource(int amount);
-  // A gain that first flies as a copy of the icon from `worldPos` on screen to the counter.
-  void AddResource(int amount, const engine::Vec3& worldPos);
+  // A gain that first flies as a copy of the icon from `worldPos` on screen to the counter. With a
+  // `foundKey`, the gain is a one-time find: the key is set to 1 in the same save as the raised count,
+  // at once, so the store never holds the find without the gain or the gain without the find.
+  void AddResource(int amount, const engine::Vec3& worldPos, std::string foundKey = {});
   void AddResource(int amount);
   // False, and nothing spent, when the count is below `amount` or `amount` is negative.
   bool SpendResource(int amount);
@@ -71,6 +73,7 @@ class ResourceController : public engine::Component {
   void AnimateIconAndText();
   void UpdateText();
   void SaveCurrency() { needsSave = true; }
+  // Writes the count now, throttle or not; the frame's save takes it with whatever else was set.
   void PerformSave();
 
   // "n_" + the type's name + "_count".
@@ -82,6 +85,8 @@ class ResourceController : public engine::Component {
   // or `rt` is not on a screen canvas.
   bool ScreenAnchoredPosition(const engine::ui::RectTransform& rt, const engine::Vec3& world,
                               engine::Vec2& anchored);
+  // Adds a gain that has arrived and stores the find it came from with it.
+  void Receive(int amount, const std::string& foundKey);
 };
 
 }  // namespace game

@@ -14,7 +14,7 @@
 #include "game/player/PlayerUnit.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ui/CanvasVisibilityController.h"
-#include "game/ui/ScreenPlacement.h"
+#include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
 
 namespace game {
@@ -68,6 +68,17 @@ void TreasureCrossController::Awake() {
   rewardedButton = GetComponentInChildren<RewardedButton>(true);
   if (RewardedButton* rewarded = rewardedButton.Get())
     rewarded->RewardedResultEvent.Add(this, &TreasureCrossController::OnRewardedResult);
+  // The panel floats over the cross, on the screen and clear of the captain, placed once the
+  // cameras have moved; the panel's own follower is set from this cross.
+  if (engine::ui::RectTransform* holder = panelHolder.Get()) {
+    WorldPointFollower* follower = holder->GetComponent<WorldPointFollower>();
+    if (!follower) follower = holder->gameObject().AddComponent<WorldPointFollower>();
+    follower->target = &transform();
+    follower->worldOffset = Vec3(0, canvasOffset, 0);
+    follower->keepApart = false;
+    follower->keepClearOfCaptain = true;
+    follower->keepClearHeight = kCaptainClearHeight;
+  }
 }
 
 void TreasureCrossController::Start() {
@@ -204,8 +215,9 @@ engine::Routine TreasureCrossController::ChestSpawnRoutine() {
   regularClaimCount = RegularClaimForDay(VoyageManager::CurrentDay());
   if (engine::ui::Text* label = regularText.Get())
     label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=0>";
+  // The rewarded button says what it would pay, not by how much it multiplies.
   if (engine::ui::Text* label = rewardedText.Get())
-    label->text = "<br>" + std::to_string(rewardedMultiplier) + "X<sprite=0>";
+    label->text = "<br>" + std::to_string(regularClaimCount * rewardedMultiplier) + " <sprite=0>";
   if (engine::GameObject* panel = canvasCradle.Get()) panel->SetActive(true);
 }
 
@@ -234,8 +246,6 @@ void TreasureCrossController::LateUpdate() {
       fade->Hide();
     }
   }
-  if (engine::ui::RectTransform* holder = panelHolder.Get())
-    PlaceOverWorldPoint(*holder, at + Vec3(0, canvasOffset, 0));
 }
 
 void TreasureCrossController::OnTapRegularClaim() {

@@ -48,6 +48,8 @@ class TreasureCrossController : public engine::Component {
   static constexpr float kCoinJumpPower = 5;
   static constexpr float kCoinMinJumpSeconds = 0.75f;
   static constexpr float kCoinMaxJumpSeconds = 1.0f;
+  // The claim panel keeps clear of the captain from his feet to this far above them.
+  static constexpr float kCaptainClearHeight = 2.1f;
 
   engine::Ref<engine::ui::Text> regularText;
   engine::Ref<engine::ui::Text> rewardedText;
@@ -58,7 +60,8 @@ class TreasureCrossController : public engine::Component {
   // The claim panel; inactive until the chest has risen.
   engine::Ref<engine::GameObject> canvasCradle;
   engine::Ref<CanvasVisibilityController> canvasVisibility;
-  // Moved over the cross as the main camera sees it.
+  // Moved over the cross as the main camera sees it (by a WorldPointFollower on it, set up from
+  // here), kept on the screen and clear of the captain.
   engine::Ref<engine::ui::RectTransform> panelHolder;
   // Doubloons of a regular claim, set from the day when the chest is dug out.
   int regularClaimCount = 0;

@@ -144,8 +144,10 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
     if (movementState == State::Voyaging) SetState(State::EnteringHarbor);
     return;
   }
+  if (&area == lastVoyageArea_.Get()) return;
   if (PlunderVoyage* plunder = area.GetComponent<PlunderVoyage>()) {
     if (movementState == State::Voyaging) {
+      lastVoyageArea_ = &plunder->gameObject();
       SetState(State::Plundering);
       activePlunder = plunder;
     }
@@ -155,6 +157,7 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
   for (const auto& c : area.components()) {
     if (!dynamic_cast<ShipBattleLink*>(c.get())) continue;
     engine::Ref<engine::Component> battle(c.get());
+    lastVoyageArea_ = &c->gameObject();
     SetState(State::ShipBattle);
     activeShipBattle = battle;
     currentEnemyShip = battle;
@@ -163,6 +166,7 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
 }
 
 void PlayerShipManager::LeaveHarbor() {
+  lastVoyageArea_ = nullptr;  // a new voyage may meet yesterday's areas again
   Analytics::LevelStarted(VoyageManager::CurrentDay());
   if (ShipController* s = activeShip.Get()) s->AnimateSailVisibility(false);
   SetState(State::Voyaging);

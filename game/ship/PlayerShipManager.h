@@ -132,6 +132,9 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   engine::Routine UpgradeRoutine();
 
   engine::RoutineHandle upgrade_;
+  // The voyage area the ship last stopped at. Each area is met once a voyage; a second contact with
+  // it (another collider on the ship's body sailing past it) is not a new stop.
+  engine::Ref<engine::GameObject> lastVoyageArea_;
 };
 
 }  // namespace game

@@ -1,24 +1,76 @@
 #include "game/ui/ScreenPlacement.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/camera/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 namespace game {
 
-bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& world) {
+using engine::ui::Rect;
+using engine::ui::RectTransformUtility;
+
+namespace {
+
+// The margin in pixels of the canvas the rectangle is drawn on.
+float EdgeMarginPixels(const engine::ui::RectTransform& rect) {
+  const engine::ui::Canvas* canvas = rect.canvas();
+  return canvas ? kScreenEdgeMargin * canvas->scaleFactor() : 0;
+}
+
+// A figure is drawn about this wide for its height.
+constexpr float kFigureWidthPerHeight = 0.5f;
+
+}  // namespace
+
+bool SeenOnScreen(const engine::Vec3& world, engine::Vec2& screen) {
   const engine::Camera* camera = engine::Camera::main();
-  engine::ui::RectTransform* parent = rect.parentRect();
-  if (!camera || !parent) return false;
+  if (!camera) return false;
   const engine::Vec3 onCamera = camera->WorldToScreenPoint(world);
-  if (onCamera.z <= 0) return false;  // behind the camera the projection mirrors
-  const engine::Vec2 screen(onCamera.x, onCamera.y);
-  engine::Vec2 local;
-  if (!parent->ScreenToLocal(screen, local)) return false;
-  const engine::ui::Rect box = parent->rect();
-  const engine::Vec2 anchorLo = box.min() + rect.anchorMin * box.size();
-  const engine::Vec2 anchorHi = box.min() + rect.anchorMax * box.size();
-  rect.anchoredPosition = local - (anchorLo + (anchorHi - anchorLo) * rect.pivot);
+  if (onCamera.z <= 0) return false;
+  screen = {onCamera.x, onCamera.y};
   return true;
+}
+
+bool PlaceAtScreenPoint(engine::ui::RectTransform& rect, engine::Vec2 screen) {
+  if (!rect.parentRect() || !RectTransformUtility::PlaceAtScreenPoint(rect, screen)) return false;
+  RectTransformUtility::KeepInsideScreen(rect, EdgeMarginPixels(rect));
+  return true;
+}
+
+bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& world) {
+  engine::Vec2 screen;
+  return SeenOnScreen(world, screen) && PlaceAtScreenPoint(rect, screen);
+}
+
+engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet,
+                                 float height) {
+  const engine::Camera* camera = engine::Camera::main();
+  if (!camera) return {0, 0};
+  const engine::Vec3 low = camera->WorldToScreenPoint(feet);
+  const engine::Vec3 high = camera->WorldToScreenPoint(feet + engine::Vec3(0, height, 0));
+  if (low.z <= 0 || high.z <= 0) return {0, 0};
+  Rect box, area;
+  if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::PlacementArea(rect, area))
+    return {0, 0};
+
+  const float tall = std::hypot(high.x - low.x, high.y - low.y);
+  const float halfWidth = tall * kFigureWidthPerHeight * 0.5f;
+  const float figureLeft = std::min(low.x, high.x) - halfWidth,
+              figureRight = std::max(low.x, high.x) + halfWidth;
+  const float figureBottom = std::min(low.y, high.y), figureTop = std::max(low.y, high.y);
+  const float margin = EdgeMarginPixels(rect);
+  const bool overlaps = box.x < figureRight + margin && box.x + box.width > figureLeft - margin &&
+                        box.y < figureTop + margin && box.y + box.height > figureBottom - margin;
+  if (!overlaps) return {0, 0};
+
+  const float up = figureTop + margin - box.y;                      // bottom edge just over the head
+  const float down = figureBottom - margin - (box.y + box.height);  // top edge just under the feet
+  const bool roomAbove = box.y + box.height + up <= area.y + area.height - margin;
+  const bool roomBelow = box.y + down >= area.y + margin;
+  return {0, roomAbove || !roomBelow ? up : down};
 }
 
 }  // namespace game

@@ -1,20 +1,161 @@
 #include "game/ui/WorldPointFollower.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/camera/CameraBrain.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/player/PlayerController.h"
 #include "game/ui/ScreenPlacement.h"
 
 namespace game {
 
-void WorldPointFollower::LateUpdate() {
-  Follow();
+using engine::ui::Rect;
+using engine::ui::RectTransformUtility;
+
+namespace {
+constexpr size_t kUnplaced = static_cast<size_t>(-1);
+// Pushing two labels apart can push one into a third; a few rounds settle the few labels on screen.
+constexpr int kSeparationRounds = 4;
+// The followers a stage holds at once (pads, boards, panels), so registering allocates nothing.
+constexpr size_t kFollowerReserve = 32;
+// A shift smaller than this (pixels) is no shift.
+constexpr float kSettledPixels = 0.01f;
+}  // namespace
+
+// Places every enabled follower in the camera phase, then pushes the ones that keep apart clear of
+// each other. It is created after the camera brain, so it runs once the main camera has taken this
+// frame's pose.
+class WorldLabelPlacement final : public engine::EngineModule {
+ public:
+  WorldLabelPlacement() {
+    engine::Engine::Current().Module<engine::CameraBrain>();
+    followers_.reserve(kFollowerReserve);
+    apart_.reserve(kFollowerReserve);
+  }
+
+  void Add(WorldPointFollower* f) {
+    if (f->placementIndex_ != kUnplaced) return;
+    f->placementIndex_ = followers_.size();
+    followers_.push_back(f);
+  }
+  void Remove(WorldPointFollower* f) {
+    const size_t i = f->placementIndex_;
+    if (i == kUnplaced || i >= followers_.size() || followers_[i] != f) return;
+    followers_[i] = followers_.back();
+    followers_[i]->placementIndex_ = i;
+    followers_.pop_back();
+    f->placementIndex_ = kUnplaced;
+  }
+
+  void OnPhase(engine::FramePhase phase) override {
+    if (phase != engine::FramePhase::Camera) return;
+    apart_.clear();
+    for (WorldPointFollower* f : followers_)
+      if (f->Follow() && f->keepApart && f->Shown()) apart_.push_back(f->rect());
+    if (apart_.size() > 1) Separate();
+  }
+
+ private:
+  // Pairs that overlap move apart along the axis where they overlap least, half each way, and stay
+  // on the screen. The push depends only on this frame's places, so labels never drift.
+  void Separate() {
+    for (int round = 0; round < kSeparationRounds; ++round) {
+      bool moved = false;
+      for (size_t i = 0; i < apart_.size(); ++i) {
+        for (size_t j = i + 1; j < apart_.size(); ++j) {
+          Rect a, b;
+          if (!RectTransformUtility::ScreenBounds(*apart_[i], a) ||
+              !RectTransformUtility::ScreenBounds(*apart_[j], b))
+            continue;
+          const engine::ui::Canvas* canvas = apart_[i]->canvas();
+          const float gap = WorldPointFollower::kApartGap * (canvas ? canvas->scaleFactor() : 1);
+          const float overlapX = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) + gap;
+          const float overlapY = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) + gap;
+          if (overlapX <= 0 || overlapY <= 0) continue;
+          engine::Vec2 push{0, 0};
+          if (overlapX < overlapY)
+            push.x = (a.center().x <= b.center().x ? -0.5f : 0.5f) * overlapX;
+          else
+            push.y = (a.center().y <= b.center().y ? -0.5f : 0.5f) * overlapY;
+          RectTransformUtility::MoveOnScreen(*apart_[i], push);
+          RectTransformUtility::MoveOnScreen(*apart_[j], -push);
+          moved = true;
+        }
+      }
+      if (!moved) return;
+      for (engine::ui::RectTransform* r : apart_) {
+        const engine::ui::Canvas* canvas = r->canvas();
+        RectTransformUtility::KeepInsideScreen(*r, kScreenEdgeMargin * (canvas ? canvas->scaleFactor() : 1));
+      }
+    }
+  }
+
+  std::vector<WorldPointFollower*> followers_;
+  std::vector<engine::ui::RectTransform*> apart_;
+};
+
+void WorldPointFollower::OnEnable() {
+  engine::Engine::Current().Module<WorldLabelPlacement>().Add(this);
 }
 
-void WorldPointFollower::Follow() {
-  const engine::Transform* followed = target.Get();
+void WorldPointFollower::OnDisable() {
+  if (auto* placement = engine::Engine::Current().FindModule<WorldLabelPlacement>()) placement->Remove(this);
+}
+
+engine::ui::RectTransform* WorldPointFollower::rect() {
   if (!rect_) rect_ = GetComponent<engine::ui::RectTransform>();
-  if (engine::ui::RectTransform* rect = rect_.Get(); followed && rect)
-    PlaceOverWorldPoint(*rect, followed->position() + worldOffset);
+  return rect_.Get();
+}
+
+bool WorldPointFollower::Shown() const {
+  return engine::ui::CanvasGroup::Resolve(gameObject()).alpha > 0;
+}
+
+void WorldPointFollower::Awake() {
+  engine::ui::CanvasGroup* group = GetComponent<engine::ui::CanvasGroup>();
+  if (!group) group = gameObject().AddComponent<engine::ui::CanvasGroup>();
+  group_ = group;
+}
+
+void WorldPointFollower::SetFarOff(bool far) {
+  if (far == farOff_) return;
+  farOff_ = far;
+  if (engine::ui::CanvasGroup* group = group_.Get()) {
+    group->alpha = far ? 0.0f : 1.0f;
+    group->blocksRaycasts = !far;
+  }
+}
+
+bool WorldPointFollower::Follow() {
+  const engine::Transform* followed = target.Get();
+  engine::ui::RectTransform* box = rect();
+  engine::Vec2 at;
+  // Behind the camera the box keeps its last place, and its last look.
+  if (!followed || !box || !SeenOnScreen(followed->position() + worldOffset, at)) return false;
+  Rect drawn, screen;
+  if (!RectTransformUtility::ScreenBounds(*box, drawn) || !RectTransformUtility::ScreenOf(*box, screen))
+    return false;
+  SetFarOff(at.x < screen.x - drawn.width || at.x > screen.x + screen.width + drawn.width ||
+            at.y < screen.y - drawn.height || at.y > screen.y + screen.height + drawn.height);
+  if (farOff_ || !PlaceAtScreenPoint(*box, at)) return false;
+  // The captain is taken once, the first time he is there to be taken.
+  if (!keepClearOf && keepClearOfCaptain)
+    if (PlayerController* captain = PlayerController::instance.Get()) keepClearOf = &captain->transform();
+  const engine::Transform* figure = keepClearOf.Get();
+  const engine::Vec2 needed =
+      figure ? ClearanceFromFigure(*box, figure->position(), keepClearHeight) : engine::Vec2(0, 0);
+  clearShift_ += (needed - clearShift_) * std::min(1.0f, kClearRate * engine::Time::deltaTime());
+  if (glm::length(clearShift_) > kSettledPixels) {
+    RectTransformUtility::MoveOnScreen(*box, clearShift_);
+    RectTransformUtility::KeepInsideScreen(
+        *box, kScreenEdgeMargin * (box->canvas() ? box->canvas()->scaleFactor() : 1));
+  }
+  return true;
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "engine/tween/Easing.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/Graphic.h"
+#include "game/economy/ResourceManager.h"
 #include "game/economy/ResourceSpender.h"
 #include "game/economy/ResourceVisual.h"
 #include "game/ship/PlayerShipManager.h"
@@ -84,15 +85,53 @@ void UpgradeAreaController::Start() {
 }
 
 void UpgradeAreaController::Load() {
-  // A level below 0 can only come from a damaged store; it reads as nothing bought.
-  currentLevel = std::max(0, engine::Prefs::GetInt(levelKey_, 0));
-  resourceNeeded = engine::Prefs::GetInt(neededKey_, GetCurrentCost());
+  // Both keys are always written together, so one without the other, a level below 0 or an amount
+  // owed outside the level's price can only come from a damaged store: the level reads as nothing
+  // bought and the amount as the whole price.
+  const bool hasLevel = engine::Prefs::HasKey(levelKey_);
+  const bool hasNeeded = engine::Prefs::HasKey(neededKey_);
+  currentLevel = engine::Prefs::GetInt(levelKey_, 0);
+  if (currentLevel < 0) {
+    engine::LogWarning("UpgradeAreaController: '" + levelKey_ + "' holds " + std::to_string(currentLevel) +
+                       "; read as 0");
+    currentLevel = 0;
+  }
+  const int cost = GetCurrentCost();
+  resourceNeeded = engine::Prefs::GetInt(neededKey_, cost);
+  // A bought-out area owes nothing whatever is stored beside its level.
+  if (hasLevel != hasNeeded && !(hasLevel && IsMaxed())) {
+    engine::LogWarning("UpgradeAreaController: '" + (hasLevel ? neededKey_ : levelKey_) +
+                       "' is missing beside '" + (hasLevel ? levelKey_ : neededKey_) + "'; " +
+                       (hasLevel ? "the level's whole price is owed" : "read as level 0"));
+  }
+  // A bought-out area keeps what its last batch paid beyond the price as an amount of 0 or below.
+  const bool inRange = IsMaxed() ? resourceNeeded <= 0 : resourceNeeded >= 1 && resourceNeeded <= cost;
+  if (!inRange) {
+    engine::LogWarning("UpgradeAreaController: '" + neededKey_ + "' holds " + std::to_string(resourceNeeded) +
+                       " for a level priced " + std::to_string(cost) + "; the whole price is owed");
+    resourceNeeded = cost;
+  }
+}
+
+void UpgradeAreaController::Settled(int& level, int& needed) const {
+  level = currentLevel;
+  needed = resourceNeeded;
+  // As Receive does, landing by landing in the order they left.
+  for (const Flight& flight : flights_) {
+    needed -= flight.amount;
+    if (needed > 0) continue;
+    ++level;
+    if (level < static_cast<int>(upgradeCosts.size())) needed = upgradeCosts[static_cast<size_t>(level)];
+  }
 }
 
 void UpgradeAreaController::PerformSave() {
   needsSave = false;
-  engine::Prefs::SetInt(levelKey_, currentLevel);
-  engine::Prefs::SetInt(neededKey_, resourceNeeded);
+  int level = 0;
+  int needed = 0;
+  Settled(level, needed);
+  engine::Prefs::SetInt(levelKey_, level);
+  engine::Prefs::SetInt(neededKey_, needed);
 }
 
 void UpgradeAreaController::LateUpdate() {
@@ -202,6 +241,18 @@ void UpgradeAreaController::Update() {
   visual->ResourceLandedEvent.Add(this, &UpgradeAreaController::OnResourceLanded);
   resourcesInFlight += visual->carriedAmount;
   flights_.push_back({engine::Ref<ResourceVisual>(visual), visual->carriedAmount});
+  // The lowered count and the debt it pays go into this frame's save together, whatever the
+  // throttles: the store commits a frame's writes at once, so a kill never finds one without the other.
+  if (ResourceController* counter = Counter()) counter->PerformSave();
+  PerformSave();
+}
+
+ResourceController* UpgradeAreaController::Counter() {
+  if (!counter_) {
+    const ResourceManager* manager = ResourceManager::instance.Get();
+    counter_ = manager ? manager->GetController(resourceType) : nullptr;
+  }
+  return counter_.Get();
 }
 
 void UpgradeAreaController::OnResourceLanded(ResourceVisual* visual) {

@@ -102,6 +102,8 @@ class UpgradeAreaController : public engine::Component {
   void Hide();
   void Save() { needsSave = true; }
   void Load();
+  // Writes the level and the amount owed as they will be once every doubloon in the air has landed:
+  // what has left the counter is stored as paid.
   void PerformSave();
   void UpdateCostText();
   void OnHarborEnter();
@@ -126,11 +128,16 @@ class UpgradeAreaController : public engine::Component {
   void SetCostLabelActive(bool active);
   // Lowers what is owed by `amount` and buys the level when nothing is left.
   void Receive(int amount);
+  // The level and the amount owed once the doubloons in the air have landed.
+  void Settled(int& level, int& needed) const;
+  // The counter the batches are taken from, looked up once.
+  ResourceController* Counter();
 
   std::string levelKey_;
   std::string neededKey_;
   std::vector<Flight> flights_;
   engine::TweenHandle cradleTween_;
+  engine::Ref<ResourceController> counter_;
 };
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace testtouch {
 
@@ -61,7 +62,7 @@ class Finger {
 
   // Whether a player can see `element` and would press it by touching its centre: it is active,
   // drawn at least half opaque, its centre is on the screen, and the topmost element there is it or
-  // one of its children.
+  // one of its children. A greyed-out button can be pressed (and does nothing): see Enabled.
   static ::testing::AssertionResult Pressable(const engine::GameObject& element, engine::Vec2* centre = nullptr) {
     const std::string name = element.name;
     if (!element.activeInHierarchy()) return ::testing::AssertionFailure() << name << " is not active";
@@ -80,6 +81,15 @@ class Finger {
     return ::testing::AssertionFailure() << name << " is covered at its centre by " << top->gameObject().name;
   }
 
+  // Pressable, and not greyed out: a press would do what the button is for.
+  static ::testing::AssertionResult Enabled(const engine::GameObject& element) {
+    ::testing::AssertionResult ok = Pressable(element);
+    if (!ok) return ok;
+    if (const auto* selectable = element.GetComponent<engine::ui::Selectable>(); selectable && !selectable->IsInteractable())
+      return ::testing::AssertionFailure() << element.name << " is shown disabled";
+    return ok;
+  }
+
   // Taps the centre of `element` when a player could (see Pressable); otherwise taps nothing.
   ::testing::AssertionResult TapElement(const engine::GameObject& element) {
     engine::Vec2 at{0, 0};
@@ -88,11 +98,44 @@ class Finger {
     return ok;
   }
 
+  // Steps frames, for at most `seconds`, until a player could press `element` (a prompt fading in);
+  // fails with the last reason it could not be pressed.
+  ::testing::AssertionResult StepUntilPressable(const engine::GameObject& element, double seconds = 1.0) {
+    for (double t = 0; t < seconds && !Pressable(element); t += dt_) engine_.Step(dt_);
+    return Pressable(element);
+  }
+  // The same, then a tap on it.
+  ::testing::AssertionResult TapWhenPressable(const engine::GameObject& element, double seconds = 1.0) {
+    ::testing::AssertionResult ok = StepUntilPressable(element, seconds);
+    return ok ? TapElement(element) : ok;
+  }
+
+  // Taps where `element`'s box lies on screen, whatever is shown there: the player touching a
+  // button that is hidden, faded or refused, where a tap must come to nothing. Fails only when the
+  // element has no box on a screen canvas.
+  ::testing::AssertionResult TapCentreOf(const engine::GameObject& element) {
+    engine::Vec2 at{0, 0};
+    if (!CentreOf(element, at))
+      return ::testing::AssertionFailure() << element.name << " is not on a screen canvas";
+    Tap(at);
+    return ::testing::AssertionSuccess();
+  }
+
+  // Lifts this finger at `at` and `other` at `otherAt` in the same frame, as two fingers let go at once.
+  void UpTogether(engine::Vec2 at, Finger& other, engine::Vec2 otherAt) {
+    Queue(at, engine::Finger::Ended);
+    other.Queue(otherAt, engine::Finger::Ended);
+    engine_.Step(dt_);
+  }
+
  private:
-  void Send(engine::Vec2 at, engine::Finger::Phase phase) {
+  void Queue(engine::Vec2 at, engine::Finger::Phase phase) {
     const float width = static_cast<float>(engine::Screen::width());
     engine::InputModule::Current().Queue(
         engine::FingerEvent{engine_.time().frameCount + 1, id_, at / width, phase});
+  }
+  void Send(engine::Vec2 at, engine::Finger::Phase phase) {
+    Queue(at, phase);
     engine_.Step(dt_);
   }
 

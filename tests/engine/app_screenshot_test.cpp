@@ -117,6 +117,37 @@ TEST_F(AppScreenshotTest, WritesTheFrameAtTheRequestedTimeAtWindowSize) {
   stbi_image_free(pixels);
 }
 
+TEST_F(AppScreenshotTest, ASeriesOfTimesWritesOnePictureAtEachNamedByItsTime) {
+  const std::string shot = (dir / "day.png").string();
+  const char* argv[] = {"broadside", "--screenshot", shot.c_str(), "--at", "0.5,0.25"};
+  std::string error;
+  ASSERT_TRUE(ParseOptions(5, argv, options, error)) << error;
+  int updates = 0;
+  auto setup = [&](Engine& e, const AppOptions&) {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>();
+    GameObject::Create("clock")->AddComponent<FrameCounter>()->updates = &updates;
+    e.app().persistentDataPath = dir.string();
+    return true;
+  };
+  testing::internal::CaptureStdout();
+  const int rc = RunScreenshot(options, setup);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(updates, 32) << "the run ends at the last time";
+  EXPECT_TRUE(std::filesystem::exists(dir / "day-0.25.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "day-0.5.png"));
+  EXPECT_FALSE(std::filesystem::exists(shot));
+  EXPECT_LT(printed.find("day-0.25.png"), printed.find("day-0.5.png")) << "in time order";
+
+  const char* bad[] = {"broadside", "--at", "0.25,soon"};
+  AppOptions rejected;
+  EXPECT_FALSE(ParseOptions(3, bad, rejected, error));
+  EXPECT_NE(error.find("--at"), std::string::npos);
+}
+
 TEST_F(AppScreenshotTest, AGameThatCannotStartWritesNothing) {
   const int rc = RunScreenshot(options, [](Engine&, const AppOptions&) { return false; });
   if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";

@@ -20,6 +20,7 @@
 #include "engine/ui/draw/SpriteSheet.h"
 #include "engine/ui/draw/TextLayout.h"
 #include "engine/ui/draw/UiRenderer.h"
+#include "tests/common/Touch.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -623,12 +624,13 @@ TEST_F(UiDrawList, ButtonGraphicsShowPressedAndDisabledStates) {
   Frame();
   EXPECT_EQ(List().vertices[0].color, PackRGBA8(Color::White()));
 
-  EventSystem::Current().PointerDown({50, 50}, 0);
-  Frame();
+  // A finger held on the button draws it pressed; switched off before the finger lifts, it is drawn
+  // disabled.
+  testtouch::Finger finger(engine, kFrame);
+  finger.Down({50, 50});
   EXPECT_EQ(Red(List().vertices[0].color), 199);
-  EventSystem::Current().PointerUp({50, 50}, 0);
   button->interactable = false;
-  Frame();
+  finger.Up({50, 50});
   EXPECT_EQ(Red(List().vertices[0].color), 199);
   EXPECT_EQ(Alpha(List().vertices[0].color), 128);
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/camera/Camera.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "game/GameSetup.h"
@@ -85,6 +88,68 @@ class StageFixture : public GameFixture {
     TapPrompt(Kind::Dive);
     engine.RunFor(1.5, kDt);
     ASSERT_TRUE(game::PlayerController::instance->onPlunder);
+  }
+  // A free spot of the touch surface, where a press starts the joystick rather than a button.
+  engine::Vec2 JoystickSpot() {
+    const engine::GameObject& surface = Object("TouchCanvas/TouchToStart");
+    for (engine::Vec2 at : {engine::Vec2{270, 260}, engine::Vec2{130, 260}, engine::Vec2{410, 260},
+                            engine::Vec2{270, 420}, engine::Vec2{130, 560}, engine::Vec2{410, 560}}) {
+      const engine::ui::Graphic* top = events().Raycast(at);
+      if (top && &top->gameObject() == &surface) return at;
+    }
+    ADD_FAILURE() << "every joystick spot is covered by a button";
+    return {270, 260};
+  }
+  // Walks (or swims) the captain to `target` as a player does: a finger held on the touch surface and
+  // pushed toward where the target lies on screen, easing off near it. False when he is not within
+  // `within` of it (horizontally) after `seconds`.
+  bool WalkTo(engine::Vec3 target, float within = 0.35f, double seconds = 20) {
+    return WalkToward(target, within, seconds, [] { return false; });
+  }
+  // The same walk, ended early once `arrived` holds (a prompt has come up, say).
+  template <class Arrived>
+  bool WalkToward(engine::Vec3 target, float within, double seconds, Arrived arrived) {
+    const engine::Transform& captain = game::PlayerController::instance->transform();
+    auto gap = [&] {
+      engine::Vec3 d = target - captain.position();
+      d.y = 0;
+      return d;
+    };
+    if (glm::length(gap()) <= within || arrived()) return true;
+    const engine::Vec2 press = JoystickSpot();
+    const float reach = 0.25f * static_cast<float>(engine::Screen::width());
+    finger.Down(press);
+    bool there = false;
+    for (double t = 0; t < seconds && !there; t += kDt) {
+      const engine::Vec3 d = gap();
+      const float distance = glm::length(d);
+      if (distance <= within || arrived()) {
+        there = true;
+        break;
+      }
+      // A player steers round what stands in the way: head for the next corner of the walkable path.
+      engine::Vec3 aim = d;
+      engine::NavMeshPath path;
+      if (engine::NavMesh::CalculatePath(captain.position(), target, path) && path.corners.size() > 1) {
+        for (const engine::Vec3& corner : path.corners) {
+          engine::Vec3 c = corner - captain.position();
+          c.y = 0;
+          if (glm::length(c) > 0.3f) {
+            aim = c;
+            break;
+          }
+        }
+      }
+      const engine::Camera* cam = engine::Camera::main();
+      engine::Vec3 forward = cam->transform().forward(), right = cam->transform().right();
+      forward.y = right.y = 0;
+      const engine::Vec2 onScreen{glm::dot(aim, glm::normalize(right)), glm::dot(aim, glm::normalize(forward))};
+      const float push = std::clamp(distance / 1.5f, 0.35f, 1.0f);
+      finger.Move(press + glm::normalize(onScreen) * reach * push);
+    }
+    finger.Up(press);
+    engine.RunFor(0.25, kDt);  // he comes to rest
+    return there || glm::length(gap()) <= within || arrived();
   }
   static const engine::Transform& Ship() { return game::PlayerShipManager::instance->activeShip->transform(); }
   // Puts the captain at `at` on the walkable areas, as if he had walked there.

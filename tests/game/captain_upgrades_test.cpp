@@ -13,7 +13,9 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
@@ -21,10 +23,12 @@
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/player/PlayerController.h"
+#include "game/services/AdsManager.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeButton.h"
 #include "game/upgrades/UpgradeManager.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -78,8 +82,9 @@ class CaptainUpgradesTest : public gametest::GameFixture {
     go->SetActive(true);
   }
 
-  // One panel area holding the upgrade button of `type`, its price label and its rewarded button
-  // (by default one whose ad service is the test).
+  // One panel area holding, on its own screen canvas, the upgrade button of `type` with its price
+  // label and beside it its rewarded button (by default one whose ad service is the test). Each
+  // panel built takes the next row down the screen, so none covers another.
   template <class Rewarded = TestRewardedButton>
   Panel BuildPanel(UpgradeType type, std::vector<int> costs, Transform* parent = nullptr) {
     Panel p;
@@ -87,14 +92,24 @@ class CaptainUpgradesTest : public gametest::GameFixture {
     areaGo->SetActive(false);
     areaGo->AddComponent<BoxCollider>()->isTrigger = true;
     p.area = areaGo->AddComponent<PlayerAreaController>();
-    GameObject* buttonGo = GameObject::Create("Button", &areaGo->transform());
+    GameObject* board = GameObject::Create("Board", &areaGo->transform());
+    board->AddComponent<ui::Canvas>();
+    const float row = 600.0f - 300.0f * static_cast<float>(rows_++ % 5);
+    GameObject* buttonGo = GameObject::Create("Button", &board->transform());
+    auto* buttonBox = buttonGo->AddComponent<ui::RectTransform>();
+    buttonBox->anchoredPosition = {-200, row};
+    buttonBox->sizeDelta = {360, 200};
+    buttonGo->AddComponent<ui::Image>();
     p.press = buttonGo->AddComponent<ui::Button>();
     p.button = buttonGo->AddComponent<TestUpgradeButton>();
     p.button->upgradeType = type;
     p.button->costs = std::move(costs);
     p.label = GameObject::Create("Cost", &buttonGo->transform())->AddComponent<ui::Text>();
     p.button->costText = p.label;
-    GameObject* rwGo = GameObject::Create("Rewarded", &areaGo->transform());
+    GameObject* rwGo = GameObject::Create("Rewarded", &board->transform());
+    auto* rewardedBox = rwGo->AddComponent<ui::RectTransform>();
+    rewardedBox->anchoredPosition = {200, row};
+    rewardedBox->sizeDelta = {360, 200};
     rwGo->AddComponent<ui::Button>();
     rwGo->AddComponent<ui::Image>();
     p.rewarded = rwGo->AddComponent<Rewarded>();
@@ -107,6 +122,11 @@ class CaptainUpgradesTest : public gametest::GameFixture {
 
   static TestRewardedButton& Ads(const Panel& p) { return *static_cast<TestRewardedButton*>(p.rewarded); }
 
+  // A finger on the panel's upgrade button or its rewarded button; the test fails when a player
+  // could not press it (a greyed-out button can be pressed, and does nothing).
+  void TapUpgrade(const Panel& p) { ASSERT_TRUE(finger.TapElement(p.press->gameObject())); }
+  void TapRewarded(const Panel& p) { ASSERT_TRUE(finger.TapElement(p.rewarded->gameObject())); }
+
   // Past the label's fade.
   void Settle() { engine.RunFor(0.25, kDt); }
 
@@ -115,6 +135,10 @@ class CaptainUpgradesTest : public gametest::GameFixture {
   }
 
   ResourceController* coins = nullptr;
+  testtouch::Finger finger{engine, kDt};
+
+ private:
+  int rows_ = 0;
 };
 
 // ---------------------------------------------------------------- the button's state
@@ -185,7 +209,7 @@ TEST_F(CaptainUpgradesTest, ATapBuysTheNextLevelReportsItAndStoresIt) {
   p.button->UpgradeLeveledUpEvent.Add(p.button, [&heard](int level) { heard.push_back(level); });
   Settle();
 
-  p.press->onClick.Raise();
+  TapUpgrade(p);
   EXPECT_EQ(p.button->upgradeLevel, 1);
   EXPECT_EQ(coins->GetResource(), 80);
   EXPECT_EQ(engine::Prefs::GetInt("n_Incomelevel", -1), 1);
@@ -196,7 +220,7 @@ TEST_F(CaptainUpgradesTest, ATapBuysTheNextLevelReportsItAndStoresIt) {
   EXPECT_EQ(events[0].params["level"], 1) << "the day";
   EXPECT_EQ(events[0].params["params"]["gold"], 50);
 
-  p.press->onClick.Raise();
+  TapUpgrade(p);
   EXPECT_EQ(p.button->upgradeLevel, 2);
   EXPECT_EQ(coins->GetResource(), 0);
   EXPECT_EQ(heard, (std::vector<int>{1, 2}));
@@ -206,7 +230,7 @@ TEST_F(CaptainUpgradesTest, ATapBuysTheNextLevelReportsItAndStoresIt) {
   EXPECT_FALSE(p.rewarded->gameObject().activeSelf());
 
   coins->AddResource(500);
-  p.button->OnButtonPressed();
+  TapUpgrade(p);
   EXPECT_EQ(p.button->upgradeLevel, 2) << "nothing past the top";
   EXPECT_EQ(coins->GetResource(), 500);
   EXPECT_EQ(UpgradedEvents("Income_upgraded"), 2);
@@ -218,7 +242,7 @@ TEST_F(CaptainUpgradesTest, APressThatCannotBePaidChangesNothing) {
   int heard = 0;
   p.button->UpgradeLeveledUpEvent.Add(p.button, [&heard](int) { ++heard; });
   Settle();
-  p.button->OnButtonPressed();
+  TapUpgrade(p);
   EXPECT_EQ(p.button->upgradeLevel, 0);
   EXPECT_EQ(coins->GetResource(), 49);
   EXPECT_EQ(heard, 0);
@@ -230,8 +254,8 @@ TEST_F(CaptainUpgradesTest, LevelsSurviveARelaunchWithTheSameStore) {
   BuildCounter(200);
   Panel p = BuildPanel(UpgradeType::MoveSpeed, {50, 80, 120});
   Settle();
-  p.press->onClick.Raise();
-  p.press->onClick.Raise();
+  TapUpgrade(p);
+  TapUpgrade(p);
   ASSERT_EQ(p.button->upgradeLevel, 2);
   Destroy(&p.area->gameObject());
   Destroy(&coins->transform().parent()->gameObject());
@@ -262,18 +286,21 @@ class RewardedLevelTest : public CaptainUpgradesTest, public ::testing::WithPara
 
 TEST_P(RewardedLevelTest, OnlyAWatchedAdvertisementGrantsAFreeLevel) {
   const RewardCase c = GetParam();
+  GameObject::Create("Ads")->AddComponent<AdsManager>()->Initialize(nullptr);
+  services->Config().rewardedResult = c.result;
   BuildCounter(0);
-  Panel p = BuildPanel(UpgradeType::Income, {50, 80});
+  Panel p = BuildPanel<RewardedButton>(UpgradeType::Income, {50, 80});
   std::vector<Result> relayed;
   p.rewarded->RewardedResultEvent.Add(p.rewarded, [&relayed](Result r) { relayed.push_back(r); });
   Settle();
-  p.rewarded->button->onClick.Raise();
-  ASSERT_EQ(Ads(p).requests.size(), 1u);
+  TapRewarded(p);
+  ASSERT_EQ(CallsOf("ads", "show_rewarded").size(), 1u);
   const auto taps = NamedEvents("publisher", "event", "rw_ad_tapped");
   ASSERT_EQ(taps.size(), 1u);
   EXPECT_EQ(taps[0].params["level"], 1) << "the day";
+  EXPECT_TRUE(relayed.empty()) << "the advertisement is still playing";
 
-  Ads(p).requests[0](c.result);
+  engine.Run(4, kDt);  // the ad stand-in opens, plays and answers as configured
   EXPECT_EQ(relayed, (std::vector<Result>{c.result}));
   EXPECT_EQ(p.button->upgradeLevel, c.levelAfter);
   EXPECT_EQ(engine::Prefs::GetInt("n_Incomelevel", 0), c.levelAfter);
@@ -291,22 +318,22 @@ TEST_F(CaptainUpgradesTest, EachTapIsAnsweredOnceEvenWhenTheAdServiceAnswersTwic
   int relayed = 0;
   p.rewarded->RewardedResultEvent.Add(p.rewarded, [&relayed](Result) { ++relayed; });
   Settle();
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
   Ads(p).requests[0](Result::Finished);
   Ads(p).requests[0](Result::Finished);
   EXPECT_EQ(relayed, 1);
   EXPECT_EQ(p.button->upgradeLevel, 1);
 
   // A skipped first answer uses the tap up too: a late "finished" grants nothing.
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
   Ads(p).requests[1](Result::Skipped);
   Ads(p).requests[1](Result::Finished);
   EXPECT_EQ(relayed, 2);
   EXPECT_EQ(p.button->upgradeLevel, 1);
 
   // Two taps are two answers.
-  p.rewarded->OnTapButton();
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
+  TapRewarded(p);
   Ads(p).requests[3](Result::Finished);
   Ads(p).requests[2](Result::Finished);
   EXPECT_EQ(relayed, 4);
@@ -317,7 +344,7 @@ TEST_F(CaptainUpgradesTest, AnAnswerAfterTheButtonIsGoneCallsNothing) {
   BuildCounter(0);
   Panel p = BuildPanel(UpgradeType::Income, {50});
   Settle();
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
   std::vector<TestRewardedButton::RewardedCallback> pending = Ads(p).requests;
   ASSERT_EQ(pending.size(), 1u);
   Destroy(&p.area->gameObject());
@@ -330,8 +357,8 @@ TEST_F(CaptainUpgradesTest, AnAnswerThatComesAfterTheTopLevelGrantsNothingMore) 
   BuildCounter(50);
   Panel p = BuildPanel(UpgradeType::Income, {50});
   Settle();
-  p.rewarded->OnTapButton();
-  p.press->onClick.Raise();
+  TapRewarded(p);
+  TapUpgrade(p);
   ASSERT_EQ(p.button->upgradeLevel, 1);
   Ads(p).requests[0](Result::Finished);
   EXPECT_EQ(p.button->upgradeLevel, 1);
@@ -349,7 +376,7 @@ TEST_F(CaptainUpgradesTest, ALockedButtonStaysLockedAndAsksForNoAdvertisement) {
   EXPECT_EQ(image->sprite, "max");
   EXPECT_TRUE(p.rewarded->isLocked);
   EXPECT_TRUE(p.rewarded->gameObject().activeSelf());
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
   EXPECT_TRUE(Ads(p).requests.empty());
   EXPECT_EQ(UpgradedEvents("rw_ad_tapped"), 0);
 }
@@ -360,7 +387,7 @@ TEST_F(CaptainUpgradesTest, WithoutAnAdManagerTheAdvertisementFailsAndGrantsNoth
   std::vector<Result> relayed;
   p.rewarded->RewardedResultEvent.Add(p.rewarded, [&relayed](Result r) { relayed.push_back(r); });
   Settle();
-  p.rewarded->OnTapButton();
+  TapRewarded(p);
   EXPECT_EQ(relayed, (std::vector<Result>{Result::Failed}));
   EXPECT_EQ(p.button->upgradeLevel, 0);
 }
@@ -386,7 +413,8 @@ class CaptainValuesTest : public CaptainUpgradesTest {
     GameObject* go = GameObject::Create("Upgrades");
     go->SetActive(false);
     go->AddComponent<UpgradeManager>();
-    for (UpgradeType type : types) panels.push_back(BuildPanel(type, {10, 10, 10, 10}, &go->transform()));
+    for (UpgradeType type : types)
+      panels.push_back(BuildPanel<RewardedButton>(type, {10, 10, 10, 10}, &go->transform()));
     go->SetActive(true);
   }
 
@@ -473,18 +501,22 @@ INSTANTIATE_TEST_SUITE_P(Levels, CapacityTest,
                                            CapacityCase{3, 8}));
 
 TEST_F(CaptainValuesTest, ALevelBoughtLaterIsAppliedAtOnce) {
+  GameObject::Create("Ads")->AddComponent<AdsManager>()->Initialize(nullptr);
   BuildAll(0, 0, 0);
   engine.RunFor(1.25, kDt);
   ASSERT_EQ(controller->fishAmount, 1);
-  PanelOf(UpgradeType::Income).press->onClick.Raise();
+  TapUpgrade(PanelOf(UpgradeType::Income));
   EXPECT_EQ(controller->fishAmount, 2);
   EXPECT_EQ(controller->mealAmount, 4);
   EXPECT_EQ(controller->barrelAmount, 6);
-  PanelOf(UpgradeType::MoveSpeed).button->OnRewardedButtonPressed(Result::Finished);
+  services->Config().rewardedResult = Result::Finished;
+  TapRewarded(PanelOf(UpgradeType::MoveSpeed));
+  engine.Run(4, kDt);  // the ad stand-in opens, plays and answers
+  ASSERT_EQ(CallsOf("ads", "show_rewarded").size(), 1u);
   EXPECT_FLOAT_EQ(mover->movementSpeed, 6.0f);
-  PanelOf(UpgradeType::Capacity).press->onClick.Raise();
+  TapUpgrade(PanelOf(UpgradeType::Capacity));
   EXPECT_EQ(stack->elementLimit, 4) << "level 1 as level 0";
-  PanelOf(UpgradeType::Capacity).press->onClick.Raise();
+  TapUpgrade(PanelOf(UpgradeType::Capacity));
   EXPECT_EQ(stack->elementLimit, 6);
 }
 
@@ -510,7 +542,7 @@ TEST_F(CaptainValuesTest, AMissingButtonCountsAsLevelZeroAndAShortTableKeepsItsL
 
   controller->SetUpgrades();
   engine.RunFor(1.25, kDt);
-  PanelOf(UpgradeType::Income).press->onClick.Raise();
+  TapUpgrade(PanelOf(UpgradeType::Income));
   EXPECT_EQ(controller->fishAmount, 2);
   EXPECT_EQ(cap.Count("fishes"), 1) << "warned once";
   EXPECT_EQ(cap.Count("meals"), 1);

@@ -27,6 +27,7 @@
 #include "game/input/InputManager.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
+#include "game/ship/ShipController.h"
 #include "game/ship/WorldTransformExtensions.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "tests/game/ShipSceneFixture.h"
@@ -413,6 +414,52 @@ TEST_F(CollectibleTest, ACollectibleDestroyedByItsOwnerOrTwiceOverGoesQuietly) {
   EXPECT_FALSE(secondObject);
   EXPECT_EQ(doubloons->GetResource(), 12);
   EXPECT_EQ(log.Count("rror"), 0);
+}
+
+// A coin the content names is a one-time find: its flag goes to the store with its doubloons, and a
+// coin already found is gone when it is built again. A name needs a ship to hang the key on.
+TEST_F(CollectibleTest, ANamedCoinAboardIsFoundOnceAndItsFlagIsStoredWithItsDoubloons) {
+  GameObject* ship = GameObject::Create("Sloop");
+  ship->AddComponent<ShipController>()->shipType = ShipType::Sloop;
+  // Built inactive, so the name is there when it wakes.
+  auto named = [&](const std::string& name, Transform* parent) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->SetActive(false);
+    auto* sphere = go->AddComponent<SphereCollider>();
+    sphere->isTrigger = true;
+    sphere->radius = 0.5f;
+    auto* coin = go->AddComponent<DoubloonController>();
+    coin->amount = 5;
+    coin->saveName = name;
+    return coin;
+  };
+  DoubloonController* coin = named("DeckCoin", &ship->transform());
+  coin->gameObject().SetActive(true);
+  EXPECT_EQ(coin->FoundKey(), "Sloop_DeckCoin_collected");
+  engine.Step(kDt);
+  const int saves = store.SaveCount();
+  Walk({0, 0, 0});
+  EXPECT_EQ(doubloons->GetResource(), 5);
+  EXPECT_EQ(store.GetInt("Sloop_DeckCoin_collected", 0), 1);
+  EXPECT_EQ(store.GetInt("n_Doubloon_count", -1), 5) << "written at once, in the same save";
+  EXPECT_EQ(store.SaveCount(), saves + 1);
+  engine.RunFor(1.5, kDt);
+
+  Ref<GameObject> again(&named("DeckCoin", &ship->transform())->gameObject());
+  again->SetActive(true);
+  EXPECT_FALSE(again->activeSelf()) << "found before: not there";
+  EXPECT_TRUE(again->GetComponent<DoubloonController>()->isCollected);
+  engine.Step(kDt);
+  EXPECT_FALSE(again);
+  Walk({0, 0, -20});
+  Walk({0, 0, 0});
+  EXPECT_EQ(doubloons->GetResource(), 5);
+
+  LogCapture log;
+  DoubloonController* loose = named("Loose", nullptr);
+  loose->gameObject().SetActive(true);
+  EXPECT_EQ(log.Count("Loose"), 1) << "a name without a ship";
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 // --- The lookout's floating goods ---

@@ -11,11 +11,11 @@
 #include "engine/data/Asset.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/ui/EventSystem.h"
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameStarter.h"
 #include "game/util/PoolingManager.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -67,14 +67,10 @@ TEST_F(ContentTest, TheSplashLeadsToTheStageWhichWaitsForTheFirstTouch) {
   int started = 0;
   GameManager::instance->LevelStartedEvent.Add([&] { ++started; });
 
-  auto& events = engine.Module<ui::EventSystem>();
-  events.PointerDown({270, 480}, 0);
-  events.PointerUp({270, 480}, 0);
-  engine.Step(kDt);
+  testtouch::Finger finger(engine, kDt);
+  finger.Tap({270, 480});
   EXPECT_TRUE(GameManager::instance->isLevelActive);
-  events.PointerDown({100, 100}, 0);  // a second touch does not start the session again
-  events.PointerUp({100, 100}, 0);
-  engine.Step(kDt);
+  finger.Tap({100, 100});  // a second touch does not start the session again
   EXPECT_EQ(started, 1);
   EXPECT_EQ(NamedEvents("event_analytics", "log_event", "session_start").size(), 1u);
 }

@@ -15,6 +15,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/activities/CookingController.h"
@@ -24,6 +26,7 @@
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
 #include "game/input/InputManager.h"
+#include "game/input/TouchSurface.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
@@ -31,6 +34,7 @@
 #include "game/player/PlayerUnit.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/upgrades/CaptainUpgradeController.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/TestPrompts.h"
 
@@ -82,6 +86,7 @@ class FishingCookingTest : public gametest::GameFixture {
   FishingCookingTest() {
     engine.time().fixedDeltaTime = 1.0f / 64.0f;
     input = GameObject::Create("Input")->AddComponent<InputManager>();
+    BuildTouchSurface();
     ship = GameObject::Create("PlayerShip")->AddComponent<PlayerShipManager>();
     GameObject* resources = GameObject::Create("Resources");
     resources->SetActive(false);
@@ -94,6 +99,16 @@ class FishingCookingTest : public gametest::GameFixture {
     upgrades->mealAmount = kMealAmount;
     prompts = gametest::BuildPrompts({Kind::Fishing, Kind::Cooking});
     BuildCaptain();
+  }
+
+  // The full-screen surface a touch of the screen lands on where no prompt is, below the prompts.
+  static void BuildTouchSurface() {
+    GameObject* canvas = GameObject::Create("TouchCanvas");
+    canvas->AddComponent<ui::Canvas>()->sortingOrder = -10;
+    GameObject* surface = GameObject::Create("TouchSurface", &canvas->transform());
+    surface->AddComponent<ui::RectTransform>()->Stretch();
+    surface->AddComponent<ui::Image>()->color = Color::Clear();
+    surface->AddComponent<TouchSurface>();
   }
 
   // A kinematic captain away from every spot, with the handler that parks him and his rod.
@@ -160,14 +175,17 @@ class FishingCookingTest : public gametest::GameFixture {
     for (int i = 0; i < 4 && s.signaller->IsPlayerInside(); ++i) engine.Step(kDt);
     ASSERT_FALSE(s.signaller->IsPlayerInside());
   }
-  // In, and a tap on the prompt the spot shows.
+  // In, and a tap on the prompt the spot shows once it has faded in. The bout starts as the finger
+  // lifts, and that frame is already the bout's first.
   void StartBout(const Spot& s) {
     WalkIn(s);
     ASSERT_EQ(Prompt(s.kind).lender(), s.base);
-    Prompt(s.kind).OnTap();
+    ASSERT_TRUE(finger.TapWhenPressable(Button(s.kind)));
     ASSERT_TRUE(s.Busy());
   }
-  void Touch() { input->TouchStartEvent.Raise(InputManager::TouchData{}); }
+  const GameObject& Button(Kind kind) { return Prompt(kind).button->gameObject(); }
+  // A tap on the screen's corner, away from the prompts.
+  void Touch() { finger.Tap({40, 40}); }
   void Frames(int n) { engine.Run(n, kDt); }
 
   InputManager* input = nullptr;
@@ -180,6 +198,7 @@ class FishingCookingTest : public gametest::GameFixture {
   PlayerInteractionHandler* handler = nullptr;
   GameObject* handRod = nullptr;
   ParticleSystem* fire = nullptr;
+  testtouch::Finger finger{engine, kDt};
 };
 
 // ---------------------------------------------------------------- fishing
@@ -196,7 +215,7 @@ TEST_F(FishingCookingTest, FishingPaysTheIncomeAmountEveryPeriodForAsLongAsTheCa
   EXPECT_EQ(animator->calls, (std::vector<std::string>{"Fishing"}));
   EXPECT_EQ(cap.Count("Catching Fish..."), 1);
 
-  Frames(127);
+  Frames(126);
   EXPECT_EQ(goods->GetResource(), 0);
   Frames(1);
   EXPECT_EQ(goods->GetResource(), kFishAmount) << "at 2 s";
@@ -232,7 +251,7 @@ TEST_P(SpotBoutTest, ABoutCutAfterTwoAndAHalfPeriodsAndStartedAgain) {
   const BoutCase c = GetParam();
   Spot s = BuildSpot(c.kind, 2, {5, 0, 0});
   StartBout(s);
-  Frames(320);
+  Frames(319);
   EXPECT_EQ(goods->GetResource(), 2 * c.amount);
   Touch();
   EXPECT_FALSE(s.Busy());
@@ -242,7 +261,7 @@ TEST_P(SpotBoutTest, ABoutCutAfterTwoAndAHalfPeriodsAndStartedAgain) {
 
   WalkOut(s);
   StartBout(s);
-  Frames(c.framesToFirstPayOfSecondBout - 1);
+  Frames(c.framesToFirstPayOfSecondBout - 2);
   EXPECT_EQ(goods->GetResource(), 2 * c.amount);
   Frames(1);
   EXPECT_EQ(goods->GetResource(), 3 * c.amount);
@@ -256,7 +275,7 @@ TEST_P(SpotBoutTest, TheLastFrameBeforeTheShipsStopStillCounts) {
   const BoutCase c = GetParam();
   Spot s = BuildSpot(c.kind, 2, {5, 0, 0});
   StartBout(s);
-  Frames(127);
+  Frames(126);
   EXPECT_EQ(goods->GetResource(), 0);
   ship->SetState(State::IdleAtHarbor);
   Frames(1);
@@ -279,9 +298,10 @@ TEST_P(SpotBoutTest, NoPromptAndNoTapWhileTheShipIsNotSailing) {
   WalkIn(s);
   ASSERT_TRUE(Prompt(c.kind).isShown);
   EXPECT_TRUE(Prompt(c.kind).IsActionAllowed());
+  ASSERT_TRUE(finger.StepUntilPressable(Button(c.kind)));
   ship->SetState(State::Plundering);
   EXPECT_FALSE(Prompt(c.kind).IsActionAllowed());
-  Prompt(c.kind).OnTap();
+  ASSERT_TRUE(finger.TapCentreOf(Button(c.kind)));
   EXPECT_FALSE(s.Busy());
   Frames(256);
   EXPECT_EQ(goods->GetResource(), 0);
@@ -292,10 +312,14 @@ TEST_P(SpotBoutTest, APromptLentByASpotThatIsGoneCallsNothing) {
   Spot s = BuildSpot(c.kind, 2, {5, 0, 0});
   WalkIn(s);
   ASSERT_TRUE(Prompt(c.kind).isShown);
+  // The finger goes down on the shown prompt; the spot goes before it lifts.
+  Vec2 at{0, 0};
+  ASSERT_TRUE(finger.StepUntilPressable(Button(c.kind)));
+  ASSERT_TRUE(testtouch::Finger::Pressable(Button(c.kind), &at));
+  finger.Down(at);
   Destroy(&s.base->gameObject());
-  Frames(1);
+  finger.Up(at);
   EXPECT_FALSE(Prompt(c.kind).IsActionAllowed());
-  Prompt(c.kind).OnTap();
   EXPECT_FALSE(handler->fishing || handler->Cooking);
   EXPECT_TRUE(animator->calls.empty());
 }
@@ -335,8 +359,10 @@ TEST_F(FishingCookingTest, TheStovePaysOnlyWhileTheCaptainStaysAtItAndItsFireBur
   EXPECT_EQ(cap.Count("Cooking..."), 1);
   EXPECT_FALSE(Prompt(Kind::Cooking).isShown);
 
-  Frames(64);
-  EXPECT_EQ(goods->GetResource(), kMealAmount);
+  Frames(62);
+  EXPECT_EQ(goods->GetResource(), 0);
+  Frames(1);
+  EXPECT_EQ(goods->GetResource(), kMealAmount) << "at 1 s";
   WalkOut(s);
   EXPECT_FALSE(s.cooking->isOccuiped);
   EXPECT_TRUE(s.cooking->cooking) << "leaving is not a cancel";

@@ -74,7 +74,7 @@ TEST_F(HarborEconomyTest, ABoughtFishingSpotPaysGoodsWhileTheShipSails) {
   PlaceCaptain(spot->transform().position());
   engine.RunFor(1.0, kDt);
   ASSERT_TRUE(Prompt(Kind::Fishing).isShown);
-  Prompt(Kind::Fishing).OnTap();
+  TapPrompt(Kind::Fishing);
   const int before = Count(Resource::TradeGoods);
   engine.RunFor(3 * spot->fishingRate + 1.0, kDt);  // three catches, their icons landed
   ASSERT_EQ(state(), State::Voyaging) << "the first leg is longer than this";
@@ -107,10 +107,10 @@ TEST_F(HarborEconomyTest, AnIslandsCoinsAndTreasureLandOnTheCounter) {
   PlaceCaptain(cross->transform().position());
   engine.RunFor(0.5, kDt);
   ASSERT_TRUE(Prompt(Kind::Dig).isShown);
-  Prompt(Kind::Dig).OnTap();
+  TapPrompt(Kind::Dig);
   engine.RunFor(TreasureCrossController::kDigSeconds + TreasureCrossController::kChestRiseSeconds + 0.5, kDt);
   ASSERT_TRUE(cross->chestSpawned);
-  cross->regularClaimButton->onClick.Raise();
+  Tap(cross->regularClaimButton->gameObject());
   engine.RunFor(4.0, kDt);
   EXPECT_TRUE(cross->treasureTaken);
   EXPECT_EQ(Count(Resource::Doubloon), coins + 125) << "the day-1 claim, every coin landed";
@@ -122,11 +122,11 @@ TEST_F(HarborEconomyTest, TheStallSellsTenGoodsForTwentyDoubloonsWhenEnoughAreHe
   ASSERT_TRUE(StepUntilMoored());
   auto* stall = HarborManager::instance->transform().Find("TradeArea")->gameObject().GetComponent<TradeAreaController>();
   ASSERT_TRUE(stall->button->interactable);
-  stall->button->onClick.Raise();
-  stall->button->onClick.Raise();
+  Tap(stall->button->gameObject());
+  Tap(stall->button->gameObject());
   EXPECT_EQ(Count(Resource::TradeGoods), 5);
   EXPECT_FALSE(stall->button->interactable) << "five goods do not make a trade";
-  stall->button->onClick.Raise();
+  Tap(stall->button->gameObject());
   engine.RunFor(2.0, kDt);
   EXPECT_EQ(Count(Resource::TradeGoods), 5);
   EXPECT_EQ(Count(Resource::Doubloon), 40);

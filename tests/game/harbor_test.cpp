@@ -6,6 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
@@ -17,7 +20,9 @@
 #include "game/ship/SailAreaController.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "tests/common/Touch.h"
 #include "tests/game/ShipSceneFixture.h"
+#include "tests/game/TestPrompts.h"
 
 using namespace engine;
 using game::ShipType;
@@ -49,7 +54,8 @@ class RecordingSailArea : public game::SailAreaController {
 
 class HarborTest : public ShipSceneFixture {
  protected:
-  // The ship and the harbor 30 units ahead; the pad on the deck, its trigger a 2 × 2 box.
+  // The ship and the harbor 30 units ahead; the pad on the deck, its trigger a 2 × 2 box, and its
+  // sail button on the screen's canvas.
   void BuildScene(ShipType type, const std::vector<ShipType>& bridgeTypes) {
     BuildShip({type});
     BuildHarbor({6, 0, 30}, bridgeTypes);
@@ -60,7 +66,14 @@ class HarborTest : public ShipSceneFixture {
     triggerGo->transform().SetLocalScale({2, 1, 2});
     padTrigger = triggerGo->AddComponent<BoxCollider>();
     padTrigger->isTrigger = true;
-    button = GameObject::Create("SailButton", &padGo->transform())->AddComponent<ui::Button>();
+    GameObject* screen = GameObject::Create("Canvas");
+    screen->AddComponent<ui::Canvas>();
+    GameObject* buttonGo = GameObject::Create("SailButton", &screen->transform());
+    auto* box = buttonGo->AddComponent<ui::RectTransform>();
+    box->anchoredPosition = {0, -600};
+    box->sizeDelta = {420, 160};
+    buttonGo->AddComponent<ui::Image>();
+    button = buttonGo->AddComponent<ui::Button>();
     pad = padGo->AddComponent<RecordingSailArea>();
     pad->sailButton = button;
     pad->trigger = padTrigger;
@@ -83,11 +96,13 @@ class HarborTest : public ShipSceneFixture {
   }
 
   Vec3 PadCentre() const { return padTrigger->transform().position(); }
+  void TapSail() { ASSERT_TRUE(finger.TapElement(button->gameObject())); }
 
   RecordingSailArea* pad = nullptr;
   BoxCollider* padTrigger = nullptr;
   ui::Button* button = nullptr;
   game::PlayerController* captain = nullptr;
+  testtouch::Finger finger{engine, kDt};
 };
 
 TEST_F(HarborTest, ArrivalPutsOutOnlyTheBridgesOfTheMooredShipsType) {
@@ -172,7 +187,7 @@ TEST_F(HarborTest, BoardingWaitsForTheCaptainThenTheCrewBeforeLeaving) {
   events.clear();
   pad->calls.clear();
 
-  pad->Sail();
+  TapSail();
   EXPECT_FALSE(button->interactable);
   EXPECT_EQ(pad->calls, (std::vector<std::string>{"entry off", "crew boarding", "crew image on"}));
   engine.RunFor(1.0, kDt);
@@ -210,7 +225,7 @@ TEST_P(HarborInterstitialTest, SailingAsksForAnInterstitialOnlyAfterTheFirstVoya
   Prefs::SetInt("vm_voyageIndex", GetParam().storedVoyageIndex);
   BuildScene(ShipType::Sloop, {ShipType::Sloop});
   ASSERT_GT(StepUntilEvent("HarborEntered", 2000), 0);
-  pad->Sail();
+  TapSail();
   EXPECT_EQ(CallsOf("ads", "show_interstitial").size(), GetParam().interstitials);
 }
 
@@ -227,7 +242,7 @@ TEST_F(HarborTest, APlunderStopOffersTheButtonOnlyOnceTheShipHasStopped) {
   ASSERT_EQ(StepUntilEvent("PlunderEntered", 200), 97);
   EXPECT_TRUE(button->interactable);
   events.clear();
-  pad->Sail();
+  TapSail();
   EXPECT_EQ(events, (std::vector<std::string>{"VoyageAreaLeft", "PlunderLeft"}));
   EXPECT_EQ(ship->movementState, State::Voyaging);
 }
@@ -242,7 +257,7 @@ TEST_F(HarborTest, AfterAWonBattleTheButtonSailsOnAtOnce) {
   pad->victoryDone.Raise();
   EXPECT_TRUE(button->interactable);
   events.clear();
-  pad->Sail();
+  TapSail();
   EXPECT_EQ(events, (std::vector<std::string>{"VoyageAreaLeft", "ShipBattleLeft"}));
   EXPECT_EQ(ship->movementState, State::Voyaging);
   EXPECT_FALSE(button->interactable);
@@ -292,13 +307,8 @@ class HarborHelmTest : public HarborTest {
  protected:
   void BuildHelmScene() {
     voyages = GameObject::Create("Voyages")->AddComponent<game::VoyageManager>();
-    GameObject* prompts = GameObject::Create("Prompts");
-    prompts->SetActive(false);
-    prompts->AddComponent<game::InteractionCanvasManager>();
-    GameObject* promptGo = GameObject::Create("HelmPrompt", &prompts->transform());
-    prompt = promptGo->AddComponent<game::InteractionCanvasController>();
-    prompt->interactionType = game::InteractionCanvasManager::InteractionType::Helm;
-    prompts->SetActive(true);
+    prompt = BuildPrompts({game::InteractionCanvasManager::InteractionType::Helm})
+                 ->GetInteraction(game::InteractionCanvasManager::InteractionType::Helm);
 
     BuildShip({ShipType::Sloop});
     RecordShipEvents();
@@ -341,7 +351,7 @@ TEST_F(HarborHelmTest, SteeringBoostsTheVoyageUntilTheShipStopsThenTheBoostRetur
   ASSERT_EQ(prompt->lender(), helm);
 
   LogCapture cap;
-  prompt->OnTap();
+  ASSERT_TRUE(finger.TapWhenPressable(prompt->button->gameObject()));
   EXPECT_TRUE(helm->holding);
   EXPECT_EQ(helm->walkedTo, use);
   EXPECT_EQ(voyages->boost, 2);

@@ -43,6 +43,7 @@
 #include "game/ship/ShipController.h"
 #include "game/ui/BirdViewingHandController.h"
 #include "game/upgrades/CaptainUpgradeController.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/TestPrompts.h"
 #include "tests/game/StageFixture.h"
@@ -206,8 +207,11 @@ class LookoutTest : public gametest::GameFixture {
   void Climb() {
     EnterNestArea();
     ASSERT_TRUE(Offered(Kind::Viewing));
-    Prompt(Kind::Viewing).OnTap();
+    TapPrompt(Kind::Viewing);
   }
+  // A tap on the prompt's button once it has faded in.
+  void TapPrompt(Kind kind) { ASSERT_TRUE(finger.TapWhenPressable(Button(kind))); }
+  static const GameObject& Button(Kind kind) { return Prompt(kind).button->gameObject(); }
   void RunFor(double seconds) { engine.RunFor(seconds, kDt); }
   Vec3 CaptainAt() const { return handler->transform().position(); }
   int Shown() const {
@@ -234,6 +238,7 @@ class LookoutTest : public gametest::GameFixture {
   ViewPointController* view = nullptr;
   BirdViewingHandController* hands = nullptr;
   std::vector<ui::RectTransform*> handRects;
+  testtouch::Finger finger{engine, kDt};
 };
 
 // ---------------------------------------------------------------- the prompt
@@ -256,7 +261,10 @@ TEST_P(LookoutPromptTest, TheClimbIsOfferedOnlyWhileSailingAndWalkingFreely) {
   agent->SetEnabled(c.agentEnabled);
   EnterNestArea();
   EXPECT_EQ(Offered(Kind::Viewing), c.offered);
-  Prompt(Kind::Viewing).OnTap();
+  // Where the prompt's button is, once it would have faded in.
+  const bool pressable = finger.StepUntilPressable(Button(Kind::Viewing), 0.5);
+  EXPECT_TRUE(pressable || !c.offered) << "an offered climb can be pressed";
+  ASSERT_TRUE(finger.TapCentreOf(Button(Kind::Viewing)));
   EXPECT_EQ(handler->BirdViewing, c.offered) << "a tap climbs exactly when it is offered";
 }
 
@@ -270,9 +278,10 @@ INSTANTIATE_TEST_SUITE_P(Lookout, LookoutPromptTest,
 TEST_F(LookoutTest, AShownClimbIsRefusedOnceTheShipStopsAndHiddenWhenHeWalksOff) {
   EnterNestArea();
   ASSERT_TRUE(Offered(Kind::Viewing));
+  ASSERT_TRUE(finger.StepUntilPressable(Button(Kind::Viewing)));
   ship->movementState = State::Plundering;
   EXPECT_FALSE(Prompt(Kind::Viewing).IsActionAllowed());
-  Prompt(Kind::Viewing).OnTap();
+  ASSERT_TRUE(finger.TapElement(Button(Kind::Viewing))) << "still shown, only refused";
   EXPECT_FALSE(handler->BirdViewing);
   ship->movementState = State::Voyaging;
   Place({0, 0, -20});
@@ -299,7 +308,7 @@ TEST_F(LookoutTest, TheClimbHandsOverTheLookoutCameraStartsTheCargoAndOffersTheW
   // He entered the view point's area on the way up; the way down shows two seconds after that.
   for (int i = 0; i < 3 * 64 && !Prompt(Kind::Landing).isShown; ++i) engine.Step(kDt);
   ASSERT_TRUE(Offered(Kind::Landing));
-  Prompt(Kind::Landing).OnTap();
+  TapPrompt(Kind::Landing);
   EXPECT_FALSE(handler->BirdViewing);
   EXPECT_EQ(nestCam->priority, 0);
   EXPECT_FALSE(spawner->IsSpawning());
@@ -338,7 +347,7 @@ TEST_F(LookoutTest, TheWayDownShowsExactlyTwoSecondsAfterHeEntersTheViewPointAre
   Place(viewGo->transform().position());
   RunFor(1.0);
   ASSERT_TRUE(Offered(Kind::Landing));
-  Prompt(Kind::Landing).OnTap();
+  TapPrompt(Kind::Landing);
   ASSERT_FALSE(handler->BirdViewing);
   RunFor(1.5);
   EXPECT_FALSE(Prompt(Kind::Landing).isShown) << "nothing to climb down from";
@@ -420,10 +429,14 @@ INSTANTIATE_TEST_SUITE_P(Lookout, LookoutGoneTest,
 TEST_F(LookoutTest, PromptsLentByASpotThatIsGoneNeverCallIt) {
   EnterNestArea();
   ASSERT_TRUE(Offered(Kind::Viewing));
+  // The finger goes down on the shown prompt and lifts in the frame the nest is torn down.
+  Vec2 at{0, 0};
+  ASSERT_TRUE(finger.StepUntilPressable(Button(Kind::Viewing)));
+  ASSERT_TRUE(testtouch::Finger::Pressable(Button(Kind::Viewing), &at));
+  finger.Down(at);
   Destroy(nestGo);
-  engine.Step(kDt);
+  finger.Up(at);
   EXPECT_FALSE(Prompt(Kind::Viewing).isShown);
-  Prompt(Kind::Viewing).OnTap();
   EXPECT_FALSE(handler->BirdViewing);
 
   // The view point on its own, lent the way down, then gone: its prompt neither acts nor lingers.
@@ -438,12 +451,15 @@ TEST_F(LookoutTest, PromptsLentByASpotThatIsGoneNeverCallIt) {
   lone->StartRoutine(lone->ActivateInteraction());
   RunFor(2.0 + kDt);
   ASSERT_TRUE(Offered(Kind::Landing));
+  ASSERT_TRUE(finger.StepUntilPressable(Button(Kind::Landing)));
+  ASSERT_TRUE(testtouch::Finger::Pressable(Button(Kind::Landing), &at));
   LogCapture log;
+  finger.Down(at);
   Destroy(spot);
-  engine.Step(kDt);
+  finger.Up(at);
   EXPECT_EQ(log.Count(ViewPointController::kDescentLog), 1) << "the captain it held is brought down once";
   EXPECT_FALSE(Prompt(Kind::Landing).isShown);
-  Prompt(Kind::Landing).OnTap();
+  ASSERT_TRUE(finger.TapCentreOf(Button(Kind::Landing)));
   EXPECT_EQ(log.Count(ViewPointController::kDescentLog), 1);
 }
 
@@ -454,9 +470,10 @@ TEST_F(LookoutTest, TheRopeFollowsTheHandForTheTravelTimeThenHangsAtRest) {
   EXPECT_LT(Gap(line->GetWorldPosition(1), rope->endPos->position()), 1e-4f);
   Climb();
   ASSERT_TRUE(rope->RopeInUse);
-  // The rope reads the hand in Update, before the frame's climb tween moves it.
+  // The rope reads the hand in Update, before the frame's climb tween moves it. The climb starts as
+  // the finger lifts, so that frame has followed the hand once already.
   const int follows = static_cast<int>(std::lround(kSlideSeconds * 64));
-  for (int i = 0; i < follows; ++i) {
+  for (int i = 1; i < follows; ++i) {
     const Vec3 handBefore = hand->position();
     engine.Step(kDt);
     ASSERT_LT(Gap(line->GetWorldPosition(1), handBefore), 1e-4f) << "frame " << i;
@@ -528,7 +545,7 @@ TEST_F(LookoutTest, TheFirstLookoutShowsTheHandsThreeSecondsAfterTheClimbUntilGo
 
   // The way down hides them and stops the count.
   ASSERT_TRUE(Offered(Kind::Landing));
-  Prompt(Kind::Landing).OnTap();
+  TapPrompt(Kind::Landing);
   RunFor(kTouchDuration * 2);
   EXPECT_EQ(Shown(), 0);
   EXPECT_FALSE(hands->isActive);
@@ -573,7 +590,7 @@ TEST_F(LookoutTest, UntilTheFirstCatchEveryClimbShowsTheTutorialHandsAndTheFlagI
   // Down by the prompt without a catch: the next climb still shows the tutorial.
   RunFor(1.0);
   ASSERT_TRUE(Offered(Kind::Landing));
-  Prompt(Kind::Landing).OnTap();
+  TapPrompt(Kind::Landing);
   RunFor(1.0);
   EXPECT_EQ(Shown(), 0);
   Place({0, 0, -20});
@@ -630,7 +647,7 @@ TEST_F(LookoutStageTest, FromTheSloopsNestTheCargoIsSeenAndTappedAndTheIslandBri
   ASSERT_TRUE(Prompt(Kind::Viewing).isShown);
   ASSERT_TRUE(Prompt(Kind::Viewing).IsActionAllowed());
   PlayerInteractionHandler& handler = *PlayerInteractionHandler::instance;
-  Prompt(Kind::Viewing).OnTap();
+  ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::Viewing).button->gameObject()));
   ASSERT_TRUE(handler.BirdViewing);
 
   // Seated, with the lookout camera live and the cargo floating out there in view.

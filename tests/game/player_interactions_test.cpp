@@ -16,6 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/core/GameManager.h"
@@ -24,6 +25,7 @@
 #include "game/economy/StorageBallSource.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoystickManager.h"
+#include "game/input/TouchSurface.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/player/PlayerCollisionSignaller.h"
@@ -31,6 +33,7 @@
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/HelmController.h"
 #include "game/util/BramoUtilities.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/ShipSceneFixture.h"
 
@@ -127,6 +130,13 @@ class PlayerInteractionFixture : public gametest::GameFixture {
   void SetUp() override {
     BallRecorder::gone.clear();
     input = GameObject::Create("Input")->AddComponent<InputManager>();
+    // The full-screen surface a touch of the screen lands on.
+    GameObject* touchCanvas = GameObject::Create("TouchCanvas");
+    touchCanvas->AddComponent<ui::Canvas>()->sortingOrder = -10;
+    GameObject* surface = GameObject::Create("TouchSurface", &touchCanvas->transform());
+    surface->AddComponent<ui::RectTransform>()->Stretch();
+    surface->AddComponent<ui::Image>()->color = Color::Clear();
+    surface->AddComponent<TouchSurface>();
     GameObject* go = GameObject::Create("Captain");
     auto* body = go->AddComponent<Rigidbody>();
     body->isKinematic = true;
@@ -172,7 +182,8 @@ class PlayerInteractionFixture : public gametest::GameFixture {
     return go;
   }
 
-  void Touch() { input->TouchStartEvent.Raise(InputManager::TouchData{}); }
+  // A tap on the middle of the screen.
+  void Touch() { finger.Tap({270, 480}); }
 
   InputManager* input = nullptr;
   RecordingAnimator* animator = nullptr;
@@ -183,6 +194,7 @@ class PlayerInteractionFixture : public gametest::GameFixture {
   TestHandler* handler = nullptr;
   VirtualCamera* nestCam = nullptr;
   GameObject* ballPrefab = nullptr;
+  testtouch::Finger finger{engine, kDt};
 };
 
 using PlayerInteractionTest = PlayerInteractionFixture;

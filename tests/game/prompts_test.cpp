@@ -28,6 +28,7 @@
 #include "game/core/GameManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -128,11 +129,10 @@ class PromptTest : public gametest::GameFixture {
     EXPECT_TRUE(c.GetComponent<ui::RectTransform>()->LocalToScreen({0, 0}, screen));
     return screen;
   }
-  // A finger pressed and lifted over the prompt's button between two frames.
-  static void Tap(const InteractionCanvasController& c) {
-    const Vec2 at = ButtonCentre(c);
-    ui::EventSystem::Current().PointerDown(at, 0);
-    ui::EventSystem::Current().PointerUp(at, 0);
+  // A finger down on one frame and up on the next over the middle of the prompt's button, whatever
+  // the screen shows there.
+  void Tap(const InteractionCanvasController& c, double dt = kDt) {
+    testtouch::Finger(engine, dt).Tap(ButtonCentre(c));
   }
   static float Alpha(const InteractionCanvasController& c) { return c.canvas->alpha; }
 
@@ -140,6 +140,7 @@ class PromptTest : public gametest::GameFixture {
   GameManager* gameManager = nullptr;
   ui::Canvas* canvas = nullptr;
   InteractionCanvasManager* manager = nullptr;
+  testtouch::Finger finger{engine, kDt};  // for a press and a release with the test's doing between
 };
 
 // ---------------------------------------------------------------- content
@@ -208,14 +209,14 @@ TEST_P(PromptFadeTest, ButtonTakesTapsOnlyOnceThePromptHasFadedInPastTheThreshol
   EXPECT_LE(Alpha(fishing), InteractionCanvasController::kTouchableAlpha);
   EXPECT_FALSE(fishing.canvas->blocksRaycasts);
   EXPECT_TRUE(fishing.button->interactable) << "the status allows it; only the fade holds the tap back";
-  Tap(fishing);
-  EXPECT_EQ(spot->actions, 0) << "a tap during the fade-in goes through the prompt";
+  Tap(fishing, fade.dt);
+  EXPECT_EQ(spot->actions, 0) << "a press during the fade-in goes through the prompt";
   EXPECT_EQ(events.performed, 0);
 
   engine.Step(fade.dt);
   EXPECT_EQ(Alpha(fishing), 1.0f) << "snapped once within 0.01";
   EXPECT_TRUE(fishing.canvas->blocksRaycasts);
-  Tap(fishing);
+  Tap(fishing, fade.dt);
   EXPECT_EQ(spot->actions, 1);
   EXPECT_EQ(events.performed, 1);
 }
@@ -234,10 +235,12 @@ TEST_F(PromptTest, HiddenPromptFadesOutAndStopsTakingTapsAtOnce) {
   helm.Show(spot, &TestSpot::Act, &TestSpot::CanAct);
   engine.Run(20, kDt);
   ASSERT_TRUE(helm.canvas->blocksRaycasts);
+  const Vec2 at = ButtonCentre(helm);
+  finger.Down(at);
   helm.Hide();
   EXPECT_EQ(helm.interactionCallback, nullptr);
   EXPECT_EQ(helm.interactionStatus, nullptr);
-  Tap(helm);  // the group still takes the press this frame, but nothing is lent any more
+  finger.Up(at);  // the group still takes the release this frame, but nothing is lent any more
   EXPECT_EQ(spot->actions, 0);
   engine.Step(kDt);
   EXPECT_FALSE(helm.canvas->blocksRaycasts);
@@ -305,9 +308,12 @@ TEST_F(PromptTest, TapAsksTheSpotAgainAtTheMomentOfTheTap) {
   engine.Run(20, kDt);
   ASSERT_TRUE(shoot.button->interactable);
 
-  // The cannon stops being ready between the frame that enabled the button and the tap.
+  // The cannon stops being ready between the frame that enabled the button and the finger's lift.
+  const Vec2 at = ButtonCentre(shoot);
+  finger.Down(at);
+  ASSERT_TRUE(shoot.button->interactable);
   cannon->allowed = false;
-  Tap(shoot);
+  finger.Up(at);
   EXPECT_EQ(cannon->actions, 0);
   EXPECT_EQ(events.performed, 0);
   EXPECT_TRUE(shoot.isShown) << "a refused tap leaves the prompt lent";
@@ -336,7 +342,7 @@ TEST_F(PromptTest, ActionThatHidesThePromptStillRaisesPerformedAfterIt) {
   EXPECT_EQ(seat->actions, 1);
   EXPECT_EQ(order, (std::vector<std::string>{"hidden", "performed"}));
   EXPECT_FALSE(enter.isShown);
-  enter.OnTap();
+  Tap(enter);
   EXPECT_EQ(seat->actions, 1) << "a hidden prompt runs nothing";
 }
 
@@ -409,10 +415,12 @@ TEST_F(PromptTest, TapInTheFrameItsSpotIsDestroyedCallsNothing) {
       point, [&] { ++actions; }, [&] { return ++asks > 0; });
   engine.Run(20, kDt);
   ASSERT_TRUE(dive.canvas->blocksRaycasts);
+  const Vec2 at = ButtonCentre(dive);
+  finger.Down(at);
   const int asked = asks;
 
   Destroy(island);
-  Tap(dive);
+  finger.Up(at);  // the release comes in the frame the island is torn down
   EXPECT_EQ(actions, 0);
   EXPECT_EQ(asks, asked);
   EXPECT_EQ(events.performed, 0);
@@ -433,7 +441,8 @@ TEST_F(PromptTest, ShowWithoutALiveOwnerIsRefused) {
   EXPECT_FALSE(land.isShown);
   EXPECT_EQ(events.shown, 0);
   EXPECT_EQ(cap.Count("without a live owner"), 1);
-  land.OnTap();
+  engine.Run(20, kDt);
+  Tap(land);
   EXPECT_EQ(actions, 0);
 }
 
@@ -494,7 +503,7 @@ TEST_P(PromptFollowTest, PromptFloatsOverItsSpotAsTheMainCameraSeesItThisFrame) 
   follow->transform().SetRotation(Euler(35, 0, 0));
 
   InteractionCanvasController& fishing = Prompt(Type::Fishing);
-  TestSpot* spot = MakeSpot("FishingSpot", {2, 0.5f, 4});
+  TestSpot* spot = MakeSpot("FishingSpot", {-1, 0.5f, 4});
   fishing.Show(spot, &TestSpot::Act, &TestSpot::CanAct, &spot->transform());
 
   Vec2 previous{-1, -1};
@@ -548,11 +557,11 @@ TEST_F(PromptTest, FadingOutPromptStaysOverItsSpotAndAGoneSpotLeavesItWhereItWas
   Camera* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
   camera->transform().SetPositionAndRotation({0, 8, -10}, Euler(30, 0, 0));
   InteractionCanvasController& view = Prompt(Type::Viewing);
-  TestSpot* nest = MakeSpot("CrowsNest", {-2, 6, 3});
+  TestSpot* nest = MakeSpot("CrowsNest", {-2, 2, 3});
   view.Show(nest, &TestSpot::Act, &TestSpot::CanAct, &nest->transform());
   engine.Run(20, kDt);
   view.Hide();
-  nest->transform().SetPosition({-1, 6, 3});
+  nest->transform().SetPosition({-1, 2, 3});
   engine.Step(kDt);
   const Vec3 expected = camera->WorldToScreenPoint(nest->transform().position() + view.followOffset);
   EXPECT_NEAR(glm::length(PivotOnScreen(view) - Vec2(expected)), 0.0f, 0.05f);

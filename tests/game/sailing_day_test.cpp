@@ -126,7 +126,7 @@ TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsS
   PlaceCaptain(ship.Find(side > 0 ? "DiveStarboard" : "DivePort")->position());
   engine.RunFor(0.5, kDt);
   ASSERT_TRUE(Prompt(Kind::Dive).isShown);
-  Prompt(Kind::Dive).OnTap();
+  TapPrompt(Kind::Dive);
   engine.RunFor(1.5, kDt);
   EXPECT_TRUE(captain.onPlunder) << "he is in the water";
   EXPECT_NEAR(captain.transform().position().y, -0.6f, 0.1f);
@@ -136,7 +136,7 @@ TEST_F(SailingDayTest, AtAnIslandTheCaptainDivesInAndClimbsBackAboardAtTheShipsS
   PlaceCaptain(ship.Find(side > 0 ? "ClimbStarboard" : "ClimbPort")->position() + Vec3{0, 0, 2});
   engine.RunFor(0.5, kDt);
   ASSERT_TRUE(Prompt(Kind::Dive).isShown);
-  Prompt(Kind::Dive).OnTap();
+  TapPrompt(Kind::Dive);
   engine.RunFor(1.5, kDt);
   EXPECT_FALSE(captain.onPlunder);
   EXPECT_NEAR(captain.transform().position().y, 0.8f, 0.1f) << "back on the deck";

@@ -42,6 +42,7 @@
 #include "game/services/AdsManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/upgrades/RewardedButton.h"
+#include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -138,6 +139,7 @@ class EconomyFixture : public gametest::GameFixture {
   NavMeshAgent* agent = nullptr;
   PlayerUnit* unit = nullptr;
   StillCaptain* captain = nullptr;
+  testtouch::Finger finger{engine, kDt};
 
  private:
   int width_, height_;
@@ -160,7 +162,14 @@ class TradeAreaTest : public EconomyFixture {
     panel->AddComponent<ui::RectTransform>();
     doubloonLabel = GameObject::Create("Doubloons", &panel->transform())->AddComponent<ui::Text>();
     goodsLabel = GameObject::Create("Goods", &panel->transform())->AddComponent<ui::Text>();
-    GameObject* buttonGo = GameObject::Create("SellButton", &stall->transform());
+    // The stall's board: a screen canvas below the others with the SELL button on it.
+    GameObject* board = GameObject::Create("Board", &stall->transform());
+    board->AddComponent<ui::Canvas>()->sortingOrder = -1;
+    GameObject* buttonGo = GameObject::Create("SellButton", &board->transform());
+    auto* box = buttonGo->AddComponent<ui::RectTransform>();
+    box->anchoredPosition = {0, -400};
+    box->sizeDelta = {240, 84};
+    buttonGo->AddComponent<ui::Image>();
     buttonGo->SetActive(false);  // found even while hidden
     button = buttonGo->AddComponent<ui::Button>();
     trade = stall->AddComponent<TradeAreaController>();
@@ -169,8 +178,12 @@ class TradeAreaTest : public EconomyFixture {
     trade->doubloonText = doubloonLabel;
     trade->tradeGoodsText = goodsLabel;
     stall->SetActive(true);
+    buttonGo->SetActive(true);  // and shown for the captain to press
     engine.Step(kDt);
   }
+
+  // A finger on the SELL button, which fails the test when a player could not press it.
+  void TapSell() { ASSERT_TRUE(finger.TapElement(button->gameObject())); }
 
   int Earned(const char* name) const {
     int sum = 0;
@@ -195,18 +208,18 @@ TEST_F(TradeAreaTest, ItShowsItsValuesAndTradesGoodsForDoubloonsThatFlyToTheCoun
 
   goods->SetResource(25);
   EXPECT_TRUE(button->interactable);
-  button->onClick.Raise();
+  TapSell();
   EXPECT_EQ(goods->GetResource(), 15);
   EXPECT_EQ(doubloons->GetResource(), 0) << "the doubloons fly to the counter first";
   EXPECT_TRUE(button->interactable);
-  button->onClick.Raise();
+  TapSell();
   EXPECT_EQ(goods->GetResource(), 5);
   EXPECT_FALSE(button->interactable);
   engine.RunFor(ResourceController::kFlyDelay + ResourceController::kFlyDuration + 2 * kDt, kDt);
   EXPECT_EQ(doubloons->GetResource(), 2 * kPay);
   EXPECT_EQ(Earned("Doubloon_earned"), 2 * kPay);
 
-  button->onClick.Raise();  // too few goods: nothing but a refresh
+  TapSell();  // too few goods: nothing but a refresh
   engine.RunFor(1.0, kDt);
   EXPECT_EQ(goods->GetResource(), 5);
   EXPECT_EQ(doubloons->GetResource(), 2 * kPay);
@@ -254,7 +267,7 @@ TEST_F(TradeAreaTest, ATradeTheDoubloonCapacityRefusesSpendsNoGoods) {
     doubloons->SetResource(c.doubloonsBefore);
     goods->SetResource(kGoods);
     const int earnedBefore = Earned("Doubloon_earned");
-    button->onClick.Raise();
+    TapSell();
     EXPECT_EQ(goods->GetResource(), c.paid ? 0 : kGoods) << c.doubloonsBefore;
     EXPECT_EQ(popups(), c.paid ? 0 : 1) << c.doubloonsBefore;
     EXPECT_EQ(button->interactable, !c.paid) << "the goods are still there to sell later";
@@ -269,7 +282,7 @@ TEST_F(TradeAreaTest, WithoutCountersATapDoesNothing) {
   Destroy(&doubloons->gameObject());
   engine.Step(kDt);
   goods->SetResource(kGoods);
-  button->onClick.Raise();
+  TapSell();
   EXPECT_EQ(goods->GetResource(), kGoods) << "no counter to pay into: nothing is spent";
 }
 
@@ -325,12 +338,22 @@ class TreasureTest : public EconomyFixture {
     GameObject* holderGo = child("PanelHolder", &panel->transform());
     holder = holderGo->AddComponent<ui::RectTransform>();
     holder->sizeDelta = {400, 300};
+    // The regular claim fills the holder's left side, the rewarded one its right.
     GameObject* regularGo = child("Regular", &holderGo->transform());
-    regularGo->AddComponent<ui::RectTransform>();
+    auto* regularBox = regularGo->AddComponent<ui::RectTransform>();
+    regularBox->anchorMin = {0, 0};
+    regularBox->anchorMax = {0, 1};
+    regularBox->pivot = {0, 0.5f};
+    regularBox->sizeDelta = {180, 0};
+    regularGo->AddComponent<ui::Image>();
     regularButton = regularGo->AddComponent<ui::Button>();
     regularText = child("Label", &regularGo->transform())->AddComponent<ui::Text>();
     GameObject* rewardedGo = child("Rewarded", &holderGo->transform());
-    rewardedGo->AddComponent<ui::RectTransform>();
+    auto* rewardedBox = rewardedGo->AddComponent<ui::RectTransform>();
+    rewardedBox->anchorMin = {1, 0};
+    rewardedBox->anchorMax = {1, 1};
+    rewardedBox->pivot = {1, 0.5f};
+    rewardedBox->sizeDelta = {180, 0};
     rewardedGo->AddComponent<ui::Image>();
     rewardedGo->AddComponent<ui::Button>();
     rewarded = rewardedGo->AddComponent<RewardedButton>();
@@ -367,10 +390,19 @@ class TreasureTest : public EconomyFixture {
   bool Held() const { return !mover->enabled() && !agent->enabled(); }
   bool Free() const { return mover->enabled() && agent->enabled(); }
 
-  // Dug out and risen, the claim panel up.
+  // A tap on the dig prompt once it has faded in.
+  void TapDig() { ASSERT_TRUE(finger.TapWhenPressable(DigPrompt()->button->gameObject())); }
+  // A tap where the dig prompt's button lies, for a dig that must be refused.
+  void TapWhereDigIs() { ASSERT_TRUE(finger.TapCentreOf(DigPrompt()->button->gameObject())); }
+
+  // Dug out by the prompt, the captain back where he stood, and risen: the claim panel up.
   void DigOut() {
-    treasure->OnTapInteraction();
+    const Vec3 stood = captain->transform().position();
+    WalkOntoCross();
+    TapDig();
+    ASSERT_TRUE(treasure->IsDigging());
     animation->digComplete.Raise();
+    MoveCaptain(stood);
     engine.RunFor(TreasureCrossController::kChestRiseSeconds + kDt, kDt);
   }
 
@@ -379,11 +411,13 @@ class TreasureTest : public EconomyFixture {
     island->GetComponentsInChildren(coins, true);
     return coins;
   }
+  // A tap on the rewarded claim, the ad stand-in answering `result`.
   void Rewarded(RewardedResult result) {
     services->Config().rewardedResult = result;
-    rewarded->OnTapButton();
+    ASSERT_TRUE(finger.TapElement(rewarded->gameObject()));
     engine.Run(4, kDt);
   }
+  void TapRegular() { ASSERT_TRUE(finger.TapElement(regularButton->gameObject())); }
 
   AdsManager* ads = nullptr;
   GameObject* coinPrefab = nullptr;
@@ -431,12 +465,12 @@ TEST_F(TreasureTest, BuriedItShowsTheCrossAndOffersTheDigOnlyToAStandingCaptainO
 
 TEST_F(TreasureTest, TheDigHoldsTheCaptainUntilTheSpadeIsOutThenTheChestRisesAndThePanelShows) {
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   EXPECT_TRUE(treasure->IsDigging());
   EXPECT_TRUE(Held());
   EXPECT_EQ(animation->digs, 1);
   EXPECT_FALSE(DigPrompt()->IsActionAllowed()) << "no second dig while digging";
-  DigPrompt()->OnTap();
+  TapWhereDigIs();
   EXPECT_EQ(animation->digs, 1);
   engine.RunFor(3.0, kDt);
   EXPECT_TRUE(Held()) << "the clip tells when the spade is out, not a timer";
@@ -473,7 +507,7 @@ TEST_F(TreasureTest, TheDigHoldsTheCaptainUntilTheSpadeIsOutThenTheChestRisesAnd
   EXPECT_FALSE(rising->activeSelf());
   EXPECT_EQ(treasure->regularClaimCount, 125);
   EXPECT_EQ(regularText->text, "<br>125 <sprite=0>");
-  EXPECT_EQ(rewardedText->text, "<br>3X<sprite=0>");
+  EXPECT_EQ(rewardedText->text, "<br>375 <sprite=0>") << "the rewarded claim says what it pays";
   engine.RunFor(1.0 + kDt, kDt);
   EXPECT_FALSE(rising) << "the copy is gone a second later";
 
@@ -484,7 +518,7 @@ TEST_F(TreasureTest, TheDigHoldsTheCaptainUntilTheSpadeIsOutThenTheChestRisesAnd
 // The captain's hit ends the dig at once; the chest stays buried and he can dig again.
 TEST_F(TreasureTest, DamageWhileDiggingReleasesTheCaptainAndTheDigCanBeRetried) {
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   ASSERT_TRUE(Held());
   unit->TakeDamage(10, kCrossAt + Vec3(1, 0, 0));
   EXPECT_FALSE(treasure->IsDigging());
@@ -499,12 +533,12 @@ TEST_F(TreasureTest, DamageWhileDiggingReleasesTheCaptainAndTheDigCanBeRetried) 
   MoveCaptain(kCrossAt);  // back from the knock-back
   engine.RunFor(1.0, kDt);
   ASSERT_TRUE(DigPrompt()->IsActionAllowed());
-  DigPrompt()->OnTap();
+  TapDig();
   EXPECT_EQ(animation->digs, 2);
   EXPECT_TRUE(Held());
   unit->TakeDamage(1, kCrossAt);  // the second dig ends the same way
   EXPECT_TRUE(Free());
-  DigPrompt()->OnTap();
+  TapDig();
   animation->digComplete.Raise();
   EXPECT_TRUE(treasure->chestSpawned);
   EXPECT_TRUE(Free());
@@ -514,7 +548,7 @@ TEST_F(TreasureTest, DamageWhileDiggingReleasesTheCaptainAndTheDigCanBeRetried) 
 TEST_F(TreasureTest, WithoutAnAnimationToTellTheSpadeIsOutTheDigTimesItself) {
   animation->relaysEvents = false;
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   ASSERT_TRUE(Held());
   engine.RunFor(TreasureCrossController::kDigSeconds - 2 * kDt, kDt);
   EXPECT_TRUE(Held());
@@ -527,7 +561,7 @@ TEST_F(TreasureTest, WithoutAnAnimationToTellTheSpadeIsOutTheDigTimesItself) {
 // An animation that goes away in the middle of a dig cannot raise its event any more.
 TEST_F(TreasureTest, AnAnimationGoneMidDigLeavesTheDigToTimeItself) {
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   Destroy(animation);
   animation = nullptr;
   engine.RunFor(TreasureCrossController::kDigSeconds + 2 * kDt, kDt);
@@ -538,7 +572,7 @@ TEST_F(TreasureTest, AnAnimationGoneMidDigLeavesTheDigToTimeItself) {
 TEST_F(TreasureTest, ACrossDestroyedWhileTheCaptainDigsLetsHimGoAndStopsListening) {
   const size_t damageListeners = unit->UnitDamagedEvent.Count();
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   ASSERT_TRUE(Held());
   EXPECT_EQ(animation->digComplete.Count(), 1u);
   EXPECT_EQ(unit->UnitDamagedEvent.Count(), damageListeners + 1);
@@ -556,7 +590,7 @@ TEST_F(TreasureTest, ACrossDestroyedWhileTheCaptainDigsLetsHimGoAndStopsListenin
 
 TEST_F(TreasureTest, ACaptainGoneMidDigIsForgotten) {
   WalkOntoCross();
-  DigPrompt()->OnTap();
+  TapDig();
   Destroy(&captain->gameObject());
   engine.Run(2, kDt);
   EXPECT_FALSE(treasure->IsDigging());
@@ -637,11 +671,20 @@ TEST_F(TreasureTest, TheRegularClaimButtonPaysOnceAndTheCoinsLandOnTheCounter) {
   DigOut();
   MoveCaptain(kCrossAt + Vec3(2, 0, 0));
   engine.RunFor(0.5, kDt);
-  regularButton->onClick.Raise();
+  // Both claims pressed with two fingers and let go in the same frame, the regular one first.
+  services->Config().rewardedResult = RewardedResult::Finished;
+  Vec2 regularAt{0, 0}, rewardedAt{0, 0};
+  ASSERT_TRUE(testtouch::Finger::Pressable(regularButton->gameObject(), &regularAt));
+  ASSERT_TRUE(testtouch::Finger::Pressable(rewarded->gameObject(), &rewardedAt));
+  testtouch::Finger second(engine, kDt, 1);
+  finger.Down(regularAt);
+  second.Down(rewardedAt);
+  finger.UpTogether(regularAt, second, rewardedAt);
   EXPECT_FALSE(fade->IsShown()) << "the panel fades out once claimed";
   EXPECT_EQ(Coins().size(), 5u);
-  regularButton->onClick.Raise();
-  Rewarded(RewardedResult::Finished);
+  EXPECT_EQ(NamedEvents("publisher", "event", RewardedButton::kTappedEvent).size(), 1u)
+      << "both were pressed";
+  engine.Run(4, kDt);
   EXPECT_EQ(Coins().size(), 5u) << "a second claim is ignored";
   engine.RunFor(6.0, kDt);
   EXPECT_EQ(doubloons->GetResource(), 125);
@@ -671,7 +714,7 @@ TEST_F(TreasureTest, ARewardedClaimPaysOnlyWhenTheAdvertisementFinished) {
       EXPECT_FALSE(treasure->treasureTaken) << "result " << static_cast<int>(c.result);
       EXPECT_TRUE(Coins().empty());
       EXPECT_TRUE(fade->IsShown()) << "the panel stays up";
-      regularButton->onClick.Raise();
+      TapRegular();
     }
     EXPECT_EQ(static_cast<int>(Coins().size()), c.coins) << "result " << static_cast<int>(c.result);
     engine.RunFor(6.0, kDt);
@@ -681,8 +724,11 @@ TEST_F(TreasureTest, ARewardedClaimPaysOnlyWhenTheAdvertisementFinished) {
 }
 
 TEST_F(TreasureTest, NoClaimBeforeTheChestIsDugOut) {
-  regularButton->onClick.Raise();
-  Rewarded(RewardedResult::Finished);
+  // Where the claims will be: the panel is not up yet.
+  services->Config().rewardedResult = RewardedResult::Finished;
+  ASSERT_TRUE(finger.TapCentreOf(regularButton->gameObject()));
+  ASSERT_TRUE(finger.TapCentreOf(rewarded->gameObject()));
+  engine.Run(4, kDt);
   EXPECT_FALSE(treasure->treasureTaken);
   EXPECT_TRUE(Coins().empty());
 }

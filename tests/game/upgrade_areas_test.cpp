@@ -430,6 +430,46 @@ TEST_F(UpgradeAreaTest, ARelaunchRestoresTheLevelAndTheAmountStillOwed) {
   EXPECT_FALSE(again->hidden);
 }
 
+// The two keys are always written together; a store that says otherwise, or owes an amount the level
+// could not owe, was damaged: one line, and the level's whole price is owed (nothing is bought on a guess).
+TEST_F(UpgradeAreaTest, ADamagedStoreGivesOneLineAndTheWholePriceOfTheLevel) {
+  constexpr int kAbsent = -99;
+  const struct {
+    int level, needed;  // stored, or kAbsent
+    int loadedLevel, loadedNeeded;
+    bool logged;
+  } cases[] = {
+      {kAbsent, kAbsent, 0, 5, false},  // a first launch
+      {1, 17, 1, 17, false},
+      {2, -3, 2, -3, false},  // bought out; the last batch paid 3 beyond the price
+      {2, kAbsent, 2, 0, false},
+      {1, kAbsent, 1, 20, true},
+      {kAbsent, 3, 0, 3, true},
+      {0, 0, 0, 5, true},
+      {0, 6, 0, 5, true},
+      {0, -2, 0, 5, true},
+      {-1, 3, 0, 3, true},
+      {2, 4, 2, 0, true},
+  };
+  GameObject* shipGo = GameObject::Create("Sloop");
+  shipGo->AddComponent<game::ShipController>()->shipType = ShipType::Sloop;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stored level " + std::to_string(c.level) + ", owed " + std::to_string(c.needed));
+    AreaSetup setup;
+    setup.name = "Pad" + std::to_string(n++);
+    setup.costs = {5, 20};
+    if (c.level != kAbsent) store.SetInt("Sloop_" + setup.name + "_currentLevel", c.level);
+    if (c.needed != kAbsent) store.SetInt("Sloop_" + setup.name + "_resourceNeeded", c.needed);
+    LogCapture log;
+    UpgradeAreaController* area = BuildArea(shipGo->transform(), setup);
+    EXPECT_EQ(area->GetLevel(), c.loadedLevel);
+    EXPECT_EQ(area->GetNeededCost(), c.loadedNeeded);
+    EXPECT_EQ(log.Count("UpgradeAreaController"), c.logged ? 1 : 0);
+    EXPECT_EQ(log.Lines().size(), c.logged ? 1u : 0u);
+  }
+}
+
 TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
   store.SetInt("Galleon_Cannon_currentLevel", 1);
   store.SetInt("Galleon_Cannon_resourceNeeded", 2);
@@ -456,31 +496,45 @@ TEST_F(UpgradeAreaTest, TheSameAreaNameOnTwoShipTypesKeepsTwoSetsOfKeys) {
   StepOn();
   engine.RunFor(2.0, kDt);
   EXPECT_EQ(sloop->GetLevel(), 1);
-  EXPECT_EQ(store.GetInt("Sloop_Cannon_currentLevel", -1), 1);
+  captain->SetPosition(kOffPad);
+  engine.RunFor(1.0, kDt);  // what is in the air lands
+  EXPECT_EQ(store.GetInt("Sloop_Cannon_currentLevel", -1), sloop->GetLevel());
   EXPECT_EQ(store.GetInt("Galleon_Cannon_currentLevel", -1), 1);
   EXPECT_EQ(store.GetInt("Galleon_Cannon_resourceNeeded", -1), 2) << "the galleon's area was not paid";
 }
 
-TEST_F(UpgradeAreaTest, TheKeysAreWrittenAtMostOnceAQuarterSecond) {
+// The doubloons a batch takes are owed to the pad in the same save as the lowered count, so the
+// store adds up after every frame; a landing changes nothing stored, so flying coins write nothing.
+TEST_F(UpgradeAreaTest, EachBatchIsStoredWithTheLoweredCountInItsOwnFrameAndALandingWritesNothing) {
   AreaSetup setup;
-  setup.spendCooldown = 0;
-  UpgradeAreaController* area = BuildDeck(setup, 100000);
-  engine.Step(kDt);
+  setup.costs = {60};
+  setup.spendCooldown = 0.1f;  // batches closer together than the counter's own saves
+  UpgradeAreaController* area = BuildDeck(setup, 200);
+  engine.Run(40, kDt);  // the counter's first write is behind it
   StepOn();
-  engine.RunFor(1.0 + 0.4 + kDt, kDt);  // the first coins have landed
-  std::vector<int> writes;              // frames at which the stored amount changed
-  int last = store.GetInt("Sloop_Cannon_resourceNeeded", -1);
-  for (int frame = 0; frame < 128; ++frame) {
+  int leaves = 0;
+  int landings = 0;
+  int lastCount = counter->GetResource();
+  int lastInFlight = 0;
+  for (int frame = 0; frame < 320; ++frame) {
+    const int saves = store.SaveCount();
     engine.Step(kDt);
-    const int now = store.GetInt("Sloop_Cannon_resourceNeeded", -1);
-    if (now != last) writes.push_back(frame);
-    last = now;
+    const bool left = counter->GetResource() < lastCount;
+    landings += area->resourcesInFlight < lastInFlight && !left;
+    leaves += left;
+    lastCount = counter->GetResource();
+    lastInFlight = area->resourcesInFlight;
+    EXPECT_EQ(store.SaveCount() - saves, left ? 1 : 0) << "frame " << frame;
+    // Bought out, the amount owed is what the last batch paid beyond the price, as 0 or less.
+    const int paid = 60 - store.GetInt("Sloop_Cannon_resourceNeeded", 60);
+    EXPECT_EQ(store.GetInt("n_Doubloon_count", -1) + paid, 200) << "frame " << frame;
   }
-  ASSERT_GE(writes.size(), 7u) << "a landing every frame";
-  for (size_t i = 1; i < writes.size(); ++i) EXPECT_EQ(writes[i] - writes[i - 1], 17) << i;
-  StepOff();
-  engine.RunFor(0.75, kDt);
-  EXPECT_EQ(store.GetInt("Sloop_Cannon_resourceNeeded", -1), area->GetNeededCost()) << "the last landing too";
+  EXPECT_GE(leaves, 10);
+  EXPECT_GE(landings, 5) << "landings of their own frames";
+  EXPECT_EQ(area->GetLevel(), 1);
+  EXPECT_EQ(area->resourcesInFlight, 0);
+  EXPECT_EQ(store.GetInt("Sloop_Cannon_currentLevel", -1), 1);
+  EXPECT_LT(store.GetInt("Sloop_Cannon_resourceNeeded", 1), 0) << "the last batch paid beyond the price";
 }
 
 TEST_F(UpgradeAreaTest, DoubloonsInTheAirWhenTheAppPausesOrQuitsAreSettledAndSavedAtOnceAndCountedOnce) {

@@ -49,7 +49,7 @@ class WorldPointFollowerTest : public gametest::GameFixture {
 }  // namespace
 
 TEST_F(WorldPointFollowerTest, TheLabelSitsOverTheRaisedPointWhereverThePadGoes) {
-  for (Vec3 at : {Vec3{0, 0, 0}, Vec3{3, 0, 2}, Vec3{-4, 0.5f, 6}}) {
+  for (Vec3 at : {Vec3{0, 0, 0}, Vec3{3, 0, 2}, Vec3{-2.5f, 0.5f, 6}}) {
     pad->transform().SetPosition(at);
     engine.Step(kDt);
     const Vec3 seen = camera->WorldToScreenPoint(at + Vec3{0, 1, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/ui/draw/Font.h"
 #include "engine/ui/draw/SpriteSheet.h"
@@ -123,7 +124,7 @@ void TextLayout::Push(Element::Kind kind, uint32_t code) {
   Element& e = elements_.emplace_back();
   e.kind = kind;
   e.code = code;
-  e.size = sizes_.back();
+  e.baseSize = e.size = sizes_.back();
   e.bold = bold_ > 0 || settings_.style == FontStyle::Bold || settings_.style == FontStyle::BoldItalic;
   e.italic = italic_ > 0 || settings_.style == FontStyle::Italic || settings_.style == FontStyle::BoldItalic;
   e.tinted = !colors_.empty();
@@ -247,13 +248,20 @@ void TextLayout::Wrap() {
   spans_.push_back({start, n});
 }
 
-void TextLayout::Place() {
-  quads_.clear();
-  lines_.clear();
-  const Rect& r = settings_.rect;
+void TextLayout::LayOutAt(float fontSize) {
+  fittedSize_ = fontSize;
+  const float scale = settings_.fontSize > 0 ? fontSize / settings_.fontSize : 1;
+  for (Element& e : elements_) e.size = e.baseSize * scale;
+  Measure();
+  Wrap();
+  MeasureLines();
+}
 
+void TextLayout::MeasureLines() {
+  lines_.clear();
   // Line metrics, with baselines measured down from the block's top.
-  float baseline = 0, blockHeight = 0, widest = 0;
+  float baseline = 0;
+  fullHeight_ = widest_ = 0;
   for (size_t li = 0; li < spans_.size(); ++li) {
     const Span& span = spans_[li];
     TextLine line;
@@ -263,7 +271,7 @@ void TextLayout::Place() {
       // An empty line is as tall as the size where it was broken.
       maxSize = span.end < elements_.size() ? elements_[span.end].size
                 : span.begin > 0            ? elements_[span.begin - 1].size
-                                            : settings_.fontSize;
+                                            : fittedSize_;
     }
     line.ascent = font_->ascent() * maxSize;
     line.descent = font_->descent() * maxSize;
@@ -280,12 +288,31 @@ void TextLayout::Place() {
       baseline -= settings_.lineSpacing * (prev.descent + line.ascent + font_->lineGap() * maxSize);
     }
     line.baseline = baseline;
-    const float bottom = -baseline + line.descent;
+    fullHeight_ = -baseline + line.descent;
+    widest_ = std::max(widest_, line.width);
+    lines_.push_back(line);
+  }
+}
+
+bool TextLayout::Fits() const {
+  constexpr float kSlack = 1e-3f;
+  return widest_ <= settings_.rect.width + kSlack && fullHeight_ <= settings_.rect.height + kSlack;
+}
+
+void TextLayout::Place() {
+  quads_.clear();
+  const Rect& r = settings_.rect;
+
+  float blockHeight = 0, widest = 0;
+  size_t kept = 0;
+  for (; kept < lines_.size(); ++kept) {
+    const TextLine& line = lines_[kept];
+    const float bottom = -line.baseline + line.descent;
     if (settings_.truncate && bottom > r.height + 1e-3f) break;
     blockHeight = bottom;
     widest = std::max(widest, line.width);
-    lines_.push_back(line);
   }
+  lines_.resize(kept);
   preferredSize_ = {widest, blockHeight};
 
   const int column = static_cast<int>(settings_.alignment) % 3;
@@ -341,6 +368,14 @@ void TextLayout::Place() {
     }
     line.quadCount = static_cast<uint32_t>(quads_.size()) - line.firstQuad;
   }
+
+  float left = r.x, right = r.x;
+  for (size_t li = 0; li < lines_.size(); ++li) {
+    const TextLine& line = lines_[li];
+    left = li == 0 ? line.left : std::min(left, line.left);
+    right = li == 0 ? line.left + line.width : std::max(right, line.left + line.width);
+  }
+  bounds_ = {left, top - blockHeight, right - left, blockHeight};
 }
 
 bool TextLayout::Update(std::string_view text, const TextSettings& settings, const Font& font,
@@ -354,8 +389,24 @@ bool TextLayout::Update(std::string_view text, const TextSettings& settings, con
   valid_ = true;
   ++builds_;
   Parse(text);
-  Measure();
-  Wrap();
+  LayOutAt(settings_.fontSize);
+  if (settings_.bestFit && !Fits()) {
+    // Whole sizes, largest first that fits; a smaller size never needs more room, so halving works.
+    int lo = std::max(1, static_cast<int>(std::ceil(settings_.minFontSize)));
+    int hi = static_cast<int>(std::ceil(settings_.fontSize)) - 1;
+    int best = std::min(lo, hi + 1);
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      LayOutAt(static_cast<float>(mid));
+      if (Fits()) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (fittedSize_ != static_cast<float>(best)) LayOutAt(static_cast<float>(best));
+  }
   Place();
   return true;
 }

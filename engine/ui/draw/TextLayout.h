@@ -1,6 +1,9 @@
 // TextLayout: a label's string turned into lines and quads — markup applied, words wrapped in the box,
 // lines aligned — kept on the Text and rebuilt only when the string, its settings or its box change.
 //
+// Best fit shrinks a text that does not fit its box (a line wider than the box, or lines taller than
+// it) to the largest whole size that fits, never below the minimum; <size> tags shrink with it.
+//
 // Markup (when rich text is on): <br>, <color=#RRGGBB[AA]> or a colour name, <size=N> (canvas units)
 // or <size=N%> (of the enclosing size), <b>, <i>, <sprite=N> or <sprite="name"> from the sprite sheet
 // at the height of the line. A tag that is not one of these, or closes nothing, is shown as written.
@@ -45,8 +48,10 @@ struct TextSettings {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool richText = true;
   float lineSpacing = 1;
-  bool wrap = true;         // break lines at the box's width
-  bool truncate = false;    // drop lines that do not fit the box's height
+  bool wrap = true;       // break lines at the box's width
+  bool truncate = false;  // drop lines that do not fit the box's height
+  bool bestFit = false;   // shrink to fit the box, down to minFontSize at most
+  float minFontSize = 10;
   Rect rect;                // the Text's box
   float pixelsPerUnit = 1;  // screen pixels per canvas unit, which picks the baked glyph size
   friend bool operator==(const TextSettings&, const TextSettings&) = default;
@@ -63,6 +68,11 @@ class TextLayout {
   const std::vector<TextLine>& lines() const { return lines_; }
   // The size the text takes: its widest line and the height of all its lines.
   Vec2 preferredSize() const { return preferredSize_; }
+  // The box the laid-out lines fill, in the Text's box space: from the leftmost line start to the
+  // rightmost line end, and from the top of the first line to the bottom of the last.
+  Rect bounds() const { return bounds_; }
+  // The font size the text was laid out at: the Text's own, or smaller where best fit shrank it.
+  float fittedSize() const { return fittedSize_; }
   // How many times it has been laid out.
   int builds() const { return builds_; }
 
@@ -71,7 +81,8 @@ class TextLayout {
     enum Kind : uint8_t { kGlyph, kSprite, kBreak };
     Kind kind = kGlyph;
     bool bold = false, italic = false, tinted = false;
-    uint32_t code = 0;  // codepoint or sprite index
+    uint32_t code = 0;   // codepoint or sprite index
+    float baseSize = 0;  // as the markup asks, before best fit scales it
     float size = 0;
     float advance = 0;
     Color color;
@@ -82,8 +93,12 @@ class TextLayout {
 
   void Parse(std::string_view text);
   bool ParseTag(std::string_view tag);
+  // Lays the parsed text out at `fontSize` (all sizes scaled from the Text's own) into spans and lines.
+  void LayOutAt(float fontSize);
   void Measure();
   void Wrap();
+  void MeasureLines();
+  bool Fits() const;
   void Place();
   bool IsBlank(const Element& e) const {
     return e.kind == Element::kGlyph && (e.code == ' ' || e.code == '\t');
@@ -107,6 +122,10 @@ class TextLayout {
   std::vector<TextQuad> quads_;
   std::vector<TextLine> lines_;
   Vec2 preferredSize_{0, 0};
+  Rect bounds_;
+  float fittedSize_ = 0;
+  // Of every line, truncated ones included: what best fit compares with the box.
+  float fullHeight_ = 0, widest_ = 0;
 };
 
 }  // namespace engine::ui

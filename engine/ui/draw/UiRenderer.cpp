@@ -291,11 +291,14 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
   settings.lineSpacing = text.lineSpacing;
   settings.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
   settings.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
+  settings.bestFit = text.bestFit;
+  settings.minFontSize = static_cast<float>(text.minFontSize);
   settings.rect = layout.rect;
   settings.pixelsPerUnit = scale_ * glm::length(layout.axisY);
   if (text.layout->Update(text.text, settings, *font.font, *sheet_)) ++stats_.textLayouts;
 
   const ScreenMap map = ScreenMap::For(layout, scale_);
+  if (text.outlineWidth > 0 && text.outlineColor.a > 0) DrawOutline(text, map, font.texture, base.a);
   const uint32_t plain = PackRGBA8(base);
   const uint32_t spriteWhite = PackRGBA8(Color(1, 1, 1, base.a));
   for (const TextQuad& q : text.layout->quads()) {
@@ -307,6 +310,29 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
     list_.AddQuad(q.sprite ? sheetTexture_ : font.texture, corners, uvs, color);
   }
   if (!text.layout->quads().empty()) ++stats_.graphics;
+}
+
+void UiRenderer::DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha) {
+  // Every glyph drawn again in the outline colour at eight points around it, all before the glyphs
+  // themselves, so a rim never covers a neighbouring letter. Inline sprites keep their own look.
+  constexpr float kDiagonal = 0.70710678f;
+  constexpr Vec2 kAround[8] = {{1, 0},  {kDiagonal, kDiagonal},   {0, 1},  {-kDiagonal, kDiagonal},
+                               {-1, 0}, {-kDiagonal, -kDiagonal}, {0, -1}, {kDiagonal, -kDiagonal}};
+  Color rim = text.outlineColor;
+  rim.a *= alpha;
+  const uint32_t color = PackRGBA8(rim);
+  for (const Vec2& direction : kAround) {
+    const Vec2 d = direction * text.outlineWidth;
+    for (const TextQuad& q : text.layout->quads()) {
+      if (q.sprite) continue;
+      const Vec2 corners[4] = {map({q.min.x + q.slantBottom + d.x, q.min.y + d.y}),
+                               map({q.max.x + q.slantBottom + d.x, q.min.y + d.y}),
+                               map({q.max.x + q.slantTop + d.x, q.max.y + d.y}),
+                               map({q.min.x + q.slantTop + d.x, q.max.y + d.y})};
+      const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
+      list_.AddQuad(fontTexture, corners, uvs, color);
+    }
+  }
 }
 
 }  // namespace engine::ui

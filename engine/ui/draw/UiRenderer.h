@@ -18,6 +18,7 @@ namespace engine::ui {
 
 class Canvas;
 class Graphic;
+struct ScreenMap;
 class Image;
 class Text;
 
@@ -90,6 +91,7 @@ class UiRenderer final : public EngineModule {
   void Walk(GameObject& object, const RectLayout& parentLayout, float parentAlpha, bool isCanvasRoot);
   void DrawImage(const Image& image, const RectLayout& layout, float alpha);
   void DrawText(Text& text, const RectLayout& layout, float alpha);
+  void DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha);
   Color Tinted(const Graphic& g, Color c) const;
   const Sprite& SpriteFor(const std::string& name);
 

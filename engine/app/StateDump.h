@@ -1,0 +1,16 @@
+// The end state of a run as text: the frame count, the clocks and every object of the loaded scenes
+// with its activation and world pose, in hierarchy order. Two runs that played the same game write
+// the same text, whatever drew their frames (a window, offscreen, nothing).
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+class Engine;
+
+std::string DescribeState(Engine& engine);
+// Writes DescribeState to `path`; false (with one warning) when the file cannot be written.
+bool WriteStateDump(Engine& engine, const std::string& path);
+
+}  // namespace engine

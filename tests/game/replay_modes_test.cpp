@@ -1,0 +1,174 @@
+// One recording plays the same game however the frames are drawn. A player's first island is played
+// here by touch (set sail, walk to the rail, dive, walk to the treasure, dig, claim) with the finger
+// recorder on; the game program then replays that recording headless and offscreen for a screenshot,
+// and both runs must apply the same finger events on the same frames, store the same keys and end in
+// the same state.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/input/FingerRecording.h"
+#include "engine/input/Input.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/economy/ResourceManager.h"
+#include "game/economy/TreasureCrossController.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
+#include "tests/game/StageFixture.h"
+
+extern char** environ;
+
+using namespace engine;
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every stored key of a save folder's progress file with its value as text.
+std::map<std::string, std::string> StoredKeys(const fs::path& db) {
+  std::map<std::string, std::string> out;
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db;
+    sqlite3_close(handle);
+    return out;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(handle, "SELECT * FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 1; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        row += std::string(text ? reinterpret_cast<const char*>(text) : "NULL") + "|";
+      }
+      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = row;
+    }
+  } else {
+    ADD_FAILURE() << "no kv table in " << db;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(handle);
+  return out;
+}
+
+// Runs the game program with `args` and the offscreen video driver; its exit code.
+int RunGame(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> all{BROADSIDE_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=2"};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ReplayModesTest : public gametest::StageFixture {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("broadside_replay_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(ReplayModesTest, TheFirstIslandPlayedByTouchReplaysAlikeHeadlessAndOffscreen) {
+  // Played here as the game program plays: its default seed, a recorder on the finger list.
+  Random::InitState(Random::kDefaultSeed);
+  const fs::path recording = dir / "first-island.txt";
+  InputModule::Current().SetRecorder(FingerRecorder::Open(recording.string()));
+  Launch();
+  ASSERT_TRUE(StepUntilMoored());
+  TapSail();
+  ASSERT_TRUE(StepUntil(State::Plundering, 120));
+  engine.RunFor(2.0, kDt);
+  const PlunderVoyage* island = PlayerShipManager::instance->activePlunder.Get();
+  ASSERT_NE(island, nullptr);
+  ASSERT_TRUE(WalkTo(Ship().Find(island->hasIslandOnLeft ? "DivePort" : "DiveStarboard")->position()));
+  engine.RunFor(0.5, kDt);
+  TapPrompt(Kind::Dive);
+  engine.RunFor(1.5, kDt);
+  ASSERT_TRUE(PlayerController::instance->onPlunder) << "over the side";
+  auto* cross = island->clonedHolder->transform().Find("TreasureCross")->gameObject().GetComponent<TreasureCrossController>();
+  ASSERT_TRUE(WalkTo(cross->transform().position(), 0.5f, 30));
+  engine.RunFor(0.5, kDt);
+  TapPrompt(Kind::Dig);
+  engine.RunFor(TreasureCrossController::kDigSeconds + TreasureCrossController::kChestRiseSeconds + 0.5, kDt);
+  ASSERT_TRUE(cross->chestSpawned);
+  Tap(cross->regularClaimButton->gameObject());
+  engine.RunFor(4.0, kDt);
+  ASSERT_TRUE(cross->treasureTaken);
+  const int doubloons = ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)->GetResource();
+  EXPECT_GE(doubloons, 125) << "the claim landed";
+  InputModule::Current().SetRecorder(nullptr);
+  const std::string seconds = std::to_string(engine.time().unscaledTime);
+
+  struct Mode {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Mode modes[] = {{"headless", {"--headless", "--seconds", seconds}},
+                        {"offscreen", {"--screenshot", (dir / "shot.png").string(), "--at", seconds}}};
+  std::map<std::string, std::string> states, applied;
+  std::map<std::string, std::map<std::string, std::string>> keys;
+  for (const Mode& mode : modes) {
+    const fs::path save = dir / mode.name;
+    std::vector<std::string> args = mode.args;
+    for (const std::string& a : std::vector<std::string>{"--save-dir", save.string(), "--replay", recording.string(), "--record",
+                          (dir / (std::string(mode.name) + "-applied.txt")).string(), "--state-out",
+                          (dir / (std::string(mode.name) + "-state.txt")).string()})
+      args.push_back(a);
+    ASSERT_EQ(RunGame(args, dir / (std::string(mode.name) + ".log")), 0)
+        << mode.name << ":\n" << ReadFile(dir / (std::string(mode.name) + ".log"));
+    states[mode.name] = ReadFile(dir / (std::string(mode.name) + "-state.txt"));
+    applied[mode.name] = ReadFile(dir / (std::string(mode.name) + "-applied.txt"));
+    keys[mode.name] = StoredKeys(save / "progress.db");
+  }
+
+  EXPECT_EQ(applied["headless"], ReadFile(recording)) << "every finger event on the frame it was recorded";
+  EXPECT_EQ(applied["offscreen"], applied["headless"]);
+  EXPECT_FALSE(states["headless"].empty());
+  EXPECT_EQ(states["offscreen"], states["headless"]);
+  EXPECT_EQ(keys["offscreen"], keys["headless"]);
+  ASSERT_TRUE(keys["headless"].count("n_Doubloon_count"));
+  // The row is the value's type tag, then the integer: the counter the touch play ended with.
+  EXPECT_EQ(keys["headless"]["n_Doubloon_count"].rfind("1|" + std::to_string(doubloons) + "|", 0), 0u)
+      << "the replay dug up the same treasure: " << keys["headless"]["n_Doubloon_count"];
+}

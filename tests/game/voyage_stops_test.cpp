@@ -1,0 +1,116 @@
+// The ship stops at each of the day's islands once, beside the island, and nowhere else: on the
+// shipped stage for each of the three voyages, and in a small sea where another collider carried by
+// the ship's body sails through an island's volume after the ship has left it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
+#include "game/ship/VoyageManager.h"
+#include "game/ship/VoyageSegmentController.h"
+#include "tests/game/ShipSceneFixture.h"
+#include "tests/game/StageFixture.h"
+
+using namespace engine;
+using namespace game;
+
+namespace {
+
+struct DayCase {
+  const char* what;
+  int voyageIndex;
+  std::vector<std::string> islands;  // the segment's areas in the order they are met
+};
+
+void PrintTo(const DayCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class VoyageStopsTest : public gametest::StageFixture, public ::testing::WithParamInterface<DayCase> {};
+
+}  // namespace
+
+TEST_P(VoyageStopsTest, TheShipStopsOnceAtEachIslandOfTheDayAndNowhereElse) {
+  const DayCase& day = GetParam();
+  Prefs::SetInt("vm_voyageIndex", day.voyageIndex);
+  Prefs::SetInt("vm_cumulativeVoyages", day.voyageIndex);
+  Launch();
+  ASSERT_TRUE(StepUntilMoored());
+  TapSail();
+  ASSERT_TRUE(StepUntil(State::Voyaging, 5));
+
+  std::vector<std::string> stops;
+  bool home = false;
+  auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { home = true; });
+  for (double t = 0; t < 240 && !home; t += kDt) {
+    engine.Step(kDt);
+    if (state() != State::Plundering) continue;
+    const PlunderVoyage* island = PlayerShipManager::instance->activePlunder.Get();
+    ASSERT_NE(island, nullptr);
+    stops.push_back(island->gameObject().name);
+    const Ref<PlunderVoyage> left(island);
+    // Stopped beside the island's volume, not in open sea behind it.
+    const float along = island->transform().position().z - Ship().position().z;
+    EXPECT_GT(along, -6.0f) << island->gameObject().name;
+    EXPECT_LT(along, 12.0f) << island->gameObject().name;
+    engine.RunFor(2.0, kDt);
+    ASSERT_EQ(state(), State::Plundering) << "the ship waits at the island for the button";
+    TapSail();
+    ASSERT_EQ(state(), State::Voyaging);
+    // The seconds after leaving are where a second contact with the island stopped the ship.
+    for (double after = 0; after < 4; after += kDt) {
+      engine.Step(kDt);
+      ASSERT_NE(state(), State::Plundering) << "stopped again " << after << " s after leaving " << stops.back();
+      ASSERT_TRUE(left);
+      ASSERT_EQ(left->clonedHolder.Get(), nullptr) << "the island laid out afresh behind the ship";
+    }
+  }
+  PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
+  EXPECT_TRUE(home) << "the voyage ends at the harbor";
+  EXPECT_EQ(stops, day.islands);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedVoyages, VoyageStopsTest,
+                         ::testing::Values(DayCase{"Day1", 0, {"CoveIsland"}},
+                                           DayCase{"Day2", 1, {"ReefIsland", "TurtleIsland"}},
+                                           DayCase{"Day3", 2, {"GullIsland", "SkullIsland", "PalmIsland"}}),
+                         [](const ::testing::TestParamInfo<DayCase>& p) { return std::string(p.param.what); });
+
+namespace {
+
+class SecondContactTest : public gametest::ShipSceneFixture {};
+
+}  // namespace
+
+// However the content layers its colliders, an island the ship has left does not stop it again when
+// another collider of the ship's body (a deck trigger behind the ship's own) touches its volume.
+TEST_F(SecondContactTest, AnIslandTheShipHasLeftDoesNotStopItAgainThisVoyage) {
+  BuildShip({ShipType::Sloop});
+  // A deck trigger 20 units behind the ship's own trigger, carried by the ship's body.
+  GameObject* deck = GameObject::Create("DeckTrigger", &ship->transform());
+  deck->transform().SetLocalPosition({0, 0, -20});
+  auto* deckTrigger = deck->AddComponent<BoxCollider>();
+  deckTrigger->isTrigger = true;
+  deckTrigger->size = {4, 4, 4};
+
+  GameObject* island = BuildSeaArea("Island", {0, 0, 12});
+  island->AddComponent<PlunderVoyage>();
+  int entered = 0;
+  ship->PlunderEnteredEvent.Add([&] { ++entered; });
+  ASSERT_GT(StepUntil([this] { return ship->movementState == State::Plundering; }, 640), 0);
+  engine.RunFor(2.0, kDt);
+  ASSERT_EQ(entered, 1);
+  ship->LeaveVoyageArea();
+  // Sail on far enough for the island to pass the deck trigger behind.
+  for (double t = 0; t < 12; t += kDt) {
+    engine.Step(kDt);
+    ASSERT_EQ(ship->movementState, State::Voyaging) << t << " s after leaving";
+  }
+  EXPECT_EQ(entered, 1);
+}
