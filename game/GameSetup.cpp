@@ -48,6 +48,7 @@
 #include "game/services/AdsManager.h"
 #include "game/services/Analytics.h"
 #include "game/services/EventAnalyticsController.h"
+#include "game/ship/BaseVisibilityController.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/HelmController.h"
@@ -56,14 +57,20 @@
 #include "game/ship/SailAreaController.h"
 #include "game/ship/ShipBridge.h"
 #include "game/ship/ShipController.h"
+#include "game/ship/ShipMovementFX.h"
+#include "game/ship/ShipOccluderFader.h"
+#include "game/ship/ShipSailVisualController.h"
+#include "game/ship/ShipVisibilityManager.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
+#include "game/ship/WaterPlaneController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/BirdViewingHandController.h"
 #include "game/ui/CameraManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
 #include "game/ui/OrbitCamController.h"
+#include "game/ui/UIWindlines.h"
 #include "game/ui/VoyageBarManager.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/CaptainUpgradeController.h"
@@ -94,6 +101,14 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<AdsManager>();
   r.Register<PlayerShipManager>();
   r.Register<ShipController>();
+  r.Register<ShipSailVisualController>();
+  r.Register<ShipMovementFX>();
+  r.Register<ShipVisibilityManager>();
+  r.Register<GameObjectVisibilityController>();
+  r.Register<RendererVisibilityController>();
+  r.Register<ShipOccluder>();
+  r.Register<ShipOccluderFader>();
+  r.Register<WaterPlaneController>();
   r.Register<HarborManager>();
   r.Register<HarborBridgeController>();
   r.Register<ShipBridge>();
@@ -108,6 +123,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<VoyageSegmentController>();
   r.Register<PlunderVoyage>();
   r.Register<VoyageBarManager>();
+  r.Register<UIWindlines>();
   r.Register<WorldPointFollower>();
   r.Register<CanvasVisibilityController>();
   r.Register<WorldTransform>();

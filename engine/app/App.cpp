@@ -393,6 +393,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   for (const auto& [at, path] : shots) {
     while (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9)) {
       engine.Step(options.frameTime);
+      backend.AdvanceParticles();  // the wake and the bursts as a window that drew every frame shows them
       stepped = true;
     }
     if (!SaveScreenshot(backend, path, width, height, &ui::UiRenderer::Current().drawList())) {

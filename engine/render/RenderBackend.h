@@ -66,6 +66,9 @@ class RenderBackend {
   // Draws the current engine's frame through Camera::main(), then `overlay` on top, into the
   // window or the offscreen target. Without an engine or a camera only the overlay is drawn.
   virtual void RenderFrame(const DrawList2D* overlay = nullptr) = 0;
+  // Steps the drawn particles by the current frame without drawing, for runs that draw only some
+  // frames (a screenshot), so the picture shows them as a window drawing every frame would.
+  virtual void AdvanceParticles() {}
 
   // Textures for the overlay and for materials. `rgba` holds width * height RGBA8 texels, first row
   // first (v = 0); null leaves the contents undefined.

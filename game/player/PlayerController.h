@@ -143,9 +143,10 @@ class PlayerController : public MonoSingleton<PlayerController> {
   virtual engine::Transform* PlayerSpawnPoint() const;
   // Whether the ship is in a sea battle.
   virtual bool IsShipBattling() const;
-  // Holds the deck-level visibility still while the captain is off the ship; the ship
-  // visibility manager's BlockVisibilityChanges plugs in here.
-  virtual void BlockShipVisibility(bool /*block*/) {}
+  // Holds the deck-level visibility still while the captain is off the ship: raises
+  // ShipVisibilityBlockedEvent, which the ship's visibility manager listens to.
+  virtual void BlockShipVisibility(bool block) { ShipVisibilityBlockedEvent.Raise(block); }
+  engine::Event<bool> ShipVisibilityBlockedEvent;
 
  protected:
   // The ship manager's HarborEnteredEvent, subscribed when started.

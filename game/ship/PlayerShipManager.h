@@ -50,6 +50,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   static constexpr float kMaxSideDrift = 2.0f;
   static constexpr float kSideCorrection = 0.25f;
 
+  // The wind streaking past while the helm boosts the voyage; the wake of plain sailing is each
+  // ship's own ShipMovementFX.
   engine::Ref<engine::ParticleSystem> windlines;
   // Every ship in upgrade order; only the active one is active in the scene.
   std::vector<engine::Ref<ShipController>> ships;

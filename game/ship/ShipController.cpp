@@ -3,9 +3,41 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "game/ship/ShipSailVisualController.h"
 #include "game/upgrades/UpgradeAreaController.h"
 
 namespace game {
+
+void ShipController::Awake() {
+  sailVisual = GetComponent<ShipSailVisualController>();
+}
+
+float ShipController::AnimateSailVisibility(bool visible) {
+  ShipSailVisualController* sails = sailVisual.Get();
+  return sails ? sails->AnimateSailVisibility(visible) : kSailFadeDuration;
+}
+
+void ShipController::SetSailVisibility(bool visible) {
+  if (ShipSailVisualController* sails = sailVisual.Get()) sails->SetSailVisibility(visible);
+}
+
+void ShipController::SetStartWithSails(bool startWithSails) {
+  if (ShipSailVisualController* sails = sailVisual.Get()) sails->startWithSails = startWithSails;
+}
+
+float ShipController::ShipFade(bool fadeIn) {
+  ShipSailVisualController* sails = sailVisual.Get();
+  return sails ? sails->ShipFade(fadeIn) : kShipFadeDuration;
+}
+
+void ShipController::ShowHarborSequence() {
+  if (ShipSailVisualController* sails = sailVisual.Get()) sails->ShowHarborSequence();
+}
+
+engine::VirtualCamera* ShipController::PreviewCam() const {
+  const ShipSailVisualController* sails = sailVisual.Get();
+  return sails ? sails->previewCam.Get() : nullptr;
+}
 
 engine::Vec3 ShipController::GetApproachPoint(int side) const {
   const engine::Transform* point = enemyShipApproachPoint.Get();

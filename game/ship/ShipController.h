@@ -9,6 +9,8 @@
 
 namespace game {
 
+class ShipSailVisualController;
+
 // The four ship types, smallest first; the names are part of stored upgrade keys.
 enum class ShipType { Sloop = 0, Schooner = 1, Brigantine = 2, Galleon = 3 };
 
@@ -37,6 +39,8 @@ class ShipController : public engine::Component {
   engine::Ref<engine::Transform> boardingLimit;
   // Where an enemy ship comes alongside on the right; mirrored for the left.
   engine::Ref<engine::Transform> enemyShipApproachPoint;
+  // The sails and hull look on the same object, found when created.
+  engine::Ref<ShipSailVisualController> sailVisual;
 
   void Fields(engine::FieldVisitor& v) override {
     v("shipType", shipType);
@@ -52,19 +56,21 @@ class ShipController : public engine::Component {
     v("enemyShipApproachPoint", enemyShipApproachPoint);
   }
 
+  void Awake() override;
+
   // World position of the approach point for kRightSide; for kLeftSide the same point mirrored
   // across its parent (world x less twice its local x). The origin without a point.
   engine::Vec3 GetApproachPoint(int side) const;
 
-  // The ship's sails and hull appearance. The sail visual on the ship's object plugs in here;
-  // the fades answer how long the caller has to wait for them.
-  virtual float AnimateSailVisibility(bool /*visible*/) { return kSailFadeDuration; }
-  virtual void SetSailVisibility(bool /*visible*/) {}
-  virtual void SetStartWithSails(bool /*startWithSails*/) {}
-  virtual float ShipFade(bool /*fadeIn*/) { return kShipFadeDuration; }
+  // The ship's sails and hull appearance, handed to the sail visual (nothing without one); the
+  // fades answer how long the caller has to wait for them.
+  virtual float AnimateSailVisibility(bool visible);
+  virtual void SetSailVisibility(bool visible);
+  virtual void SetStartWithSails(bool startWithSails);
+  virtual float ShipFade(bool fadeIn);
   // The short preview shot of the moored ship with its sails shown.
-  virtual void ShowHarborSequence() {}
-  virtual engine::VirtualCamera* PreviewCam() const { return nullptr; }
+  virtual void ShowHarborSequence();
+  virtual engine::VirtualCamera* PreviewCam() const;
 
   // Doors to the hull and the hold, set and open; the deck's door controllers plug in here.
   virtual bool IsHullAvailable() const { return false; }

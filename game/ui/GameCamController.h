@@ -1,5 +1,6 @@
 // GameCamController: moves the game camera after the captain in the ship-local frame,
-// with an offset that eases toward a side view while the ship is in a sea battle.
+// with an offset that eases toward a side view while the ship is in a sea battle, and toward a
+// view turned onto the island while she is stopped at one, so the island shows beside the captain.
 #pragma once
 
 #include <optional>
@@ -29,14 +30,23 @@ class GameCamController : public engine::Component {
   engine::Vec3 offset{0};
   engine::Vec3 leftOffset{0};
   engine::Vec3 rightOffset{0};
+  // At an island stop: the offset and the turn (Euler angles, world-local) for an island on the
+  // right; an island on the left mirrors both.
+  engine::Vec3 plunderOffset{0};
+  engine::Vec3 plunderAngles{0};
   engine::Vec3 currentOffset{0};
   engine::Vec3 targetOffset{0};
+  // The camera's turn in the world-local frame: as placed, and eased toward the island's view.
+  engine::Quat baseRotation{1, 0, 0, 0};
+  engine::Quat currentRotation{1, 0, 0, 0};
 
   void Fields(engine::FieldVisitor& v) override {
     v("target", target);
     v("offset", offset);
     v("leftOffset", leftOffset);
     v("rightOffset", rightOffset);
+    v("plunderOffset", plunderOffset);
+    v("plunderAngles", plunderAngles);
   }
 
   void Start() override;
@@ -47,6 +57,8 @@ class GameCamController : public engine::Component {
   // battles. The ship's movement states and its battles are not part of the game yet,
   // so the ship is never in battle here; the ship manager will answer this.
   virtual std::optional<int> BattleSide() const { return std::nullopt; }
+  // The side of the island the ship is stopped at (kLeftSide, kRightSide), or none.
+  virtual std::optional<int> IslandSide() const;
 
  private:
   void OnLevelFailed();

@@ -4,12 +4,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/EventSystem.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
+#include "game/ui/UIWindlines.h"
 
 namespace game {
 
@@ -20,35 +22,10 @@ using engine::ui::RectTransform;
 
 namespace {
 
-constexpr float kStreakFadeIn = 0.05f;
-constexpr float kStreakFadeOutDelay = 0.1f;
-constexpr float kStreakFadeOut = 0.9f;
-constexpr float kStreakRun = 1.0f;
-constexpr float kStreakDestroyDelay = 0.25f;
-
 engine::Tween& ImageAlpha(Image& image, float to, float duration) {
   Image* img = &image;
   return tween::AlphaTo(
       img, [img] { return img->color; }, [img](const engine::Color& c) { img->color = c; }, to, duration);
-}
-
-// One streak across the bar: it flashes in, fades while it runs from startX to endX, and goes.
-void RunStreak(RectTransform& line, float startX, float endX) {
-  if (Image* image = line.GetComponent<Image>()) {
-    image->color.a = 0;
-    ImageAlpha(*image, 1, kStreakFadeIn);
-    ImageAlpha(*image, 0, kStreakFadeOut).SetDelay(kStreakFadeOutDelay).SetEase(engine::Ease::InSine);
-  }
-  RectTransform* rect = &line;
-  line.anchoredPosition.x = startX;
-  tween::FloatTo(
-      rect, [rect] { return rect->anchoredPosition.x; }, [rect](float x) { rect->anchoredPosition.x = x; },
-      endX, kStreakRun)
-      .SetEase(engine::Ease::Linear)
-      .OnComplete([rect] {
-        rect->gameObject().SetActive(false);
-        engine::Destroy(&rect->gameObject(), kStreakDestroyDelay);
-      });
 }
 
 }  // namespace
@@ -69,6 +46,9 @@ void VoyageBarManager::Awake() {
   }
   targetColor = kIdleColor;
   if (Image* fill = fillImage.Get()) fill->color = kIdleColor;
+  if (const RectTransform* line = windlinePrefab.Get(); line && !line->GetComponent<UIWindlines>())
+    engine::LogWarning("The voyage bar's wind-line template '" + line->gameObject().name +
+                       "' has no UIWindlines; each streak gets one that runs its image");
 }
 
 void VoyageBarManager::Start() {
@@ -158,7 +138,10 @@ void VoyageBarManager::SpawnWindline() {
   }
   line->anchoredPosition = from->anchoredPosition;
   copy->SetActive(true);
-  RunStreak(*line, from->anchoredPosition.x, to->anchoredPosition.x);
+  UIWindlines* streak = copy->GetComponent<UIWindlines>();
+  if (!streak) streak = copy->AddComponent<UIWindlines>();
+  if (!streak->image) streak->image = copy->GetComponent<Image>();
+  streak->Move(from->anchoredPosition.x, to->anchoredPosition.x);
   if (const engine::ui::Text* label = dayText.Get())
     copy->transform().SetSiblingIndex(label->transform().GetSiblingIndex());
 }

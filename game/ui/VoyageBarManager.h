@@ -30,6 +30,7 @@ class VoyageBarManager : public MonoSingleton<VoyageBarManager> {
   engine::Ref<engine::ui::RectTransform> cradle;
   engine::Ref<engine::ui::Image> fillImage;
   engine::Ref<engine::ui::Text> dayText;
+  // Template of one wind line, a UIWindlines that runs its own streak.
   engine::Ref<engine::ui::RectTransform> windlinePrefab;
   // Start and end of the wind lines' run, beside them under the panel.
   engine::Ref<engine::ui::RectTransform> startPos;

@@ -602,6 +602,33 @@ void BuildBusyScene(DrawList2D& ui) {
                PackRGBA8(255, 255, 255));
 }
 
+// A run that draws only its last frame (a screenshot) shows the particles a window drawing every
+// frame would, when it advances them on the frames it does not draw.
+TEST_F(GlRenderTest, ParticlesAdvancedWithoutDrawingMatchThoseDrawnEveryFrame) {
+  MakeCamera({0, 1, -6}, {0, 1, 0});
+  GameObject* previous = nullptr;
+  auto particlesAfter = [&](void (*each)(RenderBackend&)) {
+    if (previous) Destroy(previous);
+    previous = GameObject::Create("Smoke");
+    ParticleSystem* ps = previous->AddComponent<ParticleSystem>();
+    ps->startLifetime = 2;
+    ps->rateOverTime = 20;
+    for (int i = 0; i < 32; ++i) {
+      engine.Step(kDt);
+      each(*backend);
+    }
+    engine.Step(kDt);
+    backend->RenderFrame();
+    return backend->stats().particles;
+  };
+  const int drawnEveryFrame = particlesAfter([](RenderBackend& b) { b.RenderFrame(); });
+  const int advanced = particlesAfter([](RenderBackend& b) { b.AdvanceParticles(); });
+  const int neither = particlesAfter([](RenderBackend&) {});
+  EXPECT_EQ(drawnEveryFrame, 10);  // 33 frames at 20 a second
+  EXPECT_EQ(advanced, drawnEveryFrame);
+  EXPECT_LT(neither, drawnEveryFrame) << "the frames not drawn were not simulated";
+}
+
 TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
   DrawList2D ui;
   BuildBusyScene(ui);

@@ -89,6 +89,13 @@ TEST_F(DeckWalkTest, ADragWalksTheCaptainAndReleasingStopsHim) {
 }
 
 TEST_F(DeckWalkTest, TheRailsAndTheMastStopHim) {
+  // Moored, once the harbor preview shot has handed back to the game camera: the joystick is
+  // camera-relative.
+  bool moored = false;
+  PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
+  for (int i = 0; i < 64 * 30 && !moored; ++i) engine.Step(kDt);
+  ASSERT_TRUE(moored);
+  engine.RunFor(3.5, kDt);
   // Straight at the mast (it stands on the centre line at z = 1.2) from the spawn behind it.
   Drag({0.5f, 0.3f}, {0.5f, 0.45f}, 200);
   ASSERT_LT(std::fabs(Captain().x), 0.05f);
@@ -114,7 +121,8 @@ TEST_F(DeckWalkTest, MooredHeWalksOverTheGangwayOntoTheQuayAndBack) {
   PlayerShipManager::instance->HarborEnteredEvent.Add([&] { moored = true; });
   for (int i = 0; i < 64 * 30 && !moored; ++i) engine.Step(kDt);
   ASSERT_TRUE(moored);
-  engine.Run(8, kDt);
+  // The harbor preview shot hands back to the game camera first: the joystick is camera-relative.
+  engine.RunFor(3.5, kDt);
   // The gangway's deck end, forward of the spawn on the quay side, then across it.
   EXPECT_TRUE(SteerTo({1.0f, 0.8f, 2.4f}, 0.3f, 192));
   EXPECT_TRUE(SteerTo({4.5f, 1.0f, 2.4f}, 0.3f, 192)) << "he crosses onto the quay";

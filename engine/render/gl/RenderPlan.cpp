@@ -382,15 +382,24 @@ void BatchedRenderBackend::GatherLine(const LineRenderer& line) {
   it.texture = kNoTexture;
 }
 
-void BatchedRenderBackend::GatherParticles() {
+void BatchedRenderBackend::AdvanceParticles() {
+  StepParticles();
+}
+
+void BatchedRenderBackend::StepParticles() {
   Engine& engine = Engine::Current();
   if (particleEngine_ != &engine) {
     particles_.Reset();
     particleEngine_ = &engine;
   }
   const ParticleModule* module = engine.FindModule<ParticleModule>();
+  // Once a frame however often it is asked: a frame both advanced and drawn steps once.
   particles_.Update(module ? module->activeSystems() : std::span<ParticleSystem* const>(),
                     Time::frameCount());
+}
+
+void BatchedRenderBackend::GatherParticles() {
+  StepParticles();
 
   const auto& emitters = particles_.emitters();
   for (int e = 0; e < ParticlePool::kMaxEmitters; ++e) {

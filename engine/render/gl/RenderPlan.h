@@ -126,6 +126,7 @@ class BatchedRenderBackend : public RenderBackend {
 
   void Resize(int width, int height) override;
   void RenderFrame(const DrawList2D* overlay = nullptr) final;
+  void AdvanceParticles() final;
   void SetTextureName(std::string_view name, TextureHandle texture) override;
   void SetMeshProvider(MeshProvider provider) override { provider_ = std::move(provider); }
   const RenderStats& stats() const override { return stats_; }
@@ -190,6 +191,7 @@ class BatchedRenderBackend : public RenderBackend {
   void GatherMesh(const Renderer& r, const MeshSource& source);
   void GatherLine(const LineRenderer& line);
   void GatherParticles();
+  void StepParticles();
   uint32_t MeshFor(const MeshSource& source);
   const ShaderBinding& BindingFor(const Shader* shader);
   TextureHandle MaterialTexture(const Material* material, ProgramKind program) const;
