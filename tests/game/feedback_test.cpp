@@ -64,12 +64,13 @@ std::ostream& operator<<(std::ostream& os, const PadCase& c) {
 
 class CelebrationTest : public gametest::StageFixture, public ::testing::WithParamInterface<PadCase> {
  protected:
-  // Launched with money enough for both pads and moored, the pads shown.
+  // Launched with money enough for both pads and moored, the pads shown and the harbor preview shot
+  // handed back to the game camera.
   void LaunchAtTheHarbor() {
     Prefs::SetInt("n_Doubloon_count", 150);
     Launch();
     ASSERT_TRUE(StepUntilMoored());
-    engine.RunFor(UpgradeAreaController::kShowDuration + 0.1, kDt);
+    engine.RunFor(3.5, kDt);
   }
   PurchaseCelebration& Celebration(const char* spot) {
     const Transform* t = Ship().Find(std::string(spot) + "/Celebration");
@@ -375,6 +376,7 @@ TEST_F(DeckSlideTest, ASlantPushIntoACannonOrTheRailSlidesAlongIt) {
   };
   Launch();
   ASSERT_TRUE(StepUntilMoored());
+  engine.RunFor(3.5, kDt);  // the harbor preview shot hands back to the game camera
   const float speed = AgentMover::instance->movementSpeed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
