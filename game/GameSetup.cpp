@@ -74,6 +74,7 @@
 #include "game/ui/VoyageBarManager.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/CaptainUpgradeController.h"
+#include "game/upgrades/PurchaseCelebration.h"
 #include "game/upgrades/RewardedButton.h"
 #include "game/upgrades/UpgradeAreaController.h"
 #include "game/upgrades/UpgradeButton.h"
@@ -170,6 +171,7 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   r.Register<FishingController>();
   r.Register<CookingController>();
   r.Register<UpgradeAreaController>();
+  r.Register<PurchaseCelebration>();
   r.Register<UpgradeManager>();
 }
 
