@@ -133,6 +133,17 @@ const ButtonCase kButtons[] = {
      },
      [](PressEveryButtonTest& t) { EXPECT_TRUE(t.StepUntil(PressEveryButtonTest::State::Voyaging, 5)); }},
 
+    {"SET SAIL from the starboard rail", [] {},
+     [](PressEveryButtonTest& t) -> const GameObject* {
+       EXPECT_TRUE(t.StepUntilMoored());
+       t.engine.RunFor(3.5, PressEveryButtonTest::kDt);  // the preview shot hands the camera back
+       EXPECT_TRUE(t.WalkTo(PressEveryButtonTest::Ship().position() + Vec3{1.8f, 0.8f, -2.0f}, 0.3f));
+       return &t.Object("Canvas/SailButton");
+     },
+     [](PressEveryButtonTest& t) {
+       EXPECT_TRUE(t.StepUntil(PressEveryButtonTest::State::Voyaging, 5)) << "anywhere on deck is aboard";
+     }},
+
     {"SELL", [] { Prefs::SetInt("n_TradeGoods_count", 25); },
      [](PressEveryButtonTest& t) -> const GameObject* {
        EXPECT_TRUE(t.StepUntilMoored());
