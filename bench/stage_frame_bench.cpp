@@ -3,10 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <vector>
 
-#include "engine/camera/Camera.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -14,7 +15,8 @@
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/MemoryStore.h"
-#include "engine/ui/EventSystem.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "game/GameSetup.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/ship/PlayerShipManager.h"
@@ -31,8 +33,7 @@ class Stage {
   Stage() {
     engine::Prefs::Bind(&store_);
     engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
-    engine::Camera::SetScreenSize(540, 960);
-    engine_.Module<engine::ui::EventSystem>().SetScreenSize({540, 960});
+    engine::Screen::SetSize(540, 960);
     if (!game::InstallGame(engine_, engine::AppOptions{})) return;
     engine_.RunFor(5.5, kDt);
     Press({270, 900});
@@ -46,13 +47,25 @@ class Stage {
   }
   bool moored() const { return ship_ && ship_->movementState == State::IdleAtHarbor; }
   State state() const { return ship_->movementState; }
+  // A finger down and up at a screen pixel, through the finger list.
   void Press(engine::Vec2 at) {
-    auto& events = engine_.Module<engine::ui::EventSystem>();
-    events.PointerDown(at, 0);
-    events.PointerUp(at, 0);
-    engine_.Step(kDt);
+    for (engine::Finger::Phase phase : {engine::Finger::Began, engine::Finger::Ended}) {
+      engine::InputModule::Current().Queue({engine_.time().frameCount + 1, 0, at / 540.0f, phase});
+      engine_.Step(kDt);
+    }
   }
-  void TapSail() { Press({270, 317.5f}); }
+  // The middle of the sail button, wherever the content puts it.
+  void TapSail() {
+    for (engine::GameObject* root : engine_.ActiveScene().GetRootGameObjects()) {
+      if (root->name != "Canvas") continue;
+      engine::Transform* button = root->transform().Find("SailButton");
+      auto* rect = button ? button->gameObject().GetComponent<engine::ui::RectTransform>() : nullptr;
+      if (!rect) return;
+      std::array<engine::Vec3, 4> corners;
+      rect->GetWorldCorners(corners);
+      Press(engine::Vec2((corners[0] + corners[2]) * 0.5f));
+    }
+  }
   void Step() { engine_.Step(kDt); }
   void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
 
@@ -108,6 +121,7 @@ void BM_StageWalkableRebuild(benchmark::State& state) {
     return;
   }
   if (state.range(0) == 1) {
+    stage.RunFor(3.0);
     stage.TapSail();
     for (int i = 0; i < 64 * 120 && stage.state() != State::Plundering; ++i) stage.Step();
     stage.RunFor(2.0);

@@ -415,6 +415,7 @@ void Engine::DestroyTree(GameObject& root) {
     }
   }
   root.transform_->Detach();
+  Transform::MarkHierarchyChanged();
   // Handlers may have added children meanwhile; they go with the tree.
   tree.clear();
   CollectTree(root, tree);
@@ -438,6 +439,7 @@ void Engine::DestroyNow(Object* o) {
   auto& comps = c->gameObject_->components_;
   auto it = std::find_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; });
   if (it != comps.end()) comps.erase(it);
+  Transform::MarkHierarchyChanged();
 }
 
 namespace {

@@ -26,6 +26,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  Transform::MarkHierarchyChanged();
   Engine::Current().OnComponentAttached(raw);
   return raw;
 }

@@ -149,8 +149,16 @@ void Transform::SetSceneRecursive(Transform& t, Scene* scene) {
   for (Transform* c : t.children()) SetSceneRecursive(*c, scene);
 }
 
+namespace {
+uint64_t g_hierarchyVersion = 0;
+}  // namespace
+
+uint64_t Transform::hierarchyVersion() { return g_hierarchyVersion; }
+void Transform::MarkHierarchyChanged() { ++g_hierarchyVersion; }
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
+  MarkHierarchyChanged();
   if (newParent && newParent->IsChildOf(this)) {
     LogError("SetParent: '" + gameObject().Path() + "' cannot become a child of its own descendant");
     return;

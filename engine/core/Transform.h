@@ -2,6 +2,8 @@
 // ordered children. World values are cached and recomputed when a parent moves.
 #pragma once
 
+#include <cstdint>
+
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,11 @@ class Transform : public Component {
  public:
   Transform();
   ~Transform() override;
+
+  // Counts changes to the shape of the object tree (a parent changed, a component added or removed,
+  // objects destroyed), so a lookup along the tree can be remembered until the shape changes.
+  static uint64_t hierarchyVersion();
+  static void MarkHierarchyChanged();
 
   Vec3 localPosition() const { return localPosition_; }
   void SetLocalPosition(const Vec3& p);

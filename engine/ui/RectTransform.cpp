@@ -16,18 +16,27 @@ bool RectLayout::FromCanvas(Vec2 canvasPoint, Vec2& local) const {
   return true;
 }
 
+void RectTransform::RefreshLookups() const {
+  if (lookupsVersion_ == Transform::hierarchyVersion()) return;
+  lookupsVersion_ = Transform::hierarchyVersion();
+  parentRect_ = nullptr;
+  for (Transform* t = transform().parent(); t && !parentRect_; t = t->parent())
+    parentRect_ = t->gameObject().GetComponent<RectTransform>();
+  ownCanvas_ = GetComponent<Canvas>();
+}
+
 RectTransform* RectTransform::parentRect() const {
-  for (Transform* t = transform().parent(); t; t = t->parent())
-    if (auto* r = t->gameObject().GetComponent<RectTransform>()) return r;
-  return nullptr;
+  RefreshLookups();
+  return parentRect_;
 }
 
 RectLayout RectTransform::ComputeLayout() const {
+  RefreshLookups();
   RectLayout parent;
-  const RectTransform* parentRt = parentRect();
+  const RectTransform* parentRt = parentRect_;
   if (parentRt) parent = parentRt->ComputeLayout();
 
-  const Canvas* own = GetComponent<Canvas>();
+  const Canvas* own = ownCanvas_;
   if (own && !parent.canvas) {
     // A root canvas's box is the canvas itself; its anchors and offsets do not apply.
     Vec2 size = own->size();

@@ -73,6 +73,14 @@ class RectTransform final : public Component {
 
   void Fields(FieldVisitor& v) override;
   void Awake() override;
+
+ private:
+  // The parent box and this object's own canvas, looked up once per shape of the tree: layouts are
+  // computed many times a frame, and each lookup is a search of an object's components.
+  void RefreshLookups() const;
+  mutable uint64_t lookupsVersion_ = ~uint64_t{0};
+  mutable RectTransform* parentRect_ = nullptr;
+  mutable const Canvas* ownCanvas_ = nullptr;
 };
 
 // Helpers on screen points; world-to-screen needs a camera and lives with it.

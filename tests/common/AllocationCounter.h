@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <new>
 
+// Every form below allocates with malloc and frees with free; an optimising build that inlines them
+// into a caller sees a free of "new" memory and warns, wrongly for these replacements.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace testalloc {
 inline thread_local bool counting = false;
 inline thread_local int count = 0;

@@ -164,6 +164,45 @@ TEST_F(UiModelTest, RectFromAnchorsPivotsAndSize) {
   }
 }
 
+// A box's place follows the tree as it changes: a new parent box, a canvas added or taken away, the
+// parent box removed, however often the layout was asked for before.
+TEST_F(UiModelTest, ABoxFollowsTheTreeWhenItsParentsOrCanvasChange) {
+  Canvas* canvas = MakeCanvas("canvas");
+  auto* left = MakeAt("left", *canvas, {200, 960}, {200, 200});
+  auto* right = MakeAt("right", *canvas, {800, 960}, {200, 200});
+  auto* child = MakeAt("child", *left, {50, 50}, {20, 20});
+  auto centre = [&] {
+    Vec2 at;
+    EXPECT_TRUE(child->rectTransform()->LocalToScreen({0, 0}, at));
+    return at;
+  };
+  ExpectVec(centre(), 150, 910);  // the left box's corner at (100, 860), plus (50, 50)
+  ExpectVec(centre(), 150, 910);
+
+  child->transform().SetParent(&right->transform(), false);
+  ExpectVec(centre(), 750, 910);
+
+  // Its own canvas makes it a root canvas of its own once it has no parent box.
+  child->transform().SetParent(nullptr, false);
+  EXPECT_EQ(child->rectTransform()->ComputeLayout().canvas, nullptr);
+  auto* own = child->gameObject().AddComponent<Canvas>();
+  EXPECT_EQ(child->rectTransform()->ComputeLayout().canvas, own);
+  Destroy(own);
+  engine.Step(1.0 / 64);
+  EXPECT_EQ(child->rectTransform()->ComputeLayout().canvas, nullptr);
+
+  // A box whose parent loses its rect is laid out against the next box up.
+  child->transform().SetParent(&right->transform(), false);
+  ExpectVec(centre(), 750, 910);
+  GameObject* plain = GameObject::Create("plain", &canvas->transform());
+  right->transform().SetParent(&plain->transform(), false);
+  ExpectVec(centre(), 750, 910);
+  Destroy(right->rectTransform());
+  engine.Step(1.0 / 64);
+  ASSERT_NE(canvas->GetComponent<RectTransform>(), nullptr);
+  EXPECT_EQ(child->rectTransform()->parentRect(), canvas->GetComponent<RectTransform>());
+}
+
 TEST_F(UiModelTest, RootCanvasBoxIsTheScaledScreen) {
   Canvas* canvas = MakeCanvas("canvas");
   ExpectRect(canvas->GetComponent<RectTransform>()->rect(), -540, -960, 1080, 1920);
