@@ -6,6 +6,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicTweens.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
 
@@ -156,10 +157,7 @@ bool ResourceController::MaxCheck(int amount) {
       kMaxPopupRise, kMaxPopupDuration)
       .SetRelative();
   // The copy goes once it has faded out, so refusals do not pile up under the counter.
-  tween::AlphaTo(
-      graphic, [graphic] { return graphic->color; },
-      [graphic](const engine::Color& c) { graphic->color = c; }, 0, kMaxPopupDuration)
-      .OnComplete([copy] { engine::Destroy(copy); });
+  engine::ui::FadeGraphic(*graphic, 0, kMaxPopupDuration).OnComplete([copy] { engine::Destroy(copy); });
   return true;
 }
 

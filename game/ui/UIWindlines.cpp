@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/GraphicTweens.h"
 #include "engine/ui/RectTransform.h"
 
 namespace game {
@@ -11,19 +12,11 @@ namespace tween = engine::tween;
 using engine::ui::Image;
 using engine::ui::RectTransform;
 
-namespace {
-engine::Tween& ImageAlpha(Image& image, float to, float duration) {
-  Image* img = &image;
-  return tween::AlphaTo(
-      img, [img] { return img->color; }, [img](const engine::Color& c) { img->color = c; }, to, duration);
-}
-}  // namespace
-
 void UIWindlines::Move(float startX, float endX) {
   if (Image* img = image.Get()) {
     img->color.a = 0;
-    ImageAlpha(*img, 1, kFadeInDuration).SetEase(engine::Ease::InSine);
-    ImageAlpha(*img, 0, kFadeOutDuration).SetDelay(kFadeOutDelay).SetEase(engine::Ease::InSine);
+    engine::ui::FadeGraphic(*img, 1, kFadeInDuration).SetEase(engine::Ease::InSine);
+    engine::ui::FadeGraphic(*img, 0, kFadeOutDuration).SetDelay(kFadeOutDelay).SetEase(engine::Ease::InSine);
   }
   RectTransform* rect = GetComponent<RectTransform>();
   if (!rect) return;

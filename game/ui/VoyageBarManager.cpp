@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicTweens.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ui/UIWindlines.h"
@@ -19,16 +20,6 @@ namespace tween = engine::tween;
 using engine::ui::CanvasGroup;
 using engine::ui::Image;
 using engine::ui::RectTransform;
-
-namespace {
-
-engine::Tween& ImageAlpha(Image& image, float to, float duration) {
-  Image* img = &image;
-  return tween::AlphaTo(
-      img, [img] { return img->color; }, [img](const engine::Color& c) { img->color = c; }, to, duration);
-}
-
-}  // namespace
 
 void VoyageBarManager::Awake() {
   Register();
@@ -111,7 +102,7 @@ void VoyageBarManager::ToggleBoostIndicator(bool state) {
   canSpawnWindlines = state;
   if (Image* indicator = multiplierImage.Get()) {
     tween::KillTarget(indicator);
-    ImageAlpha(*indicator, state ? 1.0f : 0.0f, kFadeDuration);
+    engine::ui::FadeGraphic(*indicator, state ? 1.0f : 0.0f, kFadeDuration);
   }
 }
 

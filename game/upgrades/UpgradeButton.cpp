@@ -5,6 +5,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicTweens.h"
 #include "engine/ui/Selectable.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerAreaController.h"
@@ -67,9 +68,7 @@ void UpgradeButton::FadeLabel(float alpha) {
   engine::ui::Text* label = costText.Get();
   if (!label) return;
   labelFade_.Kill();
-  labelFade_ = engine::tween::AlphaTo(
-      label, [label] { return label->color; }, [label](const engine::Color& c) { label->color = c; }, alpha,
-      kLabelFadeSeconds);
+  labelFade_ = engine::ui::FadeGraphic(*label, alpha, kLabelFadeSeconds);
 }
 
 void UpgradeButton::OnButtonPressed() {
