@@ -1,0 +1,46 @@
+// How the content loader reports problems: one line per problem, naming file, object and field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/data/SceneLoader.h"
+
+namespace engine::load_detail {
+
+// The problems of one file, each logged as one line "file: object: Type.field: what".
+class FileReport {
+ public:
+  FileReport(LoadContext& ctx, std::string file) : ctx_(ctx), file_(std::move(file)) {}
+  FileReport(const FileReport&) = delete;
+  FileReport& operator=(const FileReport&) = delete;
+  ~FileReport() {
+    if (count_ > ctx_.maxErrorsPerFile)
+      Emit(file_ + ": " + std::to_string(count_ - ctx_.maxErrorsPerFile) + " more errors not shown");
+  }
+
+  void Error(std::string_view object, std::string_view field, std::string_view what) {
+    if (++count_ > ctx_.maxErrorsPerFile) return;
+    std::string line = file_;
+    if (!object.empty()) line.append(": ").append(object);
+    if (!field.empty()) line.append(": ").append(field);
+    line.append(": ").append(what);
+    Emit(std::move(line));
+  }
+  bool failed() const { return count_ > 0; }
+  const std::string& file() const { return file_; }
+
+ private:
+  void Emit(std::string line) {
+    LogError(line);
+    ctx_.errors.push_back(std::move(line));
+  }
+  LoadContext& ctx_;
+  std::string file_;
+  size_t count_ = 0;
+};
+
+// A failure of the loader itself (an exception while loading), logged like a file's problem.
+void ReportInternal(LoadContext& ctx, std::string_view path, const char* what);
+
+}  // namespace engine::load_detail

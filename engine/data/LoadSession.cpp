@@ -1,0 +1,172 @@
+// The content loader's session: reading, parsing and caching prefab, asset and scene files.
+#include "engine/data/LoadSession.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/data/FieldReader.h"
+#include "engine/data/SceneDocument.h"
+
+namespace engine::load_detail {
+
+bool Session::Begin(std::string_view path, std::string* rel, std::string* key, std::string* why) {
+  *rel = NormalizeContentPath(path, why);
+  if (rel->empty()) return false;
+  *key = DiskPath(*rel);
+  if (failed_.count(*key)) {
+    *why = "did not load (its errors are above)";
+    return false;
+  }
+  if (std::find(inProgress_.begin(), inProgress_.end(), *key) != inProgress_.end()) {
+    *why = "files include each other in a loop: " + Chain(*key);
+    return false;
+  }
+  return true;
+}
+
+std::string Session::Chain(const std::string& key) const {
+  std::string chain;
+  auto at = std::find(inProgress_.begin(), inProgress_.end(), key);
+  for (auto it = at; it != inProgress_.end(); ++it) chain += *it + " -> ";
+  return chain + key;
+}
+
+bool Session::ReadText(const std::string& key, std::string* text, std::string* why) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(key, ec)) {
+    *why = std::filesystem::exists(key, ec) ? "cannot open " + key + ": not a file"
+                                            : "cannot open " + key + ": no such file";
+    return false;
+  }
+  std::ifstream in(key, std::ios::binary);
+  if (!in) {
+    *why = "cannot open " + key;
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  text->resize(size > 0 ? static_cast<size_t>(size) : 0);
+  in.read(text->data(), static_cast<std::streamsize>(text->size()));
+  if (in.bad() || in.gcount() != static_cast<std::streamsize>(text->size())) {
+    *why = "cannot read " + key;
+    return false;
+  }
+  return true;
+}
+
+bool Session::Parse(FileReport& report, const std::string& text, Json* doc) {
+  try {
+    *doc = Json::parse(text, nullptr, true, true);
+    return true;
+  } catch (const Json::exception& ex) {
+    std::string what = ex.what();
+    if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    report.Error({}, {}, "malformed JSON: " + what);
+    return false;
+  }
+}
+
+GameObject* Session::Prefab(std::string_view path, std::string* why, bool* reported) {
+  *reported = false;
+  std::string rel, key, text;
+  *why = {};
+  if (auto r = NormalizeContentPath(path, why); !r.empty())
+    if (GameObject* cached = cache.FindPrefab(DiskPath(r))) return cached;
+  if (!Begin(path, &rel, &key, why) || !ReadText(key, &text, why)) return nullptr;
+  inProgress_.push_back(key);
+  GameObject* root = nullptr;
+  {
+    FileReport report(ctx, key);
+    Json doc;
+    Document document(*this, report, true);
+    if (Parse(report, text, &doc) && document.Read(doc)) {
+      document.Build(true);
+      root = document.BuiltRoots().front();
+    }
+  }
+  inProgress_.pop_back();
+  if (!root) {
+    failed_.insert(key);
+    *why = "has errors (listed above)";
+    *reported = true;
+    return nullptr;
+  }
+  cache.AddPrefab(key, rel, root);
+  return root;
+}
+
+Asset* Session::AssetAt(std::string_view path, std::string* why, bool* reported) {
+  *reported = false;
+  std::string rel, key, text;
+  *why = {};
+  if (auto r = NormalizeContentPath(path, why); !r.empty())
+    if (Asset* cached = cache.FindAsset(DiskPath(r))) return cached;
+  if (!Begin(path, &rel, &key, why)) return nullptr;
+  if (!ctx.assets) {
+    *why = "this loader takes no data assets";
+    return nullptr;
+  }
+  if (!ReadText(key, &text, why)) return nullptr;
+  inProgress_.push_back(key);
+  std::unique_ptr<Asset> asset;
+  {
+    FileReport report(ctx, key);
+    Json doc;
+    if (Parse(report, text, &doc)) {
+      auto type = doc.is_object() ? doc.find("type") : doc.end();
+      if (!doc.is_object()) {
+        report.Error({}, {}, "expected {\"type\": ..., fields...}, got " + Describe(doc));
+      } else if (type == doc.end() || !type->is_string()) {
+        report.Error({}, "type", "needs a \"type\" naming the asset's class");
+      } else if (!(asset = ctx.assets->Create(type->get_ref<const std::string&>()))) {
+        const std::string& typeName = type->get_ref<const std::string&>();
+        report.Error({}, typeName, "unknown asset type" + Suggest(typeName, ctx.assets->Names()));
+      } else {
+        std::string noObject;
+        FieldReader::Env env{*this, report, noObject, false, nullptr};
+        FieldReader reader(env, doc, type->get<std::string>(), kAssetKeys);
+        asset->Fields(reader);
+        reader.Finish();
+      }
+    }
+    if (report.failed()) asset.reset();
+  }
+  inProgress_.pop_back();
+  if (!asset) {
+    failed_.insert(key);
+    *why = "has errors (listed above)";
+    *reported = true;
+    return nullptr;
+  }
+  return cache.AddAsset(key, rel, std::move(asset));
+}
+
+bool Session::SceneFile(std::string_view path, std::vector<GameObject*>& roots) {
+  std::string rel, key, text, why;
+  if (!Begin(path, &rel, &key, &why) || !ReadText(key, &text, &why)) {
+    FileReport report(ctx, rel.empty() ? std::string(path) : key);
+    report.Error({}, {}, why);
+    return false;
+  }
+  inProgress_.push_back(key);
+  FileReport report(ctx, key);
+  Json doc;
+  Document document(*this, report, false);
+  bool ok = Parse(report, text, &doc) && document.Read(doc);
+  if (ok) {
+    try {
+      document.Build(false);
+    } catch (...) {
+      for (GameObject* root : document.BuiltRoots()) Engine::Current().Destroy(root);
+      throw;
+    }
+    roots = document.BuiltRoots();
+  }
+  inProgress_.pop_back();
+  return ok;
+}
+
+}  // namespace engine::load_detail
