@@ -50,6 +50,43 @@ bool FindNearest(const SurfaceData& data, const Vec3& localPoint, const Vec3& lo
   return true;
 }
 
+bool NearestOnSurfaces(std::span<NavMeshSurface* const> surfaces, const Vec3& point, const Vec3& extents,
+                       float lift, float maxDistance, const dtQueryFilter& filter, SurfacePoint& found) {
+  bool any = false;
+  for (NavMeshSurface* s : surfaces) {
+    const SurfaceData* data = s ? s->navData() : nullptr;
+    if (!data) continue;
+    const SurfaceFrame frame(s->transform());
+    const Vec3 from = lift != 0 ? point - frame.up * lift : point;
+    dtPolyRef ref = 0;
+    Vec3 nearest;
+    if (!FindNearest(*data, frame.ToLocal(from), extents / frame.scale, filter, ref, nearest)) continue;
+    const Vec3 world = frame.ToWorld(nearest);
+    const float d = glm::distance(world, from);
+    if (d > maxDistance || (any && d >= found.distance)) continue;
+    any = true;
+    found = {s, ref, nearest, world, frame.up, d};
+  }
+  return any;
+}
+
+NavMeshPathStatus FindPolyPath(const dtNavMeshQuery& query, dtPolyRef startRef, dtPolyRef endRef,
+                               const Vec3& start, const Vec3& end, const dtQueryFilter& filter,
+                               dtPolyRef* polys, int& count, Vec3& reached) {
+  count = 0;
+  reached = end;
+  const dtStatus found =
+      query.findPath(startRef, endRef, Ptr(start), Ptr(end), &filter, polys, &count, kMaxPathPolys);
+  if (dtStatusFailed(found) || count == 0) return NavMeshPathStatus::Invalid;
+  // Detour flags a search that never reached the end polygon; one cut short by the buffer ends
+  // elsewhere without the flag.
+  if (!dtStatusDetail(found, DT_PARTIAL_RESULT) && polys[count - 1] == endRef)
+    return NavMeshPathStatus::Complete;
+  if (dtStatusFailed(query.closestPointOnPoly(polys[count - 1], Ptr(end), Ptr(reached), nullptr)))
+    return NavMeshPathStatus::Invalid;
+  return NavMeshPathStatus::Partial;
+}
+
 }  // namespace nav_detail
 
 // ---------------------------------------------------------------- NavMeshPath
@@ -91,28 +128,17 @@ bool NavMesh::SamplePosition(const Vec3& point, NavMeshHit& hit, float maxDistan
   if (!m || !(maxDistance > 0)) return false;
   dtQueryFilter filter;
   nav_detail::MakeFilter(areaMask, filter);
-  float best = maxDistance;
-  for (NavMeshSurface* s : m->surfaces()) {
-    const nav_detail::SurfaceData* data = s->navData();
-    if (!data) continue;
-    const nav_detail::SurfaceFrame frame(s->transform());
-    dtPolyRef ref = 0;
-    Vec3 nearest;
-    if (!nav_detail::FindNearest(*data, frame.ToLocal(point), Vec3(maxDistance / frame.scale), filter, ref,
-                                 nearest))
-      continue;
-    const Vec3 world = frame.ToWorld(nearest);
-    const float d = glm::distance(world, point);
-    if (d > best) continue;
-    best = d;
-    hit.position = world;
-    hit.normal = frame.up;
-    hit.distance = d;
-    hit.mask = 1 << std::max(0, nav_detail::PolyArea(*data->mesh, ref));
-    hit.hit = true;
-    hit.surface = s;
-  }
-  return hit.hit;
+  nav_detail::SurfacePoint nearest;
+  if (!nav_detail::NearestOnSurfaces(m->surfaces(), point, Vec3(maxDistance), 0, maxDistance, filter,
+                                     nearest))
+    return false;
+  hit.position = nearest.world;
+  hit.normal = nearest.up;
+  hit.distance = nearest.distance;
+  hit.mask = 1 << std::max(0, nav_detail::PolyArea(*nearest.surface->navData()->mesh, nearest.ref));
+  hit.hit = true;
+  hit.surface = nearest.surface;
+  return true;
 }
 
 bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path, int areaMask) {
@@ -148,23 +174,27 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path,
   }
   if (!surface) return false;
 
-  dtNavMeshQuery& query = *surface->navData()->query;
+  const dtNavMeshQuery& query = *surface->navData()->query;
   QueryScratch& scratch = Scratch();
   int npolys = 0;
-  query.findPath(startRef, endRef, Ptr(start), Ptr(end), &filter, scratch.polys, &npolys,
-                 nav_detail::kMaxPathPolys);
-  if (npolys == 0) return false;
-  const bool complete = scratch.polys[npolys - 1] == endRef;
-  if (!complete) query.closestPointOnPoly(scratch.polys[npolys - 1], Ptr(end), Ptr(end), nullptr);
+  Vec3 reached;
+  NavMeshPathStatus status =
+      nav_detail::FindPolyPath(query, startRef, endRef, start, end, filter, scratch.polys, npolys, reached);
+  if (status == NavMeshPathStatus::Invalid) return false;
   int ncorners = 0;
-  query.findStraightPath(Ptr(start), Ptr(end), scratch.polys, npolys, scratch.straight, nullptr, nullptr,
-                         &ncorners, nav_detail::kMaxPathPolys);
-  if (ncorners == 0) return false;
+  const dtStatus straight =
+      query.findStraightPath(Ptr(start), Ptr(reached), scratch.polys, npolys, scratch.straight, nullptr,
+                             nullptr, &ncorners, nav_detail::kMaxPathPolys);
+  if (dtStatusFailed(straight) || ncorners == 0) return false;
+  // Corners that stop short of the end (a broken corridor, or more corners than room) make
+  // the path partial too.
+  if (dtStatusDetail(straight, DT_PARTIAL_RESULT) || dtStatusDetail(straight, DT_BUFFER_TOO_SMALL))
+    status = NavMeshPathStatus::Partial;
   const nav_detail::SurfaceFrame frame(surface->transform());
   for (int i = 0; i < ncorners; ++i)
     path.corners.push_back(frame.ToWorld(
         Vec3(scratch.straight[i * 3], scratch.straight[i * 3 + 1], scratch.straight[i * 3 + 2])));
-  path.status = complete ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
+  path.status = status;
   return true;
 }
 
@@ -175,27 +205,12 @@ bool NavMesh::Raycast(const Vec3& from, const Vec3& to, NavMeshHit& hit, int are
   if (!m) return true;
   dtQueryFilter filter;
   nav_detail::MakeFilter(areaMask, filter);
-  NavMeshSurface* surface = nullptr;
-  dtPolyRef startRef = 0;
-  Vec3 start;
-  float best = FLT_MAX;
-  for (NavMeshSurface* s : m->surfaces()) {
-    const nav_detail::SurfaceData* data = s->navData();
-    if (!data) continue;
-    const nav_detail::SurfaceFrame frame(s->transform());
-    dtPolyRef ref = 0;
-    Vec3 p;
-    if (!nav_detail::FindNearest(*data, frame.ToLocal(from), kProjectionExtents / frame.scale, filter, ref,
-                                 p))
-      continue;
-    const float d = glm::distance(frame.ToWorld(p), from);
-    if (d >= best) continue;
-    best = d;
-    surface = s;
-    startRef = ref;
-    start = p;
-  }
-  if (!surface) return true;
+  nav_detail::SurfacePoint nearest;
+  if (!nav_detail::NearestOnSurfaces(m->surfaces(), from, kProjectionExtents, 0, FLT_MAX, filter, nearest))
+    return true;
+  NavMeshSurface* surface = nearest.surface;
+  const dtPolyRef startRef = nearest.ref;
+  const Vec3 start = nearest.local;
 
   const nav_detail::SurfaceFrame frame(surface->transform());
   dtNavMeshQuery& query = *surface->navData()->query;

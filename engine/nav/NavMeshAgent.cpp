@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -63,6 +64,37 @@ struct AgentState {
     return Vec3(c[0], c[1], c[2]);
   }
   bool EndKnown() const { return cornerCount > 0 && (cornerFlags[cornerCount - 1] & DT_STRAIGHTPATH_END); }
+
+  // Drops the path (the destination stays); the corridor starts over where the agent stands.
+  void EndPath() {
+    hasPath = false;
+    cornerCount = 0;
+    remaining = 0;
+    corridor.reset(poly, Ptr(pos));
+  }
+  // Moves along the corridor toward `target` (surface frame) as far as the mesh lets it.
+  void FollowCorridor(const float* target, dtNavMeshQuery* query) {
+    corridor.movePosition(target, query, &filter);
+    const float* p = corridor.getPos();
+    pos = Vec3(p[0], p[1], p[2]);
+    poly = corridor.getFirstPoly();
+  }
+};
+
+// What one step of an agent works with: its surface's frame and query, and its settings in
+// the surface's units.
+struct AgentStep {
+  AgentStep(const NavMeshSurface& surface, const NavMeshAgent& agent)
+      : frame(surface.transform()),
+        query(surface.navData()->query),
+        speed(std::max(agent.speed, 0.0f) * (1.0f / frame.scale)),
+        acceleration(agent.acceleration * (1.0f / frame.scale)),
+        stoppingDistance(std::max(agent.stoppingDistance, 0.0f) * (1.0f / frame.scale)) {}
+  const SurfaceFrame frame;
+  dtNavMeshQuery* const query;
+  const float speed;
+  const float acceleration;
+  const float stoppingDistance;
 };
 
 }  // namespace nav_detail
@@ -112,46 +144,23 @@ bool NavMeshAgent::PlaceNear(const Vec3& worldPosition, bool anySurface) {
   NavMeshModule* m = Engine::Current().FindModule<NavMeshModule>();
   if (!m) return false;
   nav_detail::MakeFilter(areaMask, s.filter);
-  NavMeshSurface* chosen = nullptr;
-  dtPolyRef chosenRef = 0;
-  Vec3 chosenPos(0);
-  float best = FLT_MAX;
-  auto consider = [&](NavMeshSurface* surf) {
-    const nav_detail::SurfaceData* data = surf ? surf->navData() : nullptr;
-    if (!data) return;
-    const SurfaceFrame frame(surf->transform());
-    const Vec3 feet = worldPosition - frame.up * baseOffset;
-    dtPolyRef ref = 0;
-    Vec3 p;
-    if (!nav_detail::FindNearest(*data, frame.ToLocal(feet), NavMesh::kProjectionExtents / frame.scale,
-                                 s.filter, ref, p))
-      return;
-    const float d = glm::distance(frame.ToWorld(p), feet);
-    if (d >= best) return;
-    best = d;
-    chosen = surf;
-    chosenRef = ref;
-    chosenPos = p;
-  };
-  if (anySurface) {
-    for (NavMeshSurface* surf : m->surfaces()) consider(surf);
-  } else {
-    consider(s.surface.Get());
-  }
-  if (!chosen) return false;
+  NavMeshSurface* const own[] = {s.surface.Get()};
+  nav_detail::SurfacePoint found;
+  if (!nav_detail::NearestOnSurfaces(anySurface ? m->surfaces() : std::span<NavMeshSurface* const>(own),
+                                     worldPosition, NavMesh::kProjectionExtents, baseOffset, FLT_MAX,
+                                     s.filter, found))
+    return false;
+  NavMeshSurface* chosen = found.surface;
 
   const bool sameSurface = s.surface.Get() == chosen && s.surfaceBuild == chosen->buildVersion();
   s.surface = chosen;
   s.surfaceBuild = chosen->buildVersion();
-  s.poly = chosenRef;
-  s.pos = chosenPos;
+  s.poly = found.ref;
+  s.pos = found.local;
   s.warned = false;
   // A path on the same mesh is planned again from here; one on another mesh cannot be kept.
   if (!(sameSurface && s.hasPath && Replan())) {
-    s.hasPath = false;
-    s.cornerCount = 0;
-    s.remaining = 0;
-    s.corridor.reset(s.poly, Ptr(s.pos));
+    s.EndPath();
     if (!sameSurface) s.hasDestination = false;
   }
   return true;
@@ -162,11 +171,8 @@ void NavMeshAgent::Detach() {
   s.surface = nullptr;
   s.poly = 0;
   s.vel = Vec3(0);
-  s.hasPath = false;
   s.hasDestination = false;
-  s.cornerCount = 0;
-  s.remaining = 0;
-  s.corridor.reset(0, Ptr(s.pos));
+  s.EndPath();
 }
 
 void NavMeshAgent::Reattach() {
@@ -188,12 +194,7 @@ void NavMeshAgent::Reattach() {
   }
   s.poly = ref;
   s.pos = p;
-  if (!(s.hasPath && Replan())) {
-    s.hasPath = false;
-    s.cornerCount = 0;
-    s.remaining = 0;
-    s.corridor.reset(s.poly, Ptr(s.pos));
-  }
+  if (!(s.hasPath && Replan())) s.EndPath();
 }
 
 // ---------------------------------------------------------------- paths
@@ -209,17 +210,17 @@ bool NavMeshAgent::Replan() {
   if (!nav_detail::FindNearest(*data, s.destination, NavMesh::kProjectionExtents / frame.scale, s.filter,
                                endRef, end))
     return false;
+  // A partial path leads to the reachable point nearest the destination, and the agent
+  // stops there; the destination stays where it was asked for.
   int n = 0;
-  data->query->findPath(s.poly, endRef, Ptr(s.pos), Ptr(end), &s.filter, s.path, &n,
-                        nav_detail::kMaxPathPolys);
-  if (n == 0) return false;
-  const bool complete = s.path[n - 1] == endRef;
-  Vec3 target = end;
-  if (!complete) data->query->closestPointOnPoly(s.path[n - 1], Ptr(end), Ptr(target), nullptr);
+  Vec3 target;
+  const NavMeshPathStatus status =
+      nav_detail::FindPolyPath(*data->query, s.poly, endRef, s.pos, end, s.filter, s.path, n, target);
+  if (status == NavMeshPathStatus::Invalid) return false;
   s.corridor.reset(s.poly, Ptr(s.pos));
   s.corridor.setCorridor(Ptr(target), s.path, n);
   s.hasPath = true;
-  s.status = complete ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
+  s.status = status;
   UpdateCorners();
   s.remaining = PathRemaining();
   return true;
@@ -287,12 +288,9 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
 
 void NavMeshAgent::ResetPath() {
   nav_detail::AgentState& s = *state_;
-  s.hasPath = false;
   s.hasDestination = false;
   s.status = NavMeshPathStatus::Invalid;
-  s.cornerCount = 0;
-  s.remaining = 0;
-  s.corridor.reset(s.poly, Ptr(s.pos));
+  s.EndPath();
 }
 
 // ---------------------------------------------------------------- reading
@@ -385,10 +383,8 @@ void NavMeshAgent::WriteTransform() {
   s.wrote = true;
 }
 
-void NavMeshAgent::Simulate(float dt) {
+NavMeshSurface* NavMeshAgent::SurfaceToWalk(NavMeshModule& m) {
   nav_detail::AgentState& s = *state_;
-  NavMeshModule& m = NavMeshModule::Current();
-
   NavMeshSurface* surf = s.surface.Get();
   if (surf && (!surf->isActiveAndEnabled() || !surf->navData())) {
     s.nextWorld = nextPosition();
@@ -406,137 +402,139 @@ void NavMeshAgent::Simulate(float dt) {
         s.wrote = false;
       }
     }
-    if (!surf) {
-      s.manualSet = false;
-      return;
-    }
+    if (!surf) return nullptr;
   }
   if (surf->buildVersion() != s.surfaceBuild) {
     Reattach();
     surf = s.surface.Get();
-    if (!surf) {
-      s.manualSet = false;
-      return;
-    }
   }
-  nav_detail::MakeFilter(areaMask, s.filter);
+  return surf;
+}
 
-  // A transform moved by hand puts the agent on the mesh where it now stands.
-  if (updatePosition && s.wrote) {
-    const Vec3 tp = transform().position();
-    if (glm::distance(tp, s.lastWritten) > kMovedTolerance) {
-      const SurfaceFrame frame(surf->transform());
-      const Vec3 feet = frame.ToLocal(tp - frame.up * baseOffset);
-      if (glm::distance(feet, s.pos) * frame.scale > kMovedTolerance) {
-        if (!PlaceNear(tp, true)) {
-          s.nextWorld = tp;
-          Detach();
-          s.lastTry = tp;
-          s.seenSurfacesVersion = m.surfacesVersion();
-          s.manualSet = false;
-          return;
-        }
-        surf = s.surface.Get();
-      }
-    }
-  }
-
+NavMeshSurface* NavMeshAgent::LandMovedTransform(NavMeshModule& m, NavMeshSurface* surf) {
+  nav_detail::AgentState& s = *state_;
+  if (!updatePosition || !s.wrote) return surf;
+  const Vec3 tp = transform().position();
+  if (!(glm::distance(tp, s.lastWritten) > kMovedTolerance)) return surf;
   const SurfaceFrame frame(surf->transform());
-  dtNavMeshQuery* query = surf->navData()->query;
-  const float toLocal = 1.0f / frame.scale;
-  const float speedL = std::max(speed, 0.0f) * toLocal;
-  const float accelL = acceleration * toLocal;
-  const float stopL = std::max(stoppingDistance, 0.0f) * toLocal;
-
-  // Steering toward the next corner, braking to stop at the end.
-  Vec3 desired(0);
-  if (s.hasPath) {
-    UpdateCorners();
-    s.remaining = PathRemaining();
-    if (!isStopped && s.cornerCount > 0) {
-      Vec3 to = s.Corner(0) - s.pos;
-      to.y = 0;
-      const float d = glm::length(to);
-      float want = speedL;
-      if (autoBraking && s.EndKnown() && accelL > 0)
-        want = std::min(want, std::sqrt(2 * accelL * std::max(0.0f, s.remaining - stopL)));
-      if (d > 1e-6f) desired = to / d * want;
-    }
+  const Vec3 feet = frame.ToLocal(tp - frame.up * baseOffset);
+  if (!(glm::distance(feet, s.pos) * frame.scale > kMovedTolerance)) return surf;
+  if (!PlaceNear(tp, true)) {
+    s.nextWorld = tp;
+    Detach();
+    s.lastTry = tp;
+    s.seenSurfacesVersion = m.surfacesVersion();
+    return nullptr;
   }
-  const bool manual = s.manualSet;
-  s.manualSet = false;
+  return s.surface.Get();
+}
+
+Vec3 NavMeshAgent::PathSteering(const nav_detail::AgentStep& step) {
+  nav_detail::AgentState& s = *state_;
+  if (!s.hasPath) return Vec3(0);
+  UpdateCorners();
+  s.remaining = PathRemaining();
+  if (isStopped || s.cornerCount <= 0) return Vec3(0);
+  Vec3 to = s.Corner(0) - s.pos;
+  to.y = 0;
+  const float d = glm::length(to);
+  float want = step.speed;
+  if (autoBraking && s.EndKnown() && step.acceleration > 0)
+    want = std::min(want,
+                    std::sqrt(2 * step.acceleration * std::max(0.0f, s.remaining - step.stoppingDistance)));
+  return d > 1e-6f ? to / d * want : Vec3(0);
+}
+
+void NavMeshAgent::ChooseVelocity(const nav_detail::AgentStep& step, const Vec3& desired, bool manual,
+                                  float dt) {
+  nav_detail::AgentState& s = *state_;
   if (manual) {
-    s.vel = frame.ToLocalVector(s.manualVel);
+    s.vel = step.frame.ToLocalVector(s.manualVel);
     s.vel.y = 0;
   } else {
     const Vec3 flat(s.vel.x, 0, s.vel.z);
-    s.vel = accelL > 0 ? MoveTowards(flat, desired, accelL * dt) : desired;
+    s.vel = step.acceleration > 0 ? MoveTowards(flat, desired, step.acceleration * dt) : desired;
   }
+}
 
-  if (dt > 0 && glm::dot(s.vel, s.vel) > 0) {
-    Vec3 step = s.vel * dt;
-    bool landing = false;
-    if (!manual && s.hasPath && s.cornerCount == 1 && s.EndKnown()) {
-      Vec3 to = s.Corner(0) - s.pos;
-      to.y = 0;
-      if (glm::length(step) >= glm::length(to)) {
-        step = to;
-        landing = true;
-      }
+void NavMeshAgent::Move(const nav_detail::AgentStep& step, bool manual, float dt) {
+  nav_detail::AgentState& s = *state_;
+  if (!(dt > 0) || !(glm::dot(s.vel, s.vel) > 0)) return;
+  Vec3 delta = s.vel * dt;
+  bool landing = false;
+  if (!manual && s.hasPath && s.cornerCount == 1 && s.EndKnown()) {
+    Vec3 to = s.Corner(0) - s.pos;
+    to.y = 0;
+    if (glm::length(delta) >= glm::length(to)) {
+      delta = to;
+      landing = true;
     }
-    const Vec3 before = s.pos;
-    const Vec3 target = s.pos + step;
-    if (s.hasPath) {
-      s.corridor.movePosition(Ptr(target), query, &s.filter);
-      const float* p = s.corridor.getPos();
-      s.pos = Vec3(p[0], p[1], p[2]);
-      s.poly = s.corridor.getFirstPoly();
-    } else {
-      Vec3 result = s.pos;
-      dtPolyRef visited[nav_detail::kMaxVisited];
-      int nvisited = 0;
-      if (dtStatusSucceed(query->moveAlongSurface(s.poly, Ptr(s.pos), Ptr(target), &s.filter, Ptr(result),
-                                                  visited, &nvisited, nav_detail::kMaxVisited)) &&
-          nvisited > 0) {
-        s.poly = visited[nvisited - 1];
-        float h = result.y;
-        if (dtStatusSucceed(query->getPolyHeight(s.poly, Ptr(result), &h))) result.y = h;
-        s.pos = result;
-      }
-    }
-    // What the mesh let it do is its velocity: pressed into a wall, only the slide remains.
-    s.vel = landing ? Vec3(0) : (s.pos - before) / dt;
-    // Pushed off its path by hand: plan again from where it is.
-    if (manual && s.hasPath && !Replan()) ResetPath();
   }
-
+  const Vec3 before = s.pos;
+  const Vec3 target = s.pos + delta;
   if (s.hasPath) {
-    UpdateCorners();
-    s.remaining = PathRemaining();
-    if (s.remaining <= stopL + kArriveDistance) {
-      if (stopL <= kArriveDistance) {
-        const float* t = s.corridor.getTarget();
-        s.corridor.movePosition(t, query, &s.filter);
-        const float* p = s.corridor.getPos();
-        s.pos = Vec3(p[0], p[1], p[2]);
-        s.poly = s.corridor.getFirstPoly();
-        s.vel = Vec3(0);
-      }
-      s.hasPath = false;
-      s.cornerCount = 0;
-      s.remaining = 0;
-      s.corridor.reset(s.poly, Ptr(s.pos));
+    s.FollowCorridor(Ptr(target), step.query);
+  } else {
+    Vec3 result = s.pos;
+    dtPolyRef visited[nav_detail::kMaxVisited];
+    int nvisited = 0;
+    if (dtStatusSucceed(step.query->moveAlongSurface(s.poly, Ptr(s.pos), Ptr(target), &s.filter, Ptr(result),
+                                                     visited, &nvisited, nav_detail::kMaxVisited)) &&
+        nvisited > 0) {
+      s.poly = visited[nvisited - 1];
+      float h = result.y;
+      if (dtStatusSucceed(step.query->getPolyHeight(s.poly, Ptr(result), &h))) result.y = h;
+      s.pos = result;
     }
   }
+  // What the mesh let it do is its velocity: pressed into a wall, only the slide remains.
+  s.vel = landing ? Vec3(0) : (s.pos - before) / dt;
+  // Pushed off its path by hand: plan again from where it is.
+  if (manual && s.hasPath && !Replan()) ResetPath();
+}
 
-  WriteTransform();
-  if (updateRotation && dt > 0) {
-    Vec3 dir = frame.ToWorldVector(Vec3(s.vel.x, 0, s.vel.z));
-    dir -= frame.up * glm::dot(dir, frame.up);
-    if (glm::dot(dir, dir) > 1e-6f)
-      transform().SetRotation(
-          RotateTowards(transform().rotation(), LookRotation(dir, frame.up), angularSpeed * dt));
+void NavMeshAgent::ArriveAtPathEnd(const nav_detail::AgentStep& step) {
+  nav_detail::AgentState& s = *state_;
+  if (!s.hasPath) return;
+  UpdateCorners();
+  s.remaining = PathRemaining();
+  if (!(s.remaining <= step.stoppingDistance + kArriveDistance)) return;
+  if (step.stoppingDistance <= kArriveDistance) {
+    s.FollowCorridor(s.corridor.getTarget(), step.query);
+    s.vel = Vec3(0);
   }
+  s.EndPath();
+}
+
+void NavMeshAgent::TurnTowardMotion(const nav_detail::AgentStep& step, float dt) {
+  const nav_detail::AgentState& s = *state_;
+  if (!updateRotation || !(dt > 0)) return;
+  const Vec3 up = step.frame.up;
+  Vec3 dir = step.frame.ToWorldVector(Vec3(s.vel.x, 0, s.vel.z));
+  dir -= up * glm::dot(dir, up);
+  if (glm::dot(dir, dir) > 1e-6f)
+    transform().SetRotation(RotateTowards(transform().rotation(), LookRotation(dir, up), angularSpeed * dt));
+}
+
+void NavMeshAgent::Simulate(float dt) {
+  nav_detail::AgentState& s = *state_;
+  NavMeshModule& m = NavMeshModule::Current();
+  NavMeshSurface* surf = SurfaceToWalk(m);
+  if (surf) {
+    nav_detail::MakeFilter(areaMask, s.filter);
+    surf = LandMovedTransform(m, surf);
+  }
+  const bool manual = s.manualSet;
+  s.manualSet = false;
+  if (!surf) return;
+
+  const nav_detail::AgentStep step(*surf, *this);
+  const Vec3 desired = PathSteering(step);
+  ChooseVelocity(step, desired, manual, dt);
+  Move(step, manual, dt);
+  ArriveAtPathEnd(step);
+  WriteTransform();
+  TurnTowardMotion(step, dt);
 }
 
 }  // namespace engine

@@ -22,7 +22,8 @@ class NavMeshSurface;
 
 namespace nav_detail {
 struct AgentState;
-}
+struct AgentStep;
+}  // namespace nav_detail
 
 class NavMeshAgent : public Component {
   ENGINE_COMPONENT(NavMeshAgent)
@@ -92,6 +93,23 @@ class NavMeshAgent : public Component {
   void UpdateCorners();
   float PathRemaining() const;
   void WriteTransform();
+
+  // The steps of Simulate, in order.
+  // The surface to walk this step: the agent's own, or one found near it while it was off
+  // every mesh; null when there is none.
+  NavMeshSurface* SurfaceToWalk(NavMeshModule& m);
+  // A transform moved by hand puts the agent on the mesh where it now stands; null when no
+  // mesh is near there (the agent leaves the mesh).
+  NavMeshSurface* LandMovedTransform(NavMeshModule& m, NavMeshSurface* surf);
+  // The velocity that heads for the next corner, braking to stop at the end of the path.
+  Vec3 PathSteering(const nav_detail::AgentStep& step);
+  // A velocity set by hand, else the steering reached at the agent's acceleration.
+  void ChooseVelocity(const nav_detail::AgentStep& step, const Vec3& desired, bool manual, float dt);
+  // Moves by the velocity along the path or over the mesh; what the mesh allows becomes the velocity.
+  void Move(const nav_detail::AgentStep& step, bool manual, float dt);
+  // Ends the path once the agent is within its stopping distance of the end.
+  void ArriveAtPathEnd(const nav_detail::AgentStep& step);
+  void TurnTowardMotion(const nav_detail::AgentStep& step, float dt);
 
   std::unique_ptr<nav_detail::AgentState> state_;
 };

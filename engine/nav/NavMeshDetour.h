@@ -7,9 +7,11 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <span>
 
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshSurface.h"
 
 namespace engine::nav_detail {
@@ -53,6 +55,34 @@ int PolyArea(const dtNavMesh& mesh, dtPolyRef ref);
 // The nearest polygon point to `localPoint` within `localExtents` on one surface.
 bool FindNearest(const SurfaceData& data, const Vec3& localPoint, const Vec3& localExtents,
                  const dtQueryFilter& filter, dtPolyRef& ref, Vec3& nearest);
+
+// A point on a walkable surface, as the nearest-point search over several surfaces finds it.
+struct SurfacePoint {
+  NavMeshSurface* surface = nullptr;
+  dtPolyRef ref = 0;
+  Vec3 local{0};       // on the mesh, in the surface's frame
+  Vec3 world{0};       // the same point in world space
+  Vec3 up{0};          // the surface's up, world space
+  float distance = 0;  // world units from the point searched from
+};
+
+// The walkable point nearest `point` on any of `surfaces` (those without a mesh are passed
+// over). Each surface is searched within `extents` (world units, per axis) of `point`
+// lowered by `lift` along the surface's up (an agent's feet below its transform); a point
+// farther than `maxDistance` from there does not count. The nearest wins, the first of
+// equals. False, with `found` untouched, when no surface has one.
+bool NearestOnSurfaces(std::span<NavMeshSurface* const> surfaces, const Vec3& point, const Vec3& extents,
+                       float lift, float maxDistance, const dtQueryFilter& filter, SurfacePoint& found);
+
+// A polygon path over one surface from `start` (on `startRef`) toward `end` (on `endRef`),
+// written to `polys` (room for kMaxPathPolys) with its length in `count`. Complete when it
+// reaches `endRef`. Partial when Detour reports it cannot (the regions are not connected, or
+// the search ran out of room): it then leads to the polygon nearest the end, and `reached`
+// is the point on that polygon nearest `end`; otherwise `reached` is `end`. Invalid when the
+// search failed.
+NavMeshPathStatus FindPolyPath(const dtNavMeshQuery& query, dtPolyRef startRef, dtPolyRef endRef,
+                               const Vec3& start, const Vec3& end, const dtQueryFilter& filter,
+                               dtPolyRef* polys, int& count, Vec3& reached);
 
 inline const float* Ptr(const Vec3& v) {
   return &v.x;

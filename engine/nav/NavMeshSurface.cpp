@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -50,6 +51,180 @@ bool BuildBounds(const std::vector<float>& verts, const Vec3& volMin, const Vec3
   return bmin.x < bmax.x && bmin.z < bmax.z && bmin.y <= bmax.y;
 }
 
+// The sources that count for `surface`, their triangles in world space: on its layers, under
+// it when it collects its children only, and reaching into its volume [volMin, volMax]
+// (surface frame; `toLocal` maps world points into it).
+void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* const> sources,
+                    const Vec3& volMin, const Vec3& volMax, const Mat4& toLocal, NavMeshGeometry& geometry) {
+  for (NavMeshSource* source : sources) {
+    const int layer = source->gameObject().layer;
+    if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(surface.layerMask) >> layer) & 1u)) continue;
+    if (surface.collect == NavCollect::Children && !source->transform().IsChildOf(&surface.transform()))
+      continue;
+    Vec3 wmin, wmax;
+    source->GetWorldBounds(wmin, wmax);
+    if (wmin.x > wmax.x) continue;  // nothing to add
+    Vec3 lmin(std::numeric_limits<float>::max()), lmax(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+      Vec3 c((i & 1) ? wmax.x : wmin.x, (i & 2) ? wmax.y : wmin.y, (i & 4) ? wmax.z : wmin.z);
+      Vec3 l(toLocal * Vec4(c, 1.0f));
+      lmin = glm::min(lmin, l);
+      lmax = glm::max(lmax, l);
+    }
+    if (glm::any(glm::greaterThan(lmin, volMax)) || glm::any(glm::lessThan(lmax, volMin))) continue;
+    source->CollectTriangles(geometry);
+  }
+}
+
+// The geometry's vertices in the surface's frame, as Recast reads them (x, y, z flat).
+// Voxels round a walkable top up to the next cell boundary. Lowering the geometry half a
+// cell, over a grid whose boundaries sit on multiples of cellHeight, puts the mesh exactly
+// on tops at such heights (a floor at 0 or 1.5) and within half a cell of any other.
+std::vector<float> SurfaceVertices(const NavMeshGeometry& geometry, const Mat4& toLocal, float cellHeight) {
+  const float sink = cellHeight * 0.5f;
+  std::vector<float> verts;
+  verts.reserve(geometry.vertices.size() * 3);
+  for (const Vec3& w : geometry.vertices) {
+    Vec3 l(toLocal * Vec4(w, 1.0f));
+    verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+  }
+  return verts;
+}
+
+// Each triangle's Recast area: its area type plus one where it faces up within `slope`
+// degrees (in the surface's frame) and is of a walkable area, else RC_NULL_AREA.
+std::vector<unsigned char> WalkableAreas(const NavMeshGeometry& geometry, const std::vector<float>& verts,
+                                         float slope) {
+  const size_t triCount = geometry.triangleCount();
+  std::vector<unsigned char> triAreas(triCount, RC_NULL_AREA);
+  const float minUp = std::cos(std::clamp(slope, 0.0f, 90.0f) * mathf::kDeg2Rad);
+  for (size_t t = 0; t < triCount; ++t) {
+    const int area = geometry.areas[t];
+    if (area < 0 || area >= NavArea::kCount || area == NavArea::NotWalkable) continue;
+    auto at = [&](size_t k) {
+      const size_t i = static_cast<size_t>(geometry.indices[t * 3 + k]) * 3;
+      return Vec3(verts[i], verts[i + 1], verts[i + 2]);
+    };
+    const Vec3 a = at(0);
+    const Vec3 n = glm::cross(at(1) - a, at(2) - a);
+    const float len = glm::length(n);
+    if (len > 0 && n.y / len > minUp - 1e-6f) triAreas[t] = static_cast<unsigned char>(area + 1);
+  }
+  return triAreas;
+}
+
+// Recast's settings for `surface`'s agent and voxels over the box [bmin, bmax].
+rcConfig RecastConfig(const NavMeshSurface& surface, const Vec3& bmin, const Vec3& bmax) {
+  rcConfig cfg{};
+  cfg.cs = surface.cellSize;
+  cfg.ch = surface.cellHeight;
+  cfg.walkableSlopeAngle = surface.agentSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(surface.agentHeight / surface.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(surface.agentClimb / surface.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(surface.agentRadius / surface.cellSize - 1e-4f));
+  cfg.maxEdgeLen = static_cast<int>(kMaxEdgeLength / surface.cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(surface.minRegionArea / (surface.cellSize * surface.cellSize));
+  cfg.mergeRegionArea = static_cast<int>(kMergeRegionArea / (surface.cellSize * surface.cellSize));
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = surface.cellSize * 6;
+  cfg.detailSampleMaxError = surface.cellHeight;
+  rcVcopy(cfg.bmin, nav_detail::Ptr(bmin));
+  rcVcopy(cfg.bmax, nav_detail::Ptr(bmax));
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  return cfg;
+}
+
+// Recast's polygon mesh and its detail (heights) mesh.
+struct PolyMesh {
+  RecastPtr<rcPolyMesh> polys;
+  RecastPtr<rcPolyMeshDetail> detail;
+};
+
+// Voxelizes the walkable triangles and traces polygons round the walkable ground; false when
+// a step of Recast failed.
+bool RasterizeAndTrace(const rcConfig& cfg, const std::vector<float>& verts, const std::vector<int>& tris,
+                       const std::vector<unsigned char>& triAreas, PolyMesh& out) {
+  rcContext ctx(false);
+  const int nverts = static_cast<int>(verts.size() / 3);
+  const int ntris = static_cast<int>(triAreas.size());
+  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  RecastPtr<rcContourSet> contours(rcAllocContourSet());
+  out.polys.reset(rcAllocPolyMesh());
+  out.detail.reset(rcAllocPolyMeshDetail());
+  rcPolyMesh* pmesh = out.polys.get();
+  rcPolyMeshDetail* dmesh = out.detail.get();
+  bool ok = solid && chf && contours && pmesh && dmesh &&
+            rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
+            rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), triAreas.data(), ntris, *solid,
+                                 cfg.walkableClimb);
+  if (!ok) return false;
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
+         rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
+         rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
+         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+}
+
+// Detour's mesh and query over Recast's polygons; null with `why` set when Detour refuses them.
+std::unique_ptr<nav_detail::SurfaceData> DetourMesh(const NavMeshSurface& surface, const rcConfig& cfg,
+                                                    rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
+                                                    std::string& why) {
+  // Detour filters by flags: one flag bit per area, so area masks map straight onto them.
+  for (int i = 0; i < pmesh.npolys; ++i)
+    pmesh.flags[i] = pmesh.areas[i] == RC_NULL_AREA
+                         ? 0
+                         : static_cast<unsigned short>(1u << static_cast<unsigned>(pmesh.areas[i] - 1));
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
+  params.walkableHeight = surface.agentHeight;
+  params.walkableRadius = surface.agentRadius;
+  params.walkableClimb = surface.agentClimb;
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
+    why = "the mesh is too large for one tile; use a larger cellSize";
+    return nullptr;
+  }
+  auto data = std::make_unique<nav_detail::SurfaceData>();
+  data->mesh = dtAllocNavMesh();
+  data->query = dtAllocNavMeshQuery();
+  if (!data->mesh || dtStatusFailed(data->mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
+    dtFree(navData);
+    why = "the mesh data was refused";
+    return nullptr;
+  }
+  if (!data->query || dtStatusFailed(data->query->init(data->mesh, nav_detail::kMaxQueryNodes))) {
+    why = "the mesh query could not start";
+    return nullptr;
+  }
+  data->polyCount = pmesh.npolys;
+  return data;
+}
+
 }  // namespace
 
 uint64_t NavMeshSurface::InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
@@ -60,8 +235,9 @@ uint64_t NavMeshSurface::InputFingerprint(const std::vector<float>& verts, const
     const auto* b = static_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
-  const float settings[] = {agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight, minRegionArea,
-                            center.x,    center.y,    center.z,   size.x,     size.y,   size.z};
+  const float settings[] = {agentRadius, agentHeight,   agentClimb, agentSlope, cellSize,
+                            cellHeight,  minRegionArea, center.x,   center.y,   center.z,
+                            size.x,      size.y,        size.z};
   mix(settings, sizeof(settings));
   mix(verts.data(), verts.size() * sizeof(float));
   mix(indices.data(), indices.size() * sizeof(int));
@@ -130,186 +306,44 @@ void NavMeshSurface::RemoveData() {
 
 bool NavMeshSurface::BuildNavMesh() {
   NavMeshModule& module = NavMeshModule::Current();
-  const std::string who = "NavMeshSurface '" + gameObject().Path() + "': ";
-  if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0) {
-    LogWarning(
-        who +
-        "cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
+  auto refuse = [this](const std::string& why) {
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': " + why);
     RemoveData();
     return false;
-  }
+  };
+  if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0)
+    return refuse(
+        "cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
 
-  // Sources that count, in the surface's frame.
   const Vec3 half = glm::abs(size) * 0.5f;
   const Vec3 volMin = center - half, volMax = center + half;
   const Mat4 toLocal = transform().worldToLocalMatrix();
   NavMeshGeometry geometry;
-  for (NavMeshSource* source : module.sources()) {
-    const int layer = source->gameObject().layer;
-    if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(layerMask) >> layer) & 1u)) continue;
-    if (collect == NavCollect::Children && !source->transform().IsChildOf(&transform())) continue;
-    Vec3 wmin, wmax;
-    source->GetWorldBounds(wmin, wmax);
-    if (wmin.x > wmax.x) continue;  // nothing to add
-    Vec3 lmin(std::numeric_limits<float>::max()), lmax(-std::numeric_limits<float>::max());
-    for (int i = 0; i < 8; ++i) {
-      Vec3 c((i & 1) ? wmax.x : wmin.x, (i & 2) ? wmax.y : wmin.y, (i & 4) ? wmax.z : wmin.z);
-      Vec3 l(toLocal * Vec4(c, 1.0f));
-      lmin = glm::min(lmin, l);
-      lmax = glm::max(lmax, l);
-    }
-    if (glm::any(glm::greaterThan(lmin, volMax)) || glm::any(glm::lessThan(lmax, volMin))) continue;
-    source->CollectTriangles(geometry);
-  }
+  CollectSources(*this, module.sources(), volMin, volMax, toLocal, geometry);
+  const std::vector<float> verts = SurfaceVertices(geometry, toLocal, cellHeight);
+  const std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
 
-  // Voxels round a walkable top up to the next cell boundary. Lowering the geometry half a
-  // cell, over a grid whose boundaries sit on multiples of cellHeight, puts the mesh exactly
-  // on tops at such heights (a deck at 0 or 1.5) and within half a cell of any other.
-  const float sink = cellHeight * 0.5f;
-  std::vector<float> verts;
-  verts.reserve(geometry.vertices.size() * 3);
-  for (const Vec3& w : geometry.vertices) {
-    Vec3 l(toLocal * Vec4(w, 1.0f));
-    verts.insert(verts.end(), {l.x, l.y - sink, l.z});
-  }
-  // Walkable: facing up within the slope (in the surface's frame) and of a walkable area.
-  const size_t triCount = geometry.triangleCount();
-  std::vector<unsigned char> triAreas(triCount, RC_NULL_AREA);
-  const float minUp = std::cos(std::clamp(agentSlope, 0.0f, 90.0f) * mathf::kDeg2Rad);
-  for (size_t t = 0; t < triCount; ++t) {
-    const int area = geometry.areas[t];
-    if (area < 0 || area >= NavArea::kCount || area == NavArea::NotWalkable) continue;
-    auto at = [&](size_t k) {
-      const size_t i = static_cast<size_t>(geometry.indices[t * 3 + k]) * 3;
-      return Vec3(verts[i], verts[i + 1], verts[i + 2]);
-    };
-    const Vec3 a = at(0);
-    const Vec3 n = glm::cross(at(1) - a, at(2) - a);
-    const float len = glm::length(n);
-    if (len > 0 && n.y / len > minUp - 1e-6f) triAreas[t] = static_cast<unsigned char>(area + 1);
-  }
-
-  // The same input builds the same mesh: a rebuild over unchanged geometry (the deck when only
-  // the sea around it opened) keeps the mesh it has, and agents keep their places on it.
+  // The same input builds the same mesh: a rebuild over unchanged geometry (a floor when only
+  // the ground around it opened) keeps the mesh it has, and agents keep their places on it.
   const uint64_t input = InputFingerprint(verts, geometry.indices, triAreas);
   if (data_ && input == lastInput_) return true;
 
   Vec3 bmin, bmax;
-  if (triCount == 0 || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax)) {
-    LogWarning(who + "no geometry inside its volume");
-    RemoveData();
-    return false;
-  }
+  if (triAreas.empty() || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax))
+    return refuse("no geometry inside its volume");
+  const rcConfig cfg = RecastConfig(*this, bmin, bmax);
+  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
+    return refuse("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+                  " cells; use a larger cellSize");
 
-  rcConfig cfg{};
-  cfg.cs = cellSize;
-  cfg.ch = cellHeight;
-  cfg.walkableSlopeAngle = agentSlope;
-  cfg.walkableHeight = static_cast<int>(std::ceil(agentHeight / cellHeight));
-  cfg.walkableClimb = static_cast<int>(std::floor(agentClimb / cellHeight));
-  cfg.walkableRadius = static_cast<int>(std::ceil(agentRadius / cellSize - 1e-4f));
-  cfg.maxEdgeLen = static_cast<int>(kMaxEdgeLength / cellSize);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = static_cast<int>(minRegionArea / (cellSize * cellSize));
-  cfg.mergeRegionArea = static_cast<int>(kMergeRegionArea / (cellSize * cellSize));
-  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-  cfg.detailSampleDist = cellSize * 6;
-  cfg.detailSampleMaxError = cellHeight;
-  rcVcopy(cfg.bmin, nav_detail::Ptr(bmin));
-  rcVcopy(cfg.bmax, nav_detail::Ptr(bmax));
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
-    LogWarning(who + "the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-               " cells; use a larger cellSize");
-    RemoveData();
-    return false;
-  }
+  PolyMesh pmesh;
+  if (!RasterizeAndTrace(cfg, verts, geometry.indices, triAreas, pmesh))
+    return refuse("building the mesh failed");
+  if (pmesh.polys->npolys == 0) return refuse("nothing walkable inside its volume");
+  std::string why;
+  std::unique_ptr<nav_detail::SurfaceData> data = DetourMesh(*this, cfg, *pmesh.polys, *pmesh.detail, why);
+  if (!data) return refuse(why);
 
-  rcContext ctx(false);
-  const std::vector<int>& tris = geometry.indices;
-  const int nverts = static_cast<int>(geometry.vertices.size());
-  const int ntris = static_cast<int>(triCount);
-
-  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
-  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
-  RecastPtr<rcContourSet> contours(rcAllocContourSet());
-  RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
-  RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-  bool ok = solid && chf && contours && pmesh && dmesh &&
-            rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
-            rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), triAreas.data(), ntris, *solid,
-                                 cfg.walkableClimb);
-  if (ok) {
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-    ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
-         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
-         rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
-         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
-         rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
-         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
-  }
-  if (!ok) {
-    LogWarning(who + "building the mesh failed");
-    RemoveData();
-    return false;
-  }
-  if (pmesh->npolys == 0) {
-    LogWarning(who + "nothing walkable inside its volume");
-    RemoveData();
-    return false;
-  }
-  // Detour filters by flags: one flag bit per area, so area masks map straight onto them.
-  for (int i = 0; i < pmesh->npolys; ++i)
-    pmesh->flags[i] = pmesh->areas[i] == RC_NULL_AREA
-                          ? 0
-                          : static_cast<unsigned short>(1u << static_cast<unsigned>(pmesh->areas[i] - 1));
-
-  dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = agentHeight;
-  params.walkableRadius = agentRadius;
-  params.walkableClimb = agentClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-
-  unsigned char* navData = nullptr;
-  int navDataSize = 0;
-  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
-    LogWarning(who + "the mesh is too large for one tile; use a larger cellSize");
-    RemoveData();
-    return false;
-  }
-  auto data = std::make_unique<nav_detail::SurfaceData>();
-  data->mesh = dtAllocNavMesh();
-  data->query = dtAllocNavMeshQuery();
-  if (!data->mesh || dtStatusFailed(data->mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
-    dtFree(navData);
-    LogWarning(who + "the mesh data was refused");
-    RemoveData();
-    return false;
-  }
-  if (!data->query || dtStatusFailed(data->query->init(data->mesh, nav_detail::kMaxQueryNodes))) {
-    LogWarning(who + "the mesh query could not start");
-    RemoveData();
-    return false;
-  }
-  data->polyCount = pmesh->npolys;
   data_ = std::move(data);
   lastInput_ = input;
   ++buildVersion_;

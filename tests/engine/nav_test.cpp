@@ -588,6 +588,78 @@ TEST_F(NavTest, RebuildKeepsAgentsOnTheirWay) {
   EXPECT_TRUE(Near(agent->transform().position(), {15, 0, 0}, 0.02f)) << "over the plank onto the dock";
 }
 
+// ---------------------------------------------------------------- separate regions
+
+// Two 6 x 6 floors (tops at y = 0) under one surface, 4 units apart along x: nothing walkable
+// joins them, so no path crosses from one to the other.
+class NavRegionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameObject* ground = GameObject::Create("Ground");
+    AddBox("Near", &ground->transform(), {0, -0.25f, 0}, {6, 0.5f, 6});
+    AddBox("Far", &ground->transform(), {10, -0.25f, 0}, {6, 0.5f, 6});
+    surface = ground->AddComponent<NavMeshSurface>();
+    surface->size = {30, 10, 12};
+    ASSERT_TRUE(surface->BuildNavMesh());
+  }
+
+  Engine e;
+  NavMeshSurface* surface = nullptr;
+};
+
+// Where the near floor's walkable ground (0.3 in from its edges) comes closest to kTarget.
+constexpr Vec3 kTarget{10, 0, 1};
+constexpr Vec3 kNearestReachable{2.7f, 0, 1};
+
+TEST_F(NavRegionsTest, APathIntoTheOtherRegionIsPartialAndEndsAtTheNearestReachablePoint) {
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition(kTarget, hit, 0.5f)) << "the target itself is on the mesh";
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-1, 0, -1}, kTarget, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Partial);
+  ASSERT_GE(path.corners.size(), 2u);
+  EXPECT_TRUE(Near(path.corners.front(), {-1, 0, -1}, 0.05f));
+  EXPECT_TRUE(Near(path.corners.back(), kNearestReachable, kVoxel));
+  for (const Vec3& c : path.corners) EXPECT_LT(c.x, 3) << "no corner lies off the near floor";
+
+  ASSERT_TRUE(NavMesh::CalculatePath({8, 0, -1}, kTarget, path)) << "within the far floor";
+  EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+  EXPECT_TRUE(Near(path.corners.back(), kTarget, 0.05f));
+}
+
+TEST_F(NavRegionsTest, AnAgentSentIntoTheOtherRegionStopsAtTheNearestReachablePoint) {
+  GameObject* g = GameObject::Create("Walker");
+  g->transform().SetPosition({-1, 0, -1});
+  auto* agent = g->AddComponent<NavMeshAgent>();
+  ASSERT_TRUE(agent->SetDestination(kTarget)) << "a partial path is still a path";
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::Partial);
+  EXPECT_TRUE(Near(agent->destination(), kTarget, 0.05f)) << "the destination is where it was asked to go";
+  EXPECT_NEAR(agent->remainingDistance(), glm::distance(Vec3(-1, 0, -1), kNearestReachable), 0.15f);
+
+  bool arrived = false;
+  for (double t = 0; t < 6 && !arrived; t += kDt) {
+    e.Step(kDt);
+    ASSERT_LT(agent->transform().position().x, 3) << "it never leaves the near floor";
+    arrived = !agent->hasPath();
+  }
+  ASSERT_TRUE(arrived);
+  const Vec3 stop = agent->transform().position();
+  EXPECT_TRUE(Near(stop, kNearestReachable, kVoxel));
+  EXPECT_EQ(agent->velocity(), Vec3(0));
+  EXPECT_EQ(agent->remainingDistance(), 0);
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::Partial) << "it still tells the target was out of reach";
+  e.RunFor(1.0, kDt);
+  EXPECT_EQ(agent->transform().position(), stop) << "it waits there";
+
+  // Asked again from there, it has nowhere nearer to go.
+  ASSERT_TRUE(agent->SetDestination(kTarget));
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::Partial);
+  EXPECT_LT(agent->remainingDistance(), 0.01f);
+  e.RunFor(1.0, kDt);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_TRUE(Near(agent->transform().position(), stop, 1e-3f));
+}
+
 // ---------------------------------------------------------------- winding and slope
 
 class NavWindingTest : public ::testing::Test {
