@@ -29,7 +29,7 @@ class Asset : public Object {
   virtual const char* TypeName() const { return kTypeName; }
   // The fields its file sets, listed like a component's.
   virtual void Fields(FieldVisitor&) {}
-  // The content path it was loaded from ("pools/coin.json").
+  // The content path it was loaded from ("pools/token.json").
   const std::string& path() const { return path_; }
 
  private:

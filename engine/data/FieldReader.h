@@ -24,7 +24,7 @@ inline constexpr std::string_view kAssetKeys[] = {"type"};
 
 bool IsReserved(std::span<const std::string_view> reserved, std::string_view name);
 
-// "Ship.speed", "Ship.escorts[2]" (a list element ignores its name), "Image.@type".
+// "Mover.speed", "Mover.waypoints[2]" (a list element ignores its name), "Image.@type".
 std::string FieldLabel(const std::string& prefix, const char* name, bool element,
                        std::span<const std::string_view> reserved);
 

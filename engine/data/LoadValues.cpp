@@ -37,7 +37,6 @@ std::string Describe(const Json& j) {
   }
 }
 
-// Edits between two names, ignoring case; a swap of two neighbours is one edit ("Mats" → "Mast").
 size_t EditDistance(std::string_view a, std::string_view b) {
   auto same = [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));

@@ -23,7 +23,7 @@ std::string Quoted(std::string_view s);
 // How a wrong value reads in a message: strings quoted, containers by their kind.
 std::string Describe(const Json& j);
 
-// Edits between two names, ignoring case; a swap of two neighbours is one edit ("Mats" → "Mast").
+// Edits between two names, ignoring case; a swap of two neighbours is one edit ("Lable" → "Label").
 size_t EditDistance(std::string_view a, std::string_view b);
 
 // " (did you mean "speed"?)" for a near miss among `options`, else nothing.

@@ -32,7 +32,7 @@ struct Target {
 
 // A reference by path, settled after the whole file was read.
 struct PendingRef {
-  std::string label;  // "ShipController.escorts[2]": for messages, and to find the field again
+  std::string label;  // "Mover.waypoints[2]": for messages, and to find the field again
   RefType type;
   std::string text;
   Target target;
@@ -79,7 +79,7 @@ struct Candidate {
 };
 
 // Picks the object (-1) or the one component that fits `type`, narrowed to class `suffix`
-// when given. `path` is the object's path, for naming a choice ("Ship:Stay"); `whereText`
+// when given. `path` is the object's path, for naming a choice ("Lamp:Light"); `whereText`
 // names the object in messages when it has no path.
 bool Pick(const std::vector<Candidate>& candidates, const RefType& type, std::string_view suffix,
           const std::string& path, const char* whereText, int* index, std::string* why);

@@ -4,15 +4,15 @@
 // ---------------------------------------------------------------- scene and prefab files
 //
 //   { "objects": [
-//     { "name": "Ship", "active": true, "layer": 0, "tag": "",
+//     { "name": "Cart", "active": true, "layer": 0, "tag": "",
 //       "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //       "components": [
-//         { "type": "ShipController", "enabled": true,
-//           "speed": 3.5, "kind": "Sloop", "mast": "Ship/Mast",
-//           "recipe": {"asset": "pools/coin.json"}, "coin": {"prefab": "prefabs/coin.json"} } ],
-//       "children": [ { "name": "Mast" } ] },
-//     { "name": "Cannon", "prefab": "prefabs/cannon.json", "position": [2, 0, 0],
-//       "overrides": { "Cannon": {"range": 12}, "Barrel:Muzzle": {"flash": "#FFAA00"} } }
+//         { "type": "CartController", "enabled": true,
+//           "speed": 3.5, "kind": "Small", "wheel": "Cart/Wheel",
+//           "recipe": {"asset": "pools/token.json"}, "token": {"prefab": "prefabs/token.json"} } ],
+//       "children": [ { "name": "Wheel" } ] },
+//     { "name": "Lamp", "prefab": "prefabs/lamp.json", "position": [2, 0, 0],
+//       "overrides": { "Lamp": {"range": 12}, "Bulb:Glow": {"tint": "#FFAA00"} } }
 //   ] }
 //
 // Every key is optional except a component's "type". Defaults: name "GameObject",
@@ -31,20 +31,20 @@
 //   Vec2/3/4  [x, y] / [x, y, z] / [x, y, z, w]
 //   Quat      [x, y, z] Euler degrees, or [x, y, z, w]
 //   Color     [r, g, b] or [r, g, b, a] with channels 0..1, or "#RRGGBB" / "#RRGGBBAA"
-//   enum      the value's name, exactly as the code spells it: "Sloop"
+//   enum      the value's name, exactly as the code spells it: "Small"
 //   list      a JSON array of the element's form
 //   struct    a JSON object of the struct's fields
 //   reference null or "" (none), or one of:
-//     "Ship/Mast"           the object at that path of names from the file's roots (in a prefab
+//     "Cart/Wheel"          the object at that path of names from the file's roots (in a prefab
 //                           file the first name is the prefab root's). A GameObject field takes the
 //                           object, a Transform field its transform, any other field the one
 //                           component of the field's type on it.
-//     "Ship/Mast:Collider"  the component of class Collider on that object: needed when several
+//     "Cart/Wheel:Collider" the component of class Collider on that object: needed when several
 //                           components would fit the field's type.
 //     {"prefab": "p.json"}  the prefab's template root, or the one component of the field's type on it.
 //     {"asset": "a.json"}   a data asset; its class must be the field's type or derive from it.
 //   Paths reach objects anywhere in the file, including ones written later, and into prefab
-//   instances ("Cannon/Barrel").
+//   instances ("Lamp/Bulb").
 //
 // Prefab instances: "prefab" names the prefab file; the instance's own keys replace the
 // prefab root's name, active, layer, tag, position, rotation and scale. "components" and
@@ -56,7 +56,7 @@
 //
 // ---------------------------------------------------------------- data asset files
 //
-//   { "type": "PoolRecipe", "prefab": {"prefab": "prefabs/coin.json"}, "size": 20 }
+//   { "type": "PoolRecipe", "prefab": {"prefab": "prefabs/token.json"}, "size": 20 }
 //
 // "type" names a class of the asset registry; the other keys are its fields (a field itself
 // named "type" is written "@type"). Assets are
@@ -67,7 +67,7 @@
 // Files are named relative to the loader's content root with '/' separators; an absolute
 // path or one with a ".." part is refused. Each problem is logged as one line naming the
 // file, the object and the component's field:
-//   content/scenes/stage.json: Ship/Mast: ShipController.speed: expected a number, got "fast"
+//   content/scenes/stage.json: Cart: CartController.speed: expected a number, got "fast"
 // All problems of a file are reported (up to LoadContext::maxErrorsPerFile), and the load
 // then fails without creating anything. A prefab or asset that loaded is kept even when the
 // file that used it failed.

@@ -1,5 +1,5 @@
 // NavMeshAgent: a character that walks a NavMeshSurface, either along a path to a
-// destination or by a velocity set by hand every frame (the captain on the joystick).
+// destination or by a velocity set by hand every frame (a player character on a joystick).
 // It never leaves the mesh: a velocity into a wall slides along it. Agents move once a
 // frame in the nav module's Update phase, after every component's Update; they do not
 // steer around each other.

@@ -1,6 +1,6 @@
 // NavMeshColliderSource: hands the shape of the colliders on the same object to the
 // surfaces that cover it. Boxes and meshes give their own triangles; spheres and
-// capsules give the box around them (they are obstacles or rough ground, never decks).
+// capsules give the box around them (they are obstacles or rough ground, never floors).
 // Triggers are left out: they are areas, not ground.
 #pragma once
 

@@ -1,5 +1,5 @@
 // NavMeshRendererSource: hands the triangles of the MeshRenderer on the same object to
-// the surfaces that cover it, so a deck, a mast or a crate is walked on or walked
+// the surfaces that cover it, so a floor, a pillar or a box is walked on or walked
 // around exactly as it is drawn.
 #pragma once
 

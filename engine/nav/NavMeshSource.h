@@ -67,7 +67,7 @@ class NavMeshSource : public Component {
   void SourceFields(FieldVisitor& v);
 };
 
-// A box in the object's frame: a deck, a crate, a mast (with area NotWalkable).
+// A box in the object's frame: a floor, a step, a pillar (with area NotWalkable).
 class NavMeshBoxSource : public NavMeshSource {
   ENGINE_COMPONENT(NavMeshBoxSource)
 

@@ -1,7 +1,7 @@
 // NavMeshSurface: a walkable mesh built at run time from the NavMeshSource triangles inside
 // its volume, kept in the surface's own frame so it moves, turns and rides with its object
-// (a ship's deck, an island under the world anchor). Nothing rebuilds by itself: call
-// BuildNavMesh after the geometry changed (a plank laid out, a hatch opened). A copy made
+// (a floor on a moving platform, ground under a moving parent). Nothing rebuilds by itself:
+// call BuildNavMesh after the geometry changed (a bridge laid out, a door opened). A copy made
 // by Instantiate has the settings but no mesh until it builds.
 #pragma once
 

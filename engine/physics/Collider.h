@@ -88,7 +88,7 @@ class CapsuleCollider : public Collider {
 };
 
 // A triangle mesh in the object's local space. Non-convex meshes are for static and
-// kinematic objects; on a dynamic body the mesh is used as its convex hull.
+// kinematic objects; on a dynamic body the smallest convex shape around its vertices is used.
 class MeshCollider : public Collider {
   ENGINE_COMPONENT(MeshCollider)
 
@@ -97,7 +97,7 @@ class MeshCollider : public Collider {
   std::vector<Vec3> vertices;
   std::vector<int> triangles;  // three vertex indices per triangle
   // Takes the shape of the MeshRenderer on the same object when it wakes with no mesh of its
-  // own, so content can give an island one description for its looks and its ground.
+  // own, so content can give a piece of terrain one description for its looks and its ground.
   bool fromRenderer = false;
 
   // Replaces the mesh (a procedural mesh's positions and index list).

@@ -26,8 +26,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   filter.impl = this;
   world.setForceUpdateAllAabbs(false);
-  // Broadphase boxes stretch ahead of a moving proxy (half its size), so a hierarchy the
-  // anchor carries along re-pairs every few steps instead of every step.
+  // Broadphase boxes stretch ahead of a moving proxy (half its size), so a hierarchy a
+  // moving parent carries along re-pairs every few steps instead of every step.
   broadphase.setVelocityPrediction(0.5f);
   world.getPairCache()->setOverlapFilterCallback(&filter);
   dispatcher.setNearCallback(&NearCallback);

@@ -114,12 +114,12 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(ColliderState& 
         }
       }
       if (d.convex || onDynamicBody) {
-        auto hull = std::make_unique<btConvexHullShape>();
-        for (const Vec3& v : mesh.vertices) hull->addPoint(ToBt(v * scale), false);
-        hull->recalcLocalAabb();
-        hull->optimizeConvexHull();
-        hull->setMargin(0.005f);
-        return hull;
+        auto convex = std::make_unique<btConvexHullShape>();
+        for (const Vec3& v : mesh.vertices) convex->addPoint(ToBt(v * scale), false);
+        convex->recalcLocalAabb();
+        convex->optimizeConvexHull();
+        convex->setMargin(0.005f);
+        return convex;
       }
       s.meshVertices.resize(mesh.vertices.size() * 3);
       for (size_t i = 0; i < mesh.vertices.size(); ++i) {

@@ -139,7 +139,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  // Spheres on boxes (balls on decks, shot on crates) without the general convex solver.
+  // Spheres on boxes (a ball rolling on a floor or hitting a box) without the general convex solver.
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
   btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
   btDbvtBroadphase broadphase;

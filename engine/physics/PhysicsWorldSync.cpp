@@ -146,7 +146,7 @@ void PhysicsWorld::Impl::SyncBodies(bool step, float dt) {
     bool moved = !SameMatrix(m, b.lastWorld);
     if (moved) {
       b.lastWorld = m;
-      // Moved through its transform (an animation, the anchor carrying its hierarchy): a
+      // Moved through its transform (an animation, a moving parent carrying it): a
       // teleport, which gives a kinematic body no velocity to push with.
       Teleport(b, BodyPose(*b.transform, m), step);
     }

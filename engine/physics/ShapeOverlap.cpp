@@ -104,7 +104,7 @@ bool BoxBox(const btBoxShape& a, const btTransform& ta, const btBoxShape& b, con
 
 // How far a shape's true surface lies beyond the core GJK sees: the radius of spheres and
 // capsules. Boxes are tested through a copy without margin, so their corners stay sharp;
-// a hull's points are its surface.
+// a convex point set's points are its surface.
 btScalar SurfaceMargin(const btConvexShape& s) {
   int k = s.getShapeType();
   return k == SPHERE_SHAPE_PROXYTYPE || k == CAPSULE_SHAPE_PROXYTYPE ? s.getMargin() : btScalar(0);
