@@ -50,6 +50,8 @@ class NavMeshAgent : public Component {
 
   // Plans a path to the mesh point nearest `target`; false (path unchanged) when the agent
   // is not on a mesh or nothing walkable is within NavMesh::kProjectionExtents of `target`.
+  // When that point cannot be reached from where the agent stands (another region of the
+  // mesh), the path is Partial: the agent walks to the reachable point nearest it and stops.
   bool SetDestination(const Vec3& target);
   // Where the last SetDestination's path leads (the projected point), in world space; the
   // agent's own position when it has none.
