@@ -10,9 +10,9 @@
 #include "engine/services/Services.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
+#include "game/core/DayOfPlay.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
-#include "game/ship/VoyageManager.h"
 #include "game/upgrades/UpgradeAreaController.h"
 
 namespace game {
@@ -92,7 +92,7 @@ void BaseArcadeInteraction::OnAreaLoaded(int level) {
 void BaseArcadeInteraction::OnAreaUpgraded(int level) {
   if (level <= 0) return;
   const std::string className = TypeName();
-  engine::Services::Publisher().Event(className + kOpenedSuffix, VoyageManager::CurrentDay());
+  engine::Services::Publisher().Event(className + kOpenedSuffix, CurrentDay());
   engine::LogInfo(className);
   Activate();
 }

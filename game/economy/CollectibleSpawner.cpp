@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "game/core/Role.h"
 #include "game/ship/WorldTransformExtensions.h"
 
 namespace game {
@@ -11,6 +12,11 @@ void CollectibleSpawner::Fields(engine::FieldVisitor& v) {
   v("mapPrefab", mapPrefab);
   v("minSpawn", minSpawn);
   v("maxSpawn", maxSpawn);
+}
+
+void CollectibleSpawner::Awake() {
+  Register();
+  if (!IsStray()) Role<LookoutSpawner>::Take(*this);
 }
 
 void CollectibleSpawner::StartSpawning() {

@@ -6,7 +6,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
-#include "game/ui/CameraManager.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -63,10 +62,7 @@ void JoystickManager::Awake() {
 }
 
 void JoystickManager::Start() {
-  if (CameraManager* cameras = CameraManager::instance.Get(); cameras && cameras->mainCam)
-    mainCam = &cameras->mainCam->transform();
-  else if (engine::Camera* cam = engine::Camera::main())
-    mainCam = &cam->transform();
+  if (engine::Camera* cam = engine::Camera::main()) mainCam = &cam->transform();
   if (InputManager* input = InputManager::instance.Get()) {
     input->TouchContinueEvent.Add(this, &JoystickManager::OnTouchContinue);
     input->TouchEndEvent.Add(this, &JoystickManager::OnTouchEnd);

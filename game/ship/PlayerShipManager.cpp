@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/DayOfPlay.h"
+#include "game/core/Role.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
 #include "game/player/WalkableAreaManager.h"
@@ -14,7 +16,6 @@
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlunderVoyage.h"
-#include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransform.h"
 
 namespace game {
@@ -33,6 +34,7 @@ constexpr float kScreenFadeWait = 0.55f;
 void PlayerShipManager::Awake() {
   Register();
   if (IsStray()) return;
+  Role<CaptainsShip>::Take(*this);
   const int count = static_cast<int>(ships.size());
   // A stored index from a longer ship list (or a damaged save) lands on the nearest ship we have.
   activeShipIndex = count > 0 ? std::clamp(engine::Prefs::GetInt(activeShipIndexKey, 0), 0, count - 1) : 0;
@@ -167,7 +169,7 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
 
 void PlayerShipManager::LeaveHarbor() {
   lastVoyageArea_ = nullptr;  // a new voyage may meet yesterday's areas again
-  Analytics::LevelStarted(VoyageManager::CurrentDay());
+  Analytics::LevelStarted(CurrentDay());
   if (ShipController* s = activeShip.Get()) s->AnimateSailVisibility(false);
   SetState(State::Voyaging);
   HarborLeftEvent.Raise();
@@ -204,6 +206,15 @@ PlunderVoyage* PlayerShipManager::GetActivePlunder() const {
 bool PlayerShipManager::IsBattling() const {
   const ShipBattleLink* battle = GetActiveBattle();
   return battle && !battle->IsDead() && movementState == State::ShipBattle;
+}
+
+engine::Transform* PlayerShipManager::CaptainSpawnPoint() const {
+  const ShipController* ship = activeShip.Get();
+  return ship ? ship->playerSpawnPoint.Get() : nullptr;
+}
+
+void PlayerShipManager::AnimateSailVisibility(bool visible) {
+  if (ShipController* ship = activeShip.Get()) ship->AnimateSailVisibility(visible);
 }
 
 bool PlayerShipManager::IsPlayerShip(const engine::Collider& collider) {

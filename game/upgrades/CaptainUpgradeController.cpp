@@ -4,9 +4,10 @@
 #include <string>
 
 #include "game/core/Logger.h"
-#include "game/economy/StackController.h"
+#include "game/core/Role.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StackController.h"
 #include "game/upgrades/UpgradeManager.h"
 
 namespace game {
@@ -46,6 +47,11 @@ void CaptainUpgradeController::Fields(engine::FieldVisitor& v) {
   v("fishAmount", fishAmount);
   v("mealAmount", mealAmount);
   v("barrelAmount", barrelAmount);
+}
+
+void CaptainUpgradeController::Awake() {
+  Register();
+  if (!IsStray()) Role<GoodsIncome>::Take(*this);
 }
 
 void CaptainUpgradeController::Start() {

@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
 #include "game/economy/ResourceController.h"
+#include "game/ship/ShipController.h"
 
 namespace engine {
 class Collider;
@@ -25,9 +26,8 @@ namespace game {
 
 class ResourceSpender;
 class ResourceVisual;
-class ShipController;
 
-class UpgradeAreaController : public engine::Component {
+class UpgradeAreaController : public engine::Component, public ShipPart {
   ENGINE_COMPONENT(UpgradeAreaController)
 
  public:
@@ -92,7 +92,7 @@ class UpgradeAreaController : public engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  int GetLevel() const { return currentLevel; }
+  int GetLevel() const override { return currentLevel; }
   int GetNeededCost() const { return resourceNeeded; }
   // The price of the level on sale; 0 once every level is bought.
   int GetCurrentCost() const;

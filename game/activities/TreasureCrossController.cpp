@@ -1,4 +1,4 @@
-#include "game/economy/TreasureCrossController.h"
+#include "game/activities/TreasureCrossController.h"
 
 #include <string>
 
@@ -8,11 +8,11 @@
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/core/DayOfPlay.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUnit.h"
-#include "game/ship/VoyageManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
@@ -212,7 +212,7 @@ engine::Routine TreasureCrossController::ChestSpawnRoutine() {
     engine::Destroy(copy, kCopyLingerSeconds);
   }
   if (engine::GameObject* g = chest.Get()) g->SetActive(true);
-  regularClaimCount = RegularClaimForDay(VoyageManager::CurrentDay());
+  regularClaimCount = RegularClaimForDay(CurrentDay());
   if (engine::ui::Text* label = regularText.Get())
     label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=0>";
   // The rewarded button says what it would pay, not by how much it multiplies.
