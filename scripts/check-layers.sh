@@ -6,7 +6,7 @@
 # - engine/ names none of the game's nouns (the list below).
 # app/ puts the game together and may include anything; it is not checked.
 # Prints "file:line: <folder> includes <folder> (...)" or "file:line: engine names ..." for each
-# break and exits 1; exits 0 when the order holds, 2 when there is nothing to check.
+# break and exits 1; exits 0 when the order holds, 2 when the order or the sources are not found.
 # Usage: scripts/check-layers.sh [ROOT]   (ROOT: the checkout, default the one holding this script)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -85,7 +85,7 @@ grep -q '^layer order kept' <<<"$include_report" || bad=1
 if [ ${#engine_files[@]} -gt 0 ]; then
   noun_report=$(printf '%s\n' "${engine_files[@]}" | xargs -d '\n' grep -HnoiE "\\b($nouns)s?\\b" /dev/null |
     awk -F: '{ key = $1 ":" $2; if (!(key in words)) { keys[++n] = key; words[key] = $3 } else words[key] = words[key] ", " $3 }
-             END { for (i = 1; i <= n; i++) print keys[i] ": engine names the game: " words[keys[i]] }' || true)
+             END { for (i = 1; i <= n; i++) print keys[i] ": engine names a game noun: " words[keys[i]] }' || true)
   if [ -n "$noun_report" ]; then
     printf '%s\n' "$noun_report"
     bad=1
