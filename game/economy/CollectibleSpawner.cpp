@@ -16,7 +16,7 @@ void CollectibleSpawner::Fields(engine::FieldVisitor& v) {
 void CollectibleSpawner::StartSpawning() {
   // A second loop would lose the first one's handle, and that one could never be stopped.
   if (IsSpawning()) return;
-  spawnRoutine = StartRoutine(SpawnLoop());
+  StartRoutine(spawnRoutine, SpawnLoop());
 }
 
 void CollectibleSpawner::StopSpawning() {

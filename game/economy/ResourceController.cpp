@@ -1,5 +1,6 @@
 #include "game/economy/ResourceController.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/services/Services.h"
@@ -96,6 +97,9 @@ void ResourceController::SetResource(int count) {
 }
 
 void ResourceController::ModifyResource(int amount) {
+  // Spending checks the count first, so only a caller that skipped the check gets here.
+  ENGINE_ASSERT(amount >= 0 || resourceCount < 0 || resourceCount + amount >= 0,
+                "a counter was spent below zero");
   if (amount > 0) {
     engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + "_earned", amount);
   }

@@ -277,6 +277,7 @@ TEST_P(SpotBoutTest, TheLastFrameBeforeTheShipsStopStillCounts) {
   StartBout(s);
   Frames(126);
   EXPECT_EQ(goods->GetResource(), 0);
+  ship->SetState(State::EnteringHarbor);  // moored at once, by the way a voyage moors
   ship->SetState(State::IdleAtHarbor);
   Frames(1);
   EXPECT_EQ(goods->GetResource(), c.amount) << "the frame that ends the bout completes the period";
@@ -289,6 +290,7 @@ TEST_P(SpotBoutTest, TheLastFrameBeforeTheShipsStopStillCounts) {
 TEST_P(SpotBoutTest, NoPromptAndNoTapWhileTheShipIsNotSailing) {
   const BoutCase c = GetParam();
   Spot s = BuildSpot(c.kind, 2, {5, 0, 0});
+  ship->SetState(State::EnteringHarbor);  // moored at once, by the way a voyage moors
   ship->SetState(State::IdleAtHarbor);
   WalkIn(s);
   EXPECT_FALSE(Prompt(c.kind).isShown) << "not shown at the harbor";
