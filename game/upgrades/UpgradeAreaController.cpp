@@ -125,8 +125,7 @@ void UpgradeAreaController::Settled(int& level, int& needed) const {
   }
 }
 
-void UpgradeAreaController::PerformSave() {
-  needsSave = false;
+void UpgradeAreaController::WriteSettled() {
   int level = 0;
   int needed = 0;
   Settled(level, needed);
@@ -135,10 +134,7 @@ void UpgradeAreaController::PerformSave() {
 }
 
 void UpgradeAreaController::LateUpdate() {
-  const float now = engine::Time::time();
-  if (!needsSave || !(lastSaveTimestamp < now)) return;
-  lastSaveTimestamp = now + kSaveInterval;
-  PerformSave();
+  save_.Tick();
 }
 
 void UpgradeAreaController::SetFill(float amount) {
@@ -294,7 +290,7 @@ void UpgradeAreaController::SettleResourcesInFlight() {
       visual->ResourceLandedEvent.Remove(this, &UpgradeAreaController::OnResourceLanded);
     Receive(flight.amount);
   }
-  if (needsSave) PerformSave();
+  save_.Flush();
 }
 
 // The engine makes the store durable right after these handlers; a paused app may be killed
@@ -307,13 +303,12 @@ void UpgradeAreaController::OnApplicationQuit() {
   SettleResourcesInFlight();
 }
 
-// A switched-off area gets no frames to write in.
 void UpgradeAreaController::OnDisable() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDisable();
 }
 
 void UpgradeAreaController::OnDestroy() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDestroy();
 }
 
 }  // namespace game
