@@ -22,13 +22,13 @@ namespace {
 constexpr const char* kKey = "number";
 
 // One number kept in the store, its handlers forwarded as the game's owners forward theirs. Each
-// write is remembered with the game time it went out at.
+// write is remembered, with the game time it went out at, in a list that outlives the component.
 class SavedNumber : public Component {
   ENGINE_COMPONENT(SavedNumber)
 
  public:
   int value = 0;
-  std::vector<float> writes;
+  std::vector<float>* writes = nullptr;
 
   void Set(int v) {
     value = v;
@@ -41,7 +41,7 @@ class SavedNumber : public Component {
   void OnDestroy() override { save.OnDestroy(); }
 
   ThrottledSave save{[this] {
-    writes.push_back(Time::time());
+    writes->push_back(Time::time());
     Prefs::SetInt(kKey, value);
   }};
 };
@@ -51,6 +51,7 @@ class ThrottledSaveTest : public gametest::GameFixture {
   ThrottledSaveTest() {
     go = GameObject::Create("Number");
     number = go->AddComponent<SavedNumber>();
+    number->writes = &writes;
     engine.Step(kDt);
   }
 
@@ -58,20 +59,21 @@ class ThrottledSaveTest : public gametest::GameFixture {
   void LeaveAChangeWaiting() {
     number->Set(1);
     engine.Step(kDt);
-    ASSERT_EQ(number->writes.size(), 1u);
+    ASSERT_EQ(writes.size(), 1u);
     number->Set(2);
     engine.Run(3, kDt);
-    ASSERT_EQ(number->writes.size(), 1u) << "the second change waits for its slot";
+    ASSERT_EQ(writes.size(), 1u) << "the second change waits for its slot";
     ASSERT_EQ(store.GetInt(kKey), 1);
   }
 
+  std::vector<float> writes;
   GameObject* go = nullptr;
   SavedNumber* number = nullptr;
 };
 
 TEST_F(ThrottledSaveTest, NothingChangedWritesNothing) {
   engine.RunFor(2.0, kDt);
-  EXPECT_TRUE(number->writes.empty());
+  EXPECT_TRUE(writes.empty());
   EXPECT_FALSE(store.HasKey(kKey));
 }
 
@@ -81,18 +83,18 @@ TEST_F(ThrottledSaveTest, ChangesEveryFrameAreWrittenOncePerIntervalAndTheLastOn
     number->Set(frame);
     engine.Step(kDt);
   }
-  ASSERT_EQ(number->writes.front(), first) << "the first change goes out in the frame it was made";
-  for (size_t i = 1; i < number->writes.size(); ++i)
-    EXPECT_FLOAT_EQ(number->writes[i] - number->writes[i - 1], ThrottledSave::kInterval) << i;
+  ASSERT_EQ(writes.front(), first) << "the first change goes out in the frame it was made";
+  for (size_t i = 1; i < writes.size(); ++i)
+    EXPECT_FLOAT_EQ(writes[i] - writes[i - 1], ThrottledSave::kInterval) << i;
   // Two seconds of changes at 64 frames a second: a write every 16 frames.
-  EXPECT_EQ(number->writes.size(), 8u);
+  EXPECT_EQ(writes.size(), 8u);
   EXPECT_LT(store.GetInt(kKey), 127) << "the last change is still waiting for its slot";
 
   engine.RunFor(ThrottledSave::kInterval, kDt);
   EXPECT_EQ(store.GetInt(kKey), 127);
-  const size_t writes = number->writes.size();
+  const size_t written = writes.size();
   engine.RunFor(2.0, kDt);
-  EXPECT_EQ(number->writes.size(), writes) << "nothing more to write";
+  EXPECT_EQ(writes.size(), written) << "nothing more to write";
 }
 
 TEST_F(ThrottledSaveTest, AChangeAfterAQuietSpellGoesOutAtTheNextFrame) {
@@ -101,72 +103,68 @@ TEST_F(ThrottledSaveTest, AChangeAfterAQuietSpellGoesOutAtTheNextFrame) {
   engine.RunFor(1.0, kDt);
   number->Set(2);
   engine.Step(kDt);
-  ASSERT_EQ(number->writes.size(), 2u);
+  ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(store.GetInt(kKey), 2);
 }
 
-enum class Leave { Pause, Quit, Disable, Destroy };
+// A way for the owner to go, taken within a frame of `dt`, and what brings the app back after it
+// where there is a way back.
+struct Way {
+  const char* name;
+  void (*take)(Engine&, GameObject&, double dt);
+  void (*back)(Engine&);
+};
+
+constexpr Way kPause{"Pause", [](Engine& e, GameObject&, double) { e.Pause(true); },
+                     [](Engine& e) { e.Pause(false); }};
+constexpr Way kQuit{"Quit", [](Engine& e, GameObject&, double) { e.Quit(); }, nullptr};
+constexpr Way kDisable{"Disable", [](Engine&, GameObject& g, double) { g.SetActive(false); }, nullptr};
+constexpr Way kDestroy{"Destroy",
+                       [](Engine& e, GameObject& g, double dt) {
+                         Destroy(&g);
+                         e.Step(dt);
+                       },
+                       nullptr};
 
 struct LeaveCase {
-  Leave leave;
+  Way way;
   bool dirty;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) {
-  static constexpr const char* kNames[] = {"Pause", "Quit", "Disable", "Destroy"};
-  *os << kNames[static_cast<int>(c.leave)] << (c.dirty ? "WithAChangeWaiting" : "WithNothingWaiting");
+  *os << c.way.name << (c.dirty ? "WithAChangeWaiting" : "WithNothingWaiting");
 }
 
-class ThrottledSaveLeaveTest : public ThrottledSaveTest, public ::testing::WithParamInterface<LeaveCase> {
- protected:
-  void TakeLeave(Leave leave) {
-    switch (leave) {
-      case Leave::Pause:
-        engine.Pause(true);
-        break;
-      case Leave::Quit:
-        engine.Quit();
-        break;
-      case Leave::Disable:
-        go->SetActive(false);
-        break;
-      case Leave::Destroy:
-        Destroy(go);
-        engine.Step(kDt);
-        break;
-    }
-  }
-};
+class ThrottledSaveLeaveTest : public ThrottledSaveTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(ThrottledSaveLeaveTest, WritesWhatWaitsAndNothingElse) {
   const LeaveCase c = GetParam();
   LeaveAChangeWaiting();
   if (!c.dirty) {
     engine.RunFor(ThrottledSave::kInterval, kDt);
-    ASSERT_EQ(number->writes.size(), 2u);
+    ASSERT_EQ(writes.size(), 2u);
   }
-  const size_t writes = number->writes.size();
-  TakeLeave(c.leave);
-  EXPECT_EQ(number->writes.size(), writes + (c.dirty ? 1 : 0));
+  const size_t expected = writes.size() + (c.dirty ? 1 : 0);
+  c.way.take(engine, *go, kDt);
+  EXPECT_EQ(writes.size(), expected);
   EXPECT_EQ(store.GetInt(kKey), 2);
-  if (c.leave == Leave::Pause) {
-    engine.Pause(false);
+  if (c.way.back) {
+    c.way.back(engine);
     engine.RunFor(1.0, kDt);
-    EXPECT_EQ(number->writes.size(), writes + (c.dirty ? 1 : 0)) << "written once";
+    EXPECT_EQ(writes.size(), expected) << "written once";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, ThrottledSaveLeaveTest,
-                         ::testing::Values(LeaveCase{Leave::Pause, true}, LeaveCase{Leave::Quit, true},
-                                           LeaveCase{Leave::Disable, true}, LeaveCase{Leave::Destroy, true},
-                                           LeaveCase{Leave::Pause, false}, LeaveCase{Leave::Quit, false},
-                                           LeaveCase{Leave::Disable, false},
-                                           LeaveCase{Leave::Destroy, false}));
+                         ::testing::Values(LeaveCase{kPause, true}, LeaveCase{kQuit, true},
+                                           LeaveCase{kDisable, true}, LeaveCase{kDestroy, true},
+                                           LeaveCase{kPause, false}, LeaveCase{kQuit, false},
+                                           LeaveCase{kDisable, false}, LeaveCase{kDestroy, false}));
 
 TEST_F(ThrottledSaveTest, AResumedAppThatStaysRunningWritesNothingOnItsReturn) {
   LeaveAChangeWaiting();
   engine.Pause(false);
-  EXPECT_EQ(number->writes.size(), 1u) << "only a pause flushes";
+  EXPECT_EQ(writes.size(), 1u) << "only a pause flushes";
 }
 
 TEST_F(ThrottledSaveTest, AnOwnerSwitchedOffOrDestroyedAfterTheStoreIsGoneWritesNothing) {
@@ -176,41 +174,41 @@ TEST_F(ThrottledSaveTest, AnOwnerSwitchedOffOrDestroyedAfterTheStoreIsGoneWrites
   Destroy(go);
   engine.Step(kDt);
   Prefs::Bind(&store);
-  EXPECT_EQ(number->writes.size(), 1u);
+  EXPECT_EQ(writes.size(), 1u);
   EXPECT_EQ(store.GetInt(kKey), 1);
 }
 
 TEST_F(ThrottledSaveTest, WriteNowGoesOutAtOnceAndLeavesTheThrottlesSlotAsItWas) {
   LeaveAChangeWaiting();
   number->save.WriteNow();
-  EXPECT_EQ(number->writes.size(), 2u) << "within the interval";
+  EXPECT_EQ(writes.size(), 2u) << "within the interval";
   EXPECT_EQ(store.GetInt(kKey), 2);
   EXPECT_FALSE(number->save.dirty());
   number->save.WriteNow();
-  EXPECT_EQ(number->writes.size(), 3u) << "with nothing changed as well";
+  EXPECT_EQ(writes.size(), 3u) << "with nothing changed as well";
 
   // The next throttled write still falls one interval after the last throttled one.
   number->Set(3);
-  const float slot = number->writes.front() + ThrottledSave::kInterval;
+  const float slot = writes.front() + ThrottledSave::kInterval;
   while (Time::time() + static_cast<float>(kDt) < slot) {
     engine.Step(kDt);
-    ASSERT_EQ(number->writes.size(), 3u) << Time::time();
+    ASSERT_EQ(writes.size(), 3u) << Time::time();
   }
   engine.Step(kDt);
-  ASSERT_EQ(number->writes.size(), 4u);
-  EXPECT_EQ(number->writes.back(), slot);
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(writes.back(), slot);
   EXPECT_EQ(store.GetInt(kKey), 3);
 }
 
 TEST_F(ThrottledSaveTest, FlushWritesOnlyAWaitingChange) {
   number->save.Flush();
-  EXPECT_TRUE(number->writes.empty());
+  EXPECT_TRUE(writes.empty());
   LeaveAChangeWaiting();
   number->save.Flush();
-  EXPECT_EQ(number->writes.size(), 2u);
+  EXPECT_EQ(writes.size(), 2u);
   EXPECT_EQ(store.GetInt(kKey), 2);
   number->save.Flush();
-  EXPECT_EQ(number->writes.size(), 2u);
+  EXPECT_EQ(writes.size(), 2u);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(TimedBoutTest, TimePastThePeriodIsNotCarriedIntoTheNext) {
   EXPECT_EQ(host->yields, (std::vector<int>{7, 14, 21}));
 }
 
-TEST_F(TimedBoutTest, AStoppedBoutYieldsNothingAndAResumeKeepsWhatItHadGathered) {
+TEST_F(TimedBoutTest, AStoppedBoutYieldsNothingAResumeKeepsWhatItHadGatheredAndAStartDropsIt) {
   host->bout.Start(0.5f);
   Frames(24);  // three quarters of a period
   host->bout.Stop();
@@ -86,18 +86,13 @@ TEST_F(TimedBoutTest, AStoppedBoutYieldsNothingAndAResumeKeepsWhatItHadGathered)
   EXPECT_EQ(Yields(), 0);
   Frames(1);
   EXPECT_EQ(host->yields, std::vector<int>{32}) << "the quarter that was left";
-}
 
-TEST_F(TimedBoutTest, AStartDropsWhatAStoppedBoutHadGathered) {
-  host->bout.Start(0.5f);
   Frames(24);
   host->bout.Stop();
   host->bout.Start(0.5f);
   EXPECT_EQ(host->bout.Progress(), 0.0f);
-  Frames(31);
-  EXPECT_EQ(Yields(), 0);
-  Frames(1);
-  EXPECT_EQ(host->yields, std::vector<int>{56}) << "a whole period after the fresh start";
+  Frames(32);
+  EXPECT_EQ(host->yields, (std::vector<int>{32, 88})) << "a whole period after the fresh start";
 }
 
 TEST_F(TimedBoutTest, TheFrameThatStopsABoutStillCounts) {
