@@ -126,8 +126,7 @@ void UpgradeAreaController::Settled(int& level, int& needed) const {
   }
 }
 
-void UpgradeAreaController::PerformSave() {
-  needsSave = false;
+void UpgradeAreaController::WriteSettled() {
   int level = 0;
   int needed = 0;
   Settled(level, needed);
@@ -136,10 +135,7 @@ void UpgradeAreaController::PerformSave() {
 }
 
 void UpgradeAreaController::LateUpdate() {
-  const float now = engine::Time::time();
-  if (!needsSave || !(lastSaveTimestamp < now)) return;
-  lastSaveTimestamp = now + kSaveInterval;
-  PerformSave();
+  save_.Tick();
 }
 
 void UpgradeAreaController::SetFill(float amount) {
@@ -300,7 +296,7 @@ void UpgradeAreaController::SettleResourcesInFlight() {
       visual->ResourceLandedEvent.Remove(this, &UpgradeAreaController::OnResourceLanded);
     Receive(flight.amount);
   }
-  if (needsSave) PerformSave();
+  save_.Flush();
 }
 
 // The engine makes the store durable right after these handlers; a paused app may be killed
@@ -313,13 +309,12 @@ void UpgradeAreaController::OnApplicationQuit() {
   SettleResourcesInFlight();
 }
 
-// A switched-off area gets no frames to write in.
 void UpgradeAreaController::OnDisable() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDisable();
 }
 
 void UpgradeAreaController::OnDestroy() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDestroy();
 }
 
 }  // namespace game
