@@ -14,6 +14,7 @@
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/upgrades/UpgradeAreaController.h"
+#include "game/util/TimedBout.h"
 
 namespace game {
 
@@ -124,6 +125,17 @@ void BaseArcadeInteraction::TakePrompt(InteractionCanvasManager::InteractionType
 
 void BaseArcadeInteraction::HidePrompt() {
   if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+}
+
+bool BaseArcadeInteraction::BoutGoesOn(TimedBout& bout) {
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) {
+    bout.Stop();
+    animateSquare = false;
+    return false;
+  }
+  if (!IsShipVoyaging()) captain->CancelBehaviours();
+  return true;
 }
 
 }  // namespace game

@@ -22,7 +22,7 @@ void CollectibleSpawner::Awake() {
 void CollectibleSpawner::StartSpawning() {
   // A second loop would lose the first one's handle, and that one could never be stopped.
   if (IsSpawning()) return;
-  spawnRoutine = StartRoutine(SpawnLoop());
+  StartRoutine(spawnRoutine, SpawnLoop());
 }
 
 void CollectibleSpawner::StopSpawning() {

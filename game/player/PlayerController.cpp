@@ -40,7 +40,8 @@ void PlayerController::Start() {
 engine::Routine PlayerController::StartUp() {
   if (engine::Event<>* harborEntered = HarborEnteredEvent())
     harborEntered->Add(this, &PlayerController::OnHarborEntered);
-  if (engine::Event<>* plunderLeft = PlunderLeftEvent()) plunderLeft->Add(this, &PlayerController::OnPlunderLeft);
+  if (engine::Event<>* plunderLeft = PlunderLeftEvent())
+    plunderLeft->Add(this, &PlayerController::OnPlunderLeft);
   if (const engine::Transform* spawn = PlayerSpawnPoint()) transform().SetPosition(spawn->position());
   co_await engine::NextFrame();
   co_await engine::NextFrame();
@@ -116,13 +117,11 @@ void PlayerController::SetDripping(bool dripping) {
 
 void PlayerController::JumpToSea(const Vec3& landingTarget) {
   DiscardAllCannonballs(true);
-  StopRoutine(jump_);
-  jump_ = StartRoutine(SeaJump(landingTarget));
+  RestartRoutine(jump_, SeaJump(landingTarget));
 }
 
 void PlayerController::JumpToShip(const Vec3& landingTarget) {
-  StopRoutine(jump_);
-  jump_ = StartRoutine(ShipJump(landingTarget));
+  RestartRoutine(jump_, ShipJump(landingTarget));
 }
 
 void PlayerController::StopJump() {

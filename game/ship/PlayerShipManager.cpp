@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
@@ -87,7 +88,24 @@ void PlayerShipManager::HarborApproachMovement() {
   TranslateWorld(-d);
 }
 
+// The voyage's legal moves: out of the harbor to sea, from sea into a stop or home, and from a stop
+// back to sea. Voyaging again while voyaging is the first state being set at start.
+bool PlayerShipManager::CanEnter(ShipMovementState from, ShipMovementState to) {
+  switch (to) {
+    case State::Voyaging:
+      return from != State::EnteringHarbor;
+    case State::EnteringHarbor:
+    case State::Plundering:
+    case State::ShipBattle:
+      return from == State::Voyaging;
+    case State::IdleAtHarbor:
+      return from == State::EnteringHarbor;
+  }
+  return false;
+}
+
 void PlayerShipManager::SetState(ShipMovementState newState) {
+  ENGINE_ASSERT(CanEnter(movementState, newState), "the ship entered a movement state it cannot come from");
   if (movementState == State::Voyaging) HideWindlines();
   movementState = newState;
   switch (newState) {
@@ -241,7 +259,7 @@ Vec3 PlayerShipManager::GetDirectionToHarbor() const {
 void PlayerShipManager::UpgradeToNextShip() {
   if (IsUpgrading()) return;
   if (activeShipIndex + 1 >= static_cast<int>(ships.size())) return;
-  upgrade_ = StartRoutine(UpgradeRoutine());
+  StartRoutine(upgrade_, UpgradeRoutine());
 }
 
 engine::Routine PlayerShipManager::UpgradeRoutine() {

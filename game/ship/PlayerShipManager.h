@@ -100,6 +100,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   void OnTriggerEnter(engine::Collider& other) override;
 
   void SetState(ShipMovementState newState);
+  // Whether the ship may move from `from` to `to`; any other move is a bug in whoever asked for it.
+  static bool CanEnter(ShipMovementState from, ShipMovementState to);
   // From the harbor out on the day's voyage, once the crew has boarded.
   void LeaveHarbor();
   // Sails on from a plunder spot or a battle.

@@ -51,8 +51,7 @@ void BirdViewingHandController::ShowHands(InteractionCanvasController& /*prompt*
 }
 
 void BirdViewingHandController::StartHandRoutine() {
-  StopRoutine(handRoutine_);
-  handRoutine_ = StartRoutine(HandRoutine());
+  RestartRoutine(handRoutine_, HandRoutine());
 }
 
 engine::Routine BirdViewingHandController::HandRoutine() {

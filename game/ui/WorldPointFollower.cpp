@@ -6,6 +6,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/IndexedList.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -18,7 +19,6 @@ using engine::ui::Rect;
 using engine::ui::RectTransformUtility;
 
 namespace {
-constexpr size_t kUnplaced = static_cast<size_t>(-1);
 // Pushing two labels apart can push one into a third; a few rounds settle the few labels on screen.
 constexpr int kSeparationRounds = 4;
 // The followers a stage holds at once (pads, boards, panels), so registering allocates nothing.
@@ -38,18 +38,9 @@ class WorldLabelPlacement final : public engine::EngineModule {
     apart_.reserve(kFollowerReserve);
   }
 
-  void Add(WorldPointFollower* f) {
-    if (f->placementIndex_ != kUnplaced) return;
-    f->placementIndex_ = followers_.size();
-    followers_.push_back(f);
-  }
+  void Add(WorldPointFollower* f) { engine::ListAdd(followers_, f, &WorldPointFollower::placementIndex_); }
   void Remove(WorldPointFollower* f) {
-    const size_t i = f->placementIndex_;
-    if (i == kUnplaced || i >= followers_.size() || followers_[i] != f) return;
-    followers_[i] = followers_.back();
-    followers_[i]->placementIndex_ = i;
-    followers_.pop_back();
-    f->placementIndex_ = kUnplaced;
+    engine::ListRemove(followers_, f, &WorldPointFollower::placementIndex_);
   }
 
   void OnPhase(engine::FramePhase phase) override {

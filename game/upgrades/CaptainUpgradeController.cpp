@@ -70,8 +70,7 @@ void CaptainUpgradeController::Start() {
 }
 
 void CaptainUpgradeController::SetUpgrades() {
-  StopRoutine(apply_);
-  apply_ = StartRoutine(ApplyAfterDelay());
+  RestartRoutine(apply_, ApplyAfterDelay());
 }
 
 engine::Routine CaptainUpgradeController::ApplyAfterDelay() {

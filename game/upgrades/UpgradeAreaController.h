@@ -10,6 +10,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "game/core/ThrottledSave.h"
 #include "game/economy/ResourceController.h"
 #include "game/ship/ShipController.h"
 
@@ -34,7 +35,6 @@ class UpgradeAreaController : public engine::Component, public ShipPart {
   // Carries the area's level: the new one on an upgrade, the stored one when loaded.
   using UpgradeAreaDelegate = engine::Event<int>;
 
-  static constexpr float kSaveInterval = 0.25f;
   static constexpr float kShowDuration = 0.5f;
   // A batch grows by one doubloon for every half second on the pad, up to this many.
   static constexpr int kMaxBatch = 10;
@@ -66,8 +66,6 @@ class UpgradeAreaController : public engine::Component, public ShipPart {
   // Raised once, when the area first starts; what it guards subscribed when created.
   UpgradeAreaDelegate AreaLoadedEvent;
 
-  bool needsSave = false;
-  float lastSaveTimestamp = 0;
   int currentLevel = 0;
   // True from the start of a hide, and until a show has finished.
   bool hidden = true;
@@ -100,11 +98,11 @@ class UpgradeAreaController : public engine::Component, public ShipPart {
 
   void Show();
   void Hide();
-  void Save() { needsSave = true; }
+  void Save() { save_.MarkDirty(); }
   void Load();
   // Writes the level and the amount owed as they will be once every doubloon in the air has landed:
   // what has left the counter is stored as paid.
-  void PerformSave();
+  void PerformSave() { save_.WriteNow(); }
   void UpdateCostText();
   void OnHarborEnter();
   void OnHarborLeft();
@@ -132,12 +130,14 @@ class UpgradeAreaController : public engine::Component, public ShipPart {
   void Settled(int& level, int& needed) const;
   // The counter the batches are taken from, looked up once.
   ResourceController* Counter();
+  void WriteSettled();
 
   std::string levelKey_;
   std::string neededKey_;
   std::vector<Flight> flights_;
   engine::TweenHandle cradleTween_;
   engine::Ref<ResourceController> counter_;
+  ThrottledSave save_{[this] { WriteSettled(); }};
 };
 
 }  // namespace game
