@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/store/KeyValueStore.h"
 
 namespace engine {
 namespace {
@@ -40,6 +41,8 @@ std::string DescribeState(Engine& engine) {
   std::string out = head;
   DescribeScene(engine.ActiveScene(), out);
   DescribeScene(engine.PersistentScene(), out);
+  out += "stored\n";
+  out += Prefs::Describe();
   return out;
 }
 

@@ -1,5 +1,5 @@
-// The end state of a run as text: the frame count, the clocks and every object of the loaded scenes
-// with its activation and world pose, in hierarchy order. Two runs that played the same game write
+// The end state of a run as text: the frame count, the clocks, every object of the loaded scenes with
+// its activation and world pose in hierarchy order, and every stored key. Two runs that played the same game write
 // the same text, whatever drew their frames (a window, offscreen, nothing).
 #pragma once
 

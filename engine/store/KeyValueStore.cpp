@@ -1,7 +1,9 @@
 #include "engine/store/KeyValueStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -180,6 +182,34 @@ void Prefs::Checkpoint() {
 bool Prefs::Dirty() {
   // Asked every frame by the loop; an unbound store is simply never dirty, so this does not warn.
   return store_ != nullptr && store_->Dirty();
+}
+
+std::string KeyValueStore::Describe() const {
+  std::vector<const Entry*> live;
+  live.reserve(entries_.size());
+  for (const Entry& e : entries_)
+    if (!std::holds_alternative<std::monostate>(e.second.value)) live.push_back(&e);
+  std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  std::string out;
+  char number[32];
+  for (const Entry* e : live) {
+    out += e->first;
+    out += " = ";
+    if (const int* i = std::get_if<int>(&e->second.value)) {
+      out += std::to_string(*i);
+    } else if (const float* f = std::get_if<float>(&e->second.value)) {
+      std::snprintf(number, sizeof number, "%.9g", static_cast<double>(*f));
+      out += number;
+    } else if (const std::string* str = std::get_if<std::string>(&e->second.value)) {
+      out += '"' + *str + '"';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Prefs::Describe() {
+  return store_ ? store_->Describe() : std::string();
 }
 
 }  // namespace engine

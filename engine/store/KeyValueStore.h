@@ -32,6 +32,9 @@ class KeyValueStore {
   void DeleteAll();
 
   bool Dirty() const { return cleared_ || !changed_.empty(); }
+  // Every key with its value, one "key = value" line each in key order (floats with nine digits,
+  // strings quoted): the store's state as text, to compare two runs.
+  std::string Describe() const;
 
   // Writes every change since the last successful Save as one transaction; does nothing when clean.
   virtual void Save() = 0;
@@ -94,6 +97,8 @@ class Prefs {
   static void Save();
   static void Checkpoint();
   static bool Dirty();
+  // The bound store's Describe; empty with none bound.
+  static std::string Describe();
 
  private:
   static KeyValueStore* Store();

@@ -204,6 +204,20 @@ TEST_P(StoreCacheTest, DeleteThenSetAgainBeforeSaveKeepsTheNewValue) {
   EXPECT_EQ(store->GetString("after"), "x");
 }
 
+TEST_P(StoreCacheTest, DescribeListsTheLiveKeysInKeyOrderWithTheirValues) {
+  auto store = Make();
+  store->SetInt("b_count", 7);
+  store->SetFloat("a_zoom", 0.5f);
+  store->SetString("c_name", "Sloop");
+  store->SetInt("gone", 1);
+  store->DeleteKey("gone");
+  EXPECT_EQ(store->Describe(), "a_zoom = 0.5\nb_count = 7\nc_name = \"Sloop\"\n") << "before the save";
+  store->Save();
+  EXPECT_EQ(store->Describe(), "a_zoom = 0.5\nb_count = 7\nc_name = \"Sloop\"\n") << "after it";
+  store->DeleteAll();
+  EXPECT_EQ(store->Describe(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Store, StoreCacheTest, testing::Values("Memory", "Sqlite"),
                          [](const testing::TestParamInfo<const char*>& param_info) {
                            return std::string(param_info.param);
