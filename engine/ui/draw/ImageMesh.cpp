@@ -98,22 +98,18 @@ void AddRadial(DrawList2D& list, TextureHandle texture, const ScreenMap& map, co
 }
 
 // A horizontal or vertical fill's share of `rect`: `amount` (the fill's, clamped) of it from the left
-// or bottom, or from the right or top for origin 1. `uvLo` and `uvHi`, the uvs over `rect`, are cut to
-// the same share.
-Rect LinearShare(const Rect& rect, const FillSettings& fill, float amount, Vec2& uvLo, Vec2& uvHi) {
-  const int axis = fill.method == FillMethod::Horizontal ? 0 : 1;
+// or bottom, or from the right or top for origin 1.
+Rect LinearShare(const Rect& rect, const FillSettings& fill, float amount) {
+  Rect part = rect;
   const bool fromFar = fill.origin == 1;
-  Vec2 at = rect.min(), size = rect.size();
-  const float whole = size[axis];
-  size[axis] = whole * amount;
-  const float cut = uvLo[axis] + (uvHi[axis] - uvLo[axis]) * (fromFar ? 1 - amount : amount);
-  if (fromFar) {
-    at[axis] = at[axis] + whole - size[axis];
-    uvLo[axis] = cut;
+  if (fill.method == FillMethod::Horizontal) {
+    part.width = rect.width * amount;
+    if (fromFar) part.x = rect.x + rect.width - part.width;
   } else {
-    uvHi[axis] = cut;
+    part.height = rect.height * amount;
+    if (fromFar) part.y = rect.y + rect.height - part.height;
   }
-  return {at.x, at.y, size.x, size.y};
+  return part;
 }
 
 }  // namespace
@@ -128,8 +124,15 @@ void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& ma
     clamped.amount = amount;
     return AddRadial(list, texture, map, rect, uvMin, uvMax, clamped, color);
   }
+  // The uvs are cut where the share ends, along its axis.
   Vec2 lo = uvMin, hi = uvMax;
-  AddImageQuad(list, texture, map, LinearShare(rect, fill, amount, lo, hi), lo, hi, color);
+  const bool fromFar = fill.origin == 1;
+  const float t = fromFar ? 1 - amount : amount;
+  if (fill.method == FillMethod::Horizontal)
+    (fromFar ? lo.x : hi.x) = uvMin.x + (uvMax.x - uvMin.x) * t;
+  else
+    (fromFar ? lo.y : hi.y) = uvMin.y + (uvMax.y - uvMin.y) * t;
+  AddImageQuad(list, texture, map, LinearShare(rect, fill, amount), lo, hi, color);
 }
 
 void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
@@ -138,8 +141,7 @@ void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenM
     return AddFilledImage(list, texture, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
   const float amount = mathf::Clamp01(fill.amount);
   if (amount <= 0) return;
-  Vec2 uvLo = sprite.uvMin, uvHi = sprite.uvMax;
-  AddSlicedImage(list, texture, map, LinearShare(rect, fill, amount, uvLo, uvHi), sprite, color);
+  AddSlicedImage(list, texture, map, LinearShare(rect, fill, amount), sprite, color);
 }
 
 Rect FitAspect(const Rect& rect, Vec2 spriteSize) {
