@@ -114,19 +114,9 @@ bool ResourceController::SpendResource(int amount) {
 bool ResourceController::ScreenAnchoredPosition(const ui::RectTransform& rt, const Vec3& world,
                                                 Vec2& anchored) {
   engine::Camera* cam = Cam();
-  const ui::RectTransform* parent = rt.parentRect();
-  if (!cam || !parent) return false;
+  if (!cam) return false;
   const Vec3 screen = cam->WorldToScreenPoint(world);
-  if (screen.z <= 0) return false;
-  const ui::RectLayout layout = parent->ComputeLayout();
-  if (!layout.canvas || layout.canvas->renderMode != ui::CanvasRenderMode::ScreenSpaceOverlay) return false;
-  const float scale = layout.canvas->scaleFactor();
-  Vec2 local;
-  if (scale <= 0 || !layout.FromCanvas(Vec2(screen) / scale + layout.canvasRect.min(), local)) return false;
-  const Vec2 lo = layout.rect.min() + rt.anchorMin * layout.rect.size();
-  const Vec2 hi = layout.rect.min() + rt.anchorMax * layout.rect.size();
-  anchored = local - (lo + (hi - lo) * rt.pivot);
-  return true;
+  return screen.z > 0 && ui::RectTransformUtility::AnchoredPositionAt(rt, Vec2(screen), anchored);
 }
 
 bool ResourceController::MaxCheck(int amount) {

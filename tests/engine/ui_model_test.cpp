@@ -240,6 +240,10 @@ TEST_F(UiModelTest, CanvasScalingAgainstTheReferenceResolution) {
     EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5);
     ExpectVec(canvas->size(), c.canvasSize.x, c.canvasSize.y);
   }
+  // A new reference on the same screen: sqrt(1080 / 540 * 1080 / 960) at match 0.5.
+  canvas->referenceResolution = {540, 960};
+  EXPECT_NEAR(canvas->scaleFactor(), 1.5f, 1e-5);
+  ExpectVec(canvas->size(), 720, 720);
   canvas->scaleMode = CanvasScaleMode::ConstantPixelSize;
   canvas->constantScale = 2;
   EXPECT_FLOAT_EQ(canvas->scaleFactor(), 2);
