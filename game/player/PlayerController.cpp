@@ -14,6 +14,7 @@
 #include "game/player/AgentMover.h"
 #include "game/player/CaptainsShip.h"
 #include "game/player/StackController.h"
+#include "game/player/WalkableAreaManager.h"
 
 namespace game {
 
@@ -122,6 +123,20 @@ void PlayerController::JumpToSea(const Vec3& landingTarget) {
 
 void PlayerController::JumpToShip(const Vec3& landingTarget) {
   RestartRoutine(jump_, ShipJump(landingTarget));
+}
+
+void PlayerController::HoldForShipSwap() {
+  if (AgentMover* m = AgentMover::instance.Get()) m->SetEnabled(false);
+}
+
+void PlayerController::SetDownOnSwappedShip(const engine::Transform* spawn) {
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (engine::NavMeshAgent* a = agent.Get(); a && spawn) a->Warp(spawn->position());
+}
+
+void PlayerController::ReleaseAfterShipSwap() {
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (AgentMover* m = AgentMover::instance.Get()) m->SetEnabled(true);
 }
 
 void PlayerController::StopJump() {

@@ -118,6 +118,13 @@ class PlayerController : public MonoSingleton<PlayerController> {
   // Ends a jump in flight where the captain is, with the model upright (he was felled).
   void StopJump();
 
+  // A ship swap at the harbor, in its three steps: the captain stands still while the old ship
+  // fades; once the new one is in place the walkable areas are built on it and he is set down at
+  // `spawn`; when the bridges are out again he walks on from there.
+  void HoldForShipSwap();
+  void SetDownOnSwappedShip(const engine::Transform* spawn);
+  void ReleaseAfterShipSwap();
+
   // From the captain to `origin` across the ground: (origin.x - x, 0, origin.z - z).
   engine::Vec3 GetProjectedDir(const engine::Vec3& origin) const;
   // The collider's rigid body belongs to the captain's object.

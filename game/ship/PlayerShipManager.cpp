@@ -10,9 +10,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/core/DayOfPlay.h"
 #include "game/core/Role.h"
-#include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
-#include "game/player/WalkableAreaManager.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
@@ -265,7 +263,7 @@ void PlayerShipManager::UpgradeToNextShip() {
 engine::Routine PlayerShipManager::UpgradeRoutine() {
   engine::Ref<ShipController> oldShip = activeShip;
   engine::Ref<engine::VirtualCamera> oldCam = oldShip ? oldShip->PreviewCam() : nullptr;
-  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(false);
+  if (PlayerController* captain = PlayerController::instance.Get()) captain->HoldForShipSwap();
   TogglePanels(false);
   if (engine::VirtualCamera* cam = oldCam.Get()) {
     cam->priority = kPreviewPriority;
@@ -304,23 +302,19 @@ engine::Routine PlayerShipManager::UpgradeRoutine() {
   co_await engine::WaitSeconds(kScreenFadeWait);
 
   TranslateWorld(-GetDirectionToHarbor());
-  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
-  if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = 0;
-  if (ShipController* s = newShip.Get()) {
-    s->SetSailVisibility(false);
-    const PlayerController* captain = PlayerController::instance.Get();
-    engine::NavMeshAgent* agent = captain ? captain->agent.Get() : nullptr;
-    if (const engine::Transform* spawn = s->playerSpawnPoint.Get(); spawn && agent)
-      agent->Warp(spawn->position());
+  if (PlayerController* captain = PlayerController::instance.Get()) {
+    const ShipController* s = newShip.Get();
+    captain->SetDownOnSwappedShip(s ? s->playerSpawnPoint.Get() : nullptr);
   }
+  if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = 0;
+  if (ShipController* s = newShip.Get()) s->SetSailVisibility(false);
   co_await engine::WaitSeconds(kSwapPause);
 
   FadeScreen(true, kScreenFadeDuration);
   if (ShipController* s = newShip.Get())
     if (HarborBridgeController* bridges = HarborBridgeController::instance.Get())
       bridges->ExtendBridge(s->shipType);
-  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
-  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(true);
+  if (PlayerController* captain = PlayerController::instance.Get()) captain->ReleaseAfterShipSwap();
   TogglePanels(true);
   if (engine::VirtualCamera* cam = oldCam.Get()) engine::Destroy(&cam->gameObject());
 }
