@@ -44,6 +44,8 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/player/PlayerUnit.h"
+#include "game/render/GameShapes.h"
+#include "game/render/GameSprites.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/services/AdsManager.h"
 #include "game/services/Analytics.h"
@@ -90,6 +92,10 @@
 namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& r) {
+  // Content names the game's shapes and sprites beside its classes, so whoever can load the one
+  // can load the others.
+  RegisterShapes();
+  RegisterSprites();
   r.Register<GameManager>();
   r.Register<GameStarter>();
   r.Register<LevelManager>();

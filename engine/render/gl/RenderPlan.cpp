@@ -493,7 +493,7 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
   meshIndex_.emplace(source, index);
 
   const std::string what = source.shape == MeshShape::Asset ? "mesh '" + source.asset + "'"
-                                                            : std::string("shape ") + EnumName(source.shape);
+                                                            : std::string("shape ") + ShapeName(source.shape);
   MeshData data;
   if (!provider_ || !provider_(source, data)) {
     LogWarning("Renderer: no mesh could be built for " + what + "; renderers using it draw nothing");
