@@ -124,15 +124,13 @@ Stage BuildStage() {
     }
     Place(g.flag, {1.5f, 1, 1}, at + Vec3(0, 11, 2), yaw, ships, stage);
     for (int c = 0; c < 6; ++c)
-      Place(g.cannon, {0.8f, 0.7f, 1.6f},
-            at + Vec3(c % 2 ? 1.5f : -1.5f, 2, float(c / 2) * 2.5f - 2.5f), yaw + (c % 2 ? 90.0f : -90.0f),
-            props, stage);
+      Place(g.cannon, {0.8f, 0.7f, 1.6f}, at + Vec3(c % 2 ? 1.5f : -1.5f, 2, float(c / 2) * 2.5f - 2.5f),
+            yaw + (c % 2 ? 90.0f : -90.0f), props, stage);
   }
   // Crew on the player's deck, one of them flashing from a hit.
   for (int i = 0; i < 14; ++i) {
-    MeshRenderer* r =
-        Place(g.humanoid, {1, 1.7f, 1}, {(Hash(i, 3) - 0.5f) * 3, 2, (Hash(i, 4) - 0.5f) * 9},
-              Hash(i, 5) * 360, crew, stage);
+    MeshRenderer* r = Place(g.humanoid, {1, 1.7f, 1}, {(Hash(i, 3) - 0.5f) * 3, 2, (Hash(i, 4) - 0.5f) * 9},
+                            Hash(i, 5) * 360, crew, stage);
     if (i == 0) {
       MaterialPropertyBlock block;
       block.SetFloat(Shader::PropertyToID("_pulse"), 1);
@@ -142,18 +140,17 @@ Stage BuildStage() {
   }
   // Floating cargo, rocks and islands along the way, some of them behind the camera.
   for (int i = 0; i < 50; ++i)
-    Place(i % 2 ? g.crate : g.barrel, {1, 1, 1},
-          {(Hash(i, 6) - 0.5f) * 60, 0, Hash(i, 7) * 150 - 20}, Hash(i, 8) * 360, props, stage);
+    Place(i % 2 ? g.crate : g.barrel, {1, 1, 1}, {(Hash(i, 6) - 0.5f) * 60, 0, Hash(i, 7) * 150 - 20},
+          Hash(i, 8) * 360, props, stage);
   for (int i = 0; i < 30; ++i)
-    Place(g.rock, {3, 2, 3}, {(Hash(i, 9) - 0.5f) * 90, 0, Hash(i, 10) * 170 - 20},
-          Hash(i, 11) * 360, land, stage);
+    Place(g.rock, {3, 2, 3}, {(Hash(i, 9) - 0.5f) * 90, 0, Hash(i, 10) * 170 - 20}, Hash(i, 11) * 360, land,
+          stage);
   for (int i = 0; i < 8; ++i)
     Place(g.island, {30, 8, 30}, {(i % 2 ? 1 : -1) * (40 + Hash(i, 12) * 30), 0, float(i) * 30},
           Hash(i, 13) * 360, land, stage);
   // Rows of coins to collect.
   for (int i = 0; i < 100; ++i)
-    Place(g.coin, {0.8f, 0.1f, 0.8f}, {float(i % 5) * 2 - 4, 1.2f, 8 + float(i / 5) * 3}, 90, coins,
-          stage);
+    Place(g.coin, {0.8f, 0.1f, 0.8f}, {float(i % 5) * 2 - 4, 1.2f, 8 + float(i / 5) * 3}, 90, coins, stage);
   // Rigging lines and smoke.
   for (int i = 0; i < 4; ++i) {
     LineRenderer* line = GameObject::Create("Rope")->AddComponent<LineRenderer>();

@@ -72,7 +72,8 @@ void BM_UiLayoutParagraph(benchmark::State& state) {
   const Font& font = ui.FontNamed("");
   const std::string text =
       "Sail the <color=yellow>Spanish Main</color>, <size=60>trade</size> goods in every port and sink "
-      "<color=#FF8040>rivals</color> for <sprite=\"doubloon\"> doubloons. Repair the hull, load the cannons and "
+      "<color=#FF8040>rivals</color> for <sprite=\"doubloon\"> doubloons. Repair the hull, load the cannons "
+      "and "
       "run before the storm reaches the reef.";
   TextLayout layout;
   TextSettings settings;

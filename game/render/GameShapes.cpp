@@ -12,7 +12,8 @@ namespace {
 using engine::Color;
 
 // Default colours by slot: a palette that reads as a finished ship at sea.
-const std::array<Color, 3> kHull{Color(0.36f, 0.21f, 0.12f), Color(0.80f, 0.62f, 0.40f), Color(0.90f, 0.74f, 0.30f)};
+const std::array<Color, 3> kHull{Color(0.36f, 0.21f, 0.12f), Color(0.80f, 0.62f, 0.40f),
+                                 Color(0.90f, 0.74f, 0.30f)};
 const std::array<Color, 2> kMast{Color(0.55f, 0.37f, 0.20f), Color(0.47f, 0.31f, 0.17f)};
 const std::array<Color, 1> kSail{Color(0.96f, 0.93f, 0.84f)};
 const std::array<Color, 3> kCannon{Color(0.20f, 0.20f, 0.22f), Color(0.50f, 0.32f, 0.18f),

@@ -27,7 +27,8 @@ namespace meshtest {
 
 using DVec3 = glm::dvec3;
 
-inline engine::MeshSource Source(engine::MeshShape shape, engine::Vec3 size, int segments = 16, int rows = 0) {
+inline engine::MeshSource Source(engine::MeshShape shape, engine::Vec3 size, int segments = 16,
+                                 int rows = 0) {
   engine::MeshSource s;
   s.shape = shape;
   s.size = size;

@@ -6,10 +6,10 @@
 #include <stdlib.h>
 
 #include <array>
-#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -98,7 +98,12 @@ std::vector<ShapeCase> Cases() {
       {"SquatCapsule", Source(MeshShape::Capsule, {2, 1, 2}, 8), true, {-1, -0.5f, -1}, {1, 0.5f, 1}, all},
       {"Cone", Source(MeshShape::Cone, {2, 2, 2}, 16), true, {-1, -1, -1}, {1, 1, 1}, all},
       {"Plane", Source(MeshShape::Plane, {10, 1, 6}, 5, 3), false, {-5, 0, -3}, {5, 0, 3}, all},
-      {"TwoSidedPlane", TwoSided(Source(MeshShape::Plane, {4, 1, 2}, 4, 2)), false, {-2, 0, -1}, {2, 0, 1}, all},
+      {"TwoSidedPlane",
+       TwoSided(Source(MeshShape::Plane, {4, 1, 2}, 4, 2)),
+       false,
+       {-2, 0, -1},
+       {2, 0, 1},
+       all},
       {"Quad", Source(MeshShape::Quad, {2, 1, 1}), false, {-1, -0.5f, 0}, {1, 0.5f, 0}, all},
       {"Stand", Source(Stand().shape, {2, 2, 4}), true, {-1, 0, -2}, {1, 2, 2}, all},
       {"WideStand", Tapered(Source(Stand().shape, {2, 2, 4}), 0.8f), true, {-1, 0, -2}, {1, 2, 2}, all},
@@ -106,7 +111,8 @@ std::vector<ShapeCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(MeshShapesTable, MeshShapes, ::testing::ValuesIn(Cases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(MeshShapesTable, MeshClosedShapes, ::testing::ValuesIn(ClosedCases(Cases())), CaseName);
+INSTANTIATE_TEST_SUITE_P(MeshShapesTable, MeshClosedShapes, ::testing::ValuesIn(ClosedCases(Cases())),
+                         CaseName);
 
 // ---------------------------------------------------------------- sheets
 
@@ -245,15 +251,23 @@ TEST(ShapeRegistryTest, ANameIsTakenOnceAndBadRegistrationsAreRefusedWithOneLine
   };
   const Color grey(0.5f, 0.5f, 0.5f);
   const Case cases[] = {
-      {"a taken name, another builder", [&] { EXPECT_EQ(r.Register("Stand", BuildOther, kStandPalette), stand.shape); },
+      {"a taken name, another builder",
+       [&] { EXPECT_EQ(r.Register("Stand", BuildOther, kStandPalette), stand.shape); },
        "Shape 'Stand' is registered twice"},
-      {"a primitive's name", [&] { EXPECT_EQ(r.Register("Cube", BuildOther, {&grey, 1}), MeshShape::Cube); },
+      {"a primitive's name",
+       [&] {
+         EXPECT_EQ(r.Register("Cube", BuildOther, {&grey, 1}), MeshShape::Cube);
+       },
        "Shape 'Cube' is registered twice"},
-      {"no builder", [&] { EXPECT_EQ(r.Register("Hollow", nullptr, {&grey, 1}), MeshShape::Asset); },
+      {"no builder",
+       [&] {
+         EXPECT_EQ(r.Register("Hollow", nullptr, {&grey, 1}), MeshShape::Asset);
+       },
        "Shape 'Hollow' is refused"},
       {"no colour", [&] { EXPECT_EQ(r.Register("Pale", BuildOther, {}), MeshShape::Asset); },
        "Shape 'Pale' is refused"},
-      {"a taken parameter, other values", [&] { EXPECT_EQ(r.RegisterParameter("taper", 0.4f, 0, 1), stand.taper); },
+      {"a taken parameter, other values",
+       [&] { EXPECT_EQ(r.RegisterParameter("taper", 0.4f, 0, 1), stand.taper); },
        "Shape parameter 'taper' is registered twice"},
       {"a default out of range", [&] { EXPECT_EQ(r.RegisterParameter("lean", 2, 0, 1), -1); },
        "Shape parameter 'lean' is refused"},

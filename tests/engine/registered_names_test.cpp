@@ -71,12 +71,14 @@ TEST_F(RegisteredNamesTest, AnUnknownShapeOrSpriteIsOneLineNamingFileObjectAndFi
       {"shape",
        R"({ "objects": [ { "name": "Box", "components": [
          { "type": "MeshRenderer", "mesh": { "shape": "Cubee", "size": [1, 2, 1] } } ] } ] })",
-       root_ + "/scene.json: Box: MeshRenderer.mesh.shape: unknown enum name \"Cubee\" (did you mean \"Cube\"?)"},
+       root_ +
+           "/scene.json: Box: MeshRenderer.mesh.shape: unknown enum name \"Cubee\" (did you mean \"Cube\"?)"},
       {"sprite",
        R"({ "objects": [ { "name": "Hud", "components": [ { "type": "Canvas" } ], "children": [
          { "name": "Badge", "components": [ { "type": "RectTransform" },
            { "type": "Image", "sprite": "circel" } ] } ] } ] })",
-       root_ + "/scene.json: Hud/Badge: Image.sprite: unknown enum name \"circel\" (did you mean \"circle\"?)"},
+       root_ +
+           "/scene.json: Hud/Badge: Image.sprite: unknown enum name \"circel\" (did you mean \"circle\"?)"},
   };
   for (const Case& c : cases) {
     LogCapture log;

@@ -821,7 +821,8 @@ TEST(SpriteRegistryTest, ANameIsTakenOnceAndBadRegistrationsAreRefusedWithOneLin
   SpriteRegistry& r = SpriteRegistry::Get();
   const SpriteId badge = Badge();
   LogCapture cap;
-  EXPECT_EQ(r.Register("badge", {128, 64}, PaintBadge, {16, 16, 16, 16}), badge) << "the same again is harmless";
+  EXPECT_EQ(r.Register("badge", {128, 64}, PaintBadge, {16, 16, 16, 16}), badge)
+      << "the same again is harmless";
   EXPECT_TRUE(cap.Lines().empty());
   const int count = r.count();
   struct Case {
@@ -833,8 +834,18 @@ TEST(SpriteRegistryTest, ANameIsTakenOnceAndBadRegistrationsAreRefusedWithOneLin
     const char* line;
   };
   const Case cases[] = {
-      {"a taken name, another picture", "badge", {64, 64}, PaintBadge, badge, "Sprite 'badge' is registered twice"},
-      {"an engine sprite's name", "circle", {128, 128}, PaintBadge, SpriteId::Circle, "Sprite 'circle' is registered twice"},
+      {"a taken name, another picture",
+       "badge",
+       {64, 64},
+       PaintBadge,
+       badge,
+       "Sprite 'badge' is registered twice"},
+      {"an engine sprite's name",
+       "circle",
+       {128, 128},
+       PaintBadge,
+       SpriteId::Circle,
+       "Sprite 'circle' is registered twice"},
       {"too big for a cell", "poster", {256, 128}, PaintBadge, SpriteId::White, "Sprite 'poster' is refused"},
       {"no painter", "blank", {32, 32}, nullptr, SpriteId::White, "Sprite 'blank' is refused"},
       {"no name", "", {32, 32}, PaintBadge, SpriteId::White, "Sprite '' is refused"},

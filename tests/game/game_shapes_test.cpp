@@ -57,7 +57,12 @@ std::vector<ShapeCase> Cases() {
        {2.5f, 1.5f * (1 + game::kHullBulwark), 4.5f},
        all},
       {"Mast", Source(g.mast, {6, 10, 0.4f}, 8), true, {-3, 0, -0.2f}, {3, 10, 0.2f}, all},
-      {"Sail", WithBillow(Source(g.sail, {4, 3, 1}, 8, 6), 0.12f, false), false, {-2, -3, 0}, {2, 0, 0.48f}, all},
+      {"Sail",
+       WithBillow(Source(g.sail, {4, 3, 1}, 8, 6), 0.12f, false),
+       false,
+       {-2, -3, 0},
+       {2, 0, 0.48f},
+       all},
       {"TwoSidedSail",
        WithBillow(Source(g.sail, {4, 3, 1}, 4, 4), 0.2f, true),
        false,
@@ -81,14 +86,15 @@ std::vector<ShapeCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(GameShapesTable, MeshShapes, ::testing::ValuesIn(Cases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(GameShapesTable, MeshClosedShapes, ::testing::ValuesIn(ClosedCases(Cases())), CaseName);
+INSTANTIATE_TEST_SUITE_P(GameShapesTable, MeshClosedShapes, ::testing::ValuesIn(ClosedCases(Cases())),
+                         CaseName);
 
 TEST(GameShapes, EveryShapeAndParameterIsRegisteredUnderTheNameContentUses) {
   const game::GameShapes& g = G();
   const std::pair<const char*, MeshShape> shapes[] = {
-      {"Hull", g.hull},     {"Mast", g.mast},     {"Sail", g.sail}, {"Flag", g.flag},
-      {"Cannon", g.cannon}, {"Crate", g.crate},   {"Barrel", g.barrel}, {"Coin", g.coin},
-      {"Island", g.island}, {"Rock", g.rock},     {"Humanoid", g.humanoid}};
+      {"Hull", g.hull},     {"Mast", g.mast},   {"Sail", g.sail},        {"Flag", g.flag},
+      {"Cannon", g.cannon}, {"Crate", g.crate}, {"Barrel", g.barrel},    {"Coin", g.coin},
+      {"Island", g.island}, {"Rock", g.rock},   {"Humanoid", g.humanoid}};
   for (const auto& [name, shape] : shapes) {
     MeshShape found;
     ASSERT_TRUE(ShapeRegistry::Get().Find(name, &found)) << name;
@@ -109,8 +115,8 @@ TEST(GameShapes, EveryShapeAndParameterIsRegisteredUnderTheNameContentUses) {
 // ---------------------------------------------------------------- sheets
 
 TEST(GameSheets, SailsAndFlagsLookAftAndATwoSidedSailHasABackFaceForEveryFrontFace) {
-  for (const MeshSource& s :
-       {WithBillow(Source(G().sail, {4, 3, 1}, 6), 0.15f, false), WithBillow(Source(G().flag, {2, 1, 1}, 8), 0.1f, false)}) {
+  for (const MeshSource& s : {WithBillow(Source(G().sail, {4, 3, 1}, 6), 0.15f, false),
+                              WithBillow(Source(G().flag, {2, 1, 1}, 8), 0.1f, false)}) {
     Mesh m = Build(s);
     for (const Triangle& t : Triangles(m))
       ASSERT_GT(glm::dot(glm::normalize(t.Normal()), DVec3(0, 0, -1)), 0.3) << ShapeName(s.shape);

@@ -40,7 +40,8 @@ std::array<int, 4> Texel(const UiImage& img, const Sprite& s, float fx, float fy
 
 TEST(GameSprites, TheIconsAreRegisteredUnderTheirNamesAndPainted) {
   const game::GameSprites& g = G();
-  const std::pair<const char*, SpriteId> named[] = {{"doubloon", g.doubloon}, {"goods", g.goods}, {"skull", g.skull}};
+  const std::pair<const char*, SpriteId> named[] = {
+      {"doubloon", g.doubloon}, {"goods", g.goods}, {"skull", g.skull}};
   for (const auto& [name, id] : named) {
     SpriteId found;
     ASSERT_TRUE(SpriteRegistry::Get().Find(name, &found)) << name;
@@ -84,7 +85,8 @@ TEST(GameSprites, EveryRichTextSpriteOfTheContentIsARegisteredName) {
     for (auto it = std::sregex_iterator(s.begin(), s.end(), tag); it != std::sregex_iterator(); ++it) {
       const std::string name = (*it)[1].str();
       SpriteId id;
-      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id)) << entry.path().filename() << ": <sprite=" << name << ">";
+      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id))
+          << entry.path().filename() << ": <sprite=" << name << ">";
       ++tags;
     }
   }
@@ -135,8 +137,9 @@ TEST_F(GameSpriteContent, AButtonsSpritesLoadByNameAndTheLockShowsThem) {
 TEST_F(GameSpriteContent, AnUnknownSpriteOfAGameComponentIsOneLineNamingFileObjectAndField) {
   EXPECT_FALSE(Load(R"({ "type": "RewardedButton", "maxSprite": "dubloon" })"));
   ASSERT_EQ(ctx_.errors.size(), 1u);
-  const std::string expected =
-      root_ + "/panel.json: Free: RewardedButton.maxSprite: unknown enum name \"dubloon\" (did you mean \"doubloon\"?)";
+  const std::string expected = root_ +
+                               "/panel.json: Free: RewardedButton.maxSprite: unknown enum name \"dubloon\" "
+                               "(did you mean \"doubloon\"?)";
   EXPECT_EQ(ctx_.errors[0].rfind(expected, 0), 0u) << ctx_.errors[0];
   EXPECT_EQ(engine_.ActiveScene().rootCount(), 0);
 }

@@ -610,7 +610,8 @@ TEST_F(TreasureTest, TheRegularClaimFollowsTheDay) {
     engine.Step(kDt);
     DigOut();
     EXPECT_EQ(treasure->regularClaimCount, c.claim) << "day " << c.day;
-    EXPECT_EQ(regularText->text, "<br>" + std::to_string(c.claim) + " <sprite=\"doubloon\">") << "day " << c.day;
+    EXPECT_EQ(regularText->text, "<br>" + std::to_string(c.claim) + " <sprite=\"doubloon\">")
+        << "day " << c.day;
   }
 }
 

@@ -34,10 +34,14 @@ ShapeRegistry::ShapeRegistry() {
     MeshShape handle;
   };
   const Primitive primitives[] = {
-      {"Asset", nullptr, MeshShape::Asset},           {"Cube", shapes::Cube, MeshShape::Cube},
-      {"Sphere", shapes::Sphere, MeshShape::Sphere},  {"Cylinder", shapes::Cylinder, MeshShape::Cylinder},
-      {"Capsule", shapes::Capsule, MeshShape::Capsule}, {"Cone", shapes::Cone, MeshShape::Cone},
-      {"Plane", shapes::Plane, MeshShape::Plane},     {"Quad", shapes::Quad, MeshShape::Quad},
+      {"Asset", nullptr, MeshShape::Asset},
+      {"Cube", shapes::Cube, MeshShape::Cube},
+      {"Sphere", shapes::Sphere, MeshShape::Sphere},
+      {"Cylinder", shapes::Cylinder, MeshShape::Cylinder},
+      {"Capsule", shapes::Capsule, MeshShape::Capsule},
+      {"Cone", shapes::Cone, MeshShape::Cone},
+      {"Plane", shapes::Plane, MeshShape::Plane},
+      {"Quad", shapes::Quad, MeshShape::Quad},
   };
   for (const Primitive& p : primitives) {
     shapes_.push_back({p.name, p.build, {kWhite.begin(), kWhite.end()}});
@@ -50,7 +54,8 @@ MeshShape ShapeRegistry::Register(std::string_view name, ShapeBuilder build, std
   if (MeshShape taken; Find(name, &taken)) {
     const Entry& e = shapes_[taken.index];
     if (e.build != build || !SamePalette(e.palette, palette))
-      LogError("Shape '" + std::string(name) + "' is registered twice by different builders; keeping the first");
+      LogError("Shape '" + std::string(name) +
+               "' is registered twice by different builders; keeping the first");
     return taken;
   }
   if (name.empty() || !build || palette.empty() || shapes_.size() > std::numeric_limits<uint16_t>::max()) {

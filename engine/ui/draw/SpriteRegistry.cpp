@@ -38,8 +38,18 @@ SpriteRegistry::SpriteRegistry() {
   };
   const Plain plain[] = {
       {"white", square, [](Vec2) { return Color::White(); }, {}, SpriteId::White},
-      {"rounded", square, [](Vec2 p) { return Mask(RoundBox(p, {62, 62}, 28)); }, corners, SpriteId::Rounded},
-      {"pill", {128, 64}, [](Vec2 p) { return Mask(RoundBox(p, {62, 30}, 30)); }, corners, SpriteId::Pill},
+      {"rounded", square,
+       [](Vec2 p) {
+         return Mask(RoundBox(p, {62, 62}, 28));
+       },
+       corners, SpriteId::Rounded},
+      {"pill",
+       {128, 64},
+       [](Vec2 p) {
+         return Mask(RoundBox(p, {62, 30}, 30));
+       },
+       corners,
+       SpriteId::Pill},
       {"circle", square, [](Vec2 p) { return Mask(Circle(p, 62)); }, {}, SpriteId::Circle},
       {"ring", square, [](Vec2 p) { return Mask(std::fabs(Circle(p, 54)) - 8); }, {}, SpriteId::Ring},
       {"arrow",
@@ -49,14 +59,19 @@ SpriteRegistry::SpriteRegistry() {
        },
        {},
        SpriteId::Arrow},
-      {"heart", square, [](Vec2 p) { return Mask(Heart(p / 100.0f + Vec2(0, 0.5f)) * 100); }, {}, SpriteId::Heart},
+      {"heart",
+       square,
+       [](Vec2 p) { return Mask(Heart(p / 100.0f + Vec2(0, 0.5f)) * 100); },
+       {},
+       SpriteId::Heart},
       {"star", square, [](Vec2 p) { return Mask(Star(p - Vec2(0, -4), 62, 26)); }, {}, SpriteId::Star},
       {"glow", square, Glow, {}, SpriteId::Glow},
   };
   for (const Plain& s : plain) {
     recipes_.push_back({s.name, s.size, s.border, s.paint});
     names_.push_back(recipes_.back().name.c_str());
-    ENGINE_ASSERT(recipes_.size() - 1 == s.id.index, "the engine's sprites are registered in SpriteId's order");
+    ENGINE_ASSERT(recipes_.size() - 1 == s.id.index,
+                  "the engine's sprites are registered in SpriteId's order");
   }
 }
 
@@ -64,13 +79,15 @@ SpriteId SpriteRegistry::Register(std::string_view name, Vec2 size, SpritePainte
   if (SpriteId taken; Find(name, &taken)) {
     const SpriteRecipe& r = recipes_[taken.index];
     if (r.size != size || r.paint != paint || r.border != border)
-      LogError("Sprite '" + std::string(name) + "' is registered twice with different pictures; keeping the first");
+      LogError("Sprite '" + std::string(name) +
+               "' is registered twice with different pictures; keeping the first");
     return taken;
   }
   const auto side = static_cast<float>(kMaxSpriteSide);
   if (name.empty() || !paint || !(size.x >= 1 && size.y >= 1 && size.x <= side && size.y <= side) ||
       recipes_.size() >= UINT16_MAX) {
-    LogError("Sprite '" + std::string(name) + "' is refused: a sprite needs a name, a painter and sides of 1 to " +
+    LogError("Sprite '" + std::string(name) +
+             "' is refused: a sprite needs a name, a painter and sides of 1 to " +
              std::to_string(kMaxSpriteSide) + " pixels");
     return SpriteId::White;
   }

@@ -58,8 +58,11 @@ std::shared_ptr<const SpriteSheet> SpriteSheet::Builtin() {
       for (int x = 0; x < w; ++x) {
         Vec2 p{x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f};
         Color c = e.paint(p);
-        uint8_t* px = &out->image_.rgba[(static_cast<size_t>(y0 + y) * kSheetWidth + static_cast<size_t>(x0 + x)) * 4];
-        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        uint8_t* px =
+            &out->image_.rgba[(static_cast<size_t>(y0 + y) * kSheetWidth + static_cast<size_t>(x0 + x)) * 4];
+        auto byte = [](float v) {
+          return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+        };
         px[0] = byte(c.r);
         px[1] = byte(c.g);
         px[2] = byte(c.b);
