@@ -10,6 +10,8 @@
 #include "game/economy/EconomySetup.h"
 #include "game/input/InputSetup.h"
 #include "game/player/PlayerSetup.h"
+#include "game/render/GameShapes.h"
+#include "game/render/GameSprites.h"
 #include "game/services/ServicesSetup.h"
 #include "game/ship/ShipSetup.h"
 #include "game/tutorial/TutorialSetup.h"
@@ -20,6 +22,10 @@
 namespace game {
 
 void RegisterGameComponents(engine::ComponentRegistry& r) {
+  // Content names the game's shapes and sprites beside its classes, so whoever can load the one
+  // can load the others.
+  RegisterShapes();
+  RegisterSprites();
   RegisterCoreComponents(r);
   RegisterUtilComponents(r);
   RegisterServicesComponents(r);

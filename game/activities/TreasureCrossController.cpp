@@ -214,10 +214,10 @@ engine::Routine TreasureCrossController::ChestSpawnRoutine() {
   if (engine::GameObject* g = chest.Get()) g->SetActive(true);
   regularClaimCount = RegularClaimForDay(CurrentDay());
   if (engine::ui::Text* label = regularText.Get())
-    label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=0>";
+    label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=\"doubloon\">";
   // The rewarded button says what it would pay, not by how much it multiplies.
   if (engine::ui::Text* label = rewardedText.Get())
-    label->text = "<br>" + std::to_string(regularClaimCount * rewardedMultiplier) + " <sprite=0>";
+    label->text = "<br>" + std::to_string(regularClaimCount * rewardedMultiplier) + " <sprite=\"doubloon\">";
   if (engine::GameObject* panel = canvasCradle.Get()) panel->SetActive(true);
 }
 

@@ -662,7 +662,7 @@ TEST_F(UiModelTest, GraphicsAndCanvasesAreListedWhileEnabled) {
 TEST_F(UiModelTest, InstantiatedUiKeepsItsLayoutAndLooks) {
   Canvas* canvas = MakeCanvas("canvas");
   auto* icon = MakeAt("coin", *canvas, {100, 200}, {64, 64});
-  icon->sprite = "coin";
+  icon->sprite = SpriteId::Circle;
   icon->type = ImageType::Filled;
   icon->fillMethod = FillMethod::Radial360;
   icon->fillAmount = 0.3f;
@@ -670,7 +670,7 @@ TEST_F(UiModelTest, InstantiatedUiKeepsItsLayoutAndLooks) {
   GameObject* copy = Instantiate(icon->gameObject(), &canvas->transform());
   auto* img = copy->GetComponent<Image>();
   ASSERT_NE(img, nullptr);
-  EXPECT_EQ(img->sprite, "coin");
+  EXPECT_EQ(img->sprite, SpriteId::Circle);
   EXPECT_EQ(img->type, ImageType::Filled);
   EXPECT_EQ(img->fillMethod, FillMethod::Radial360);
   EXPECT_FLOAT_EQ(img->fillAmount, 0.3f);
