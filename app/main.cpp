@@ -5,6 +5,8 @@
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "game/GameSetup.h"
+#include "game/render/GameShapes.h"
+#include "game/render/GameSprites.h"
 
 int main(int argc, char** argv) {
   engine::AppOptions options;
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     std::fputs(engine::UsageText().c_str(), stdout);
     return 0;
   }
+  // Before the window's UI paints its sprite sheet, and before any content names a shape.
+  game::RegisterShapes();
+  game::RegisterSprites();
   if (options.headless) return engine::RunHeadless(options, game::InstallGame);
   return engine::RunWindowed(options, game::InstallGame);
 }

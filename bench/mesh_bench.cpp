@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/mesh/MeshLibrary.h"
 #include "engine/render/mesh/Shapes.h"
+#include "game/render/GameShapes.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ void Build(benchmark::State& state, const engine::MeshSource& source) {
 // A sloop's hull at the default detail and at twice the stations and bilge rows.
 void BM_BuildHull(benchmark::State& state) {
   int detail = static_cast<int>(state.range(0));
-  Build(state, Source(engine::MeshShape::Hull, {4, 1.6f, 14}, 16 * detail, 3 * detail));
+  Build(state, Source(game::RegisterShapes().hull, {4, 1.6f, 14}, 16 * detail, 3 * detail));
 }
 BENCHMARK(BM_BuildHull)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // An island at the default detail and a finer one.
 void BM_BuildIsland(benchmark::State& state) {
   int detail = static_cast<int>(state.range(0));
-  Build(state, Source(engine::MeshShape::Island, {40, 7, 30}, 16 * detail, 5 * detail));
+  Build(state, Source(game::RegisterShapes().island, {40, 7, 30}, 16 * detail, 5 * detail));
 }
 BENCHMARK(BM_BuildIsland)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
@@ -51,7 +52,7 @@ BENCHMARK(BM_BuildWaterGrid)->Unit(benchmark::kMicrosecond);
 // A cache hit: what asking the library for an already built hull costs.
 void BM_LibraryHit(benchmark::State& state) {
   engine::Engine e;
-  engine::MeshSource hull = Source(engine::MeshShape::Hull, {4, 1.6f, 14}, 16, 3);
+  engine::MeshSource hull = Source(game::RegisterShapes().hull, {4, 1.6f, 14}, 16, 3);
   engine::MeshLibrary& library = engine::MeshLibrary::Current();
   library.Get(hull);
   for (auto _ : state) benchmark::DoNotOptimize(library.Get(hull));

@@ -29,6 +29,7 @@
 #include "engine/store/MemoryStore.h"
 #include "engine/ui/draw/UiRenderer.h"
 #include "game/GameSetup.h"
+#include "game/render/GameShapes.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Stage {
 
 MeshRenderer* Place(MeshShape shape, const Vec3& size, const Vec3& pos, float yaw, Material* m,
                     Stage& stage) {
-  GameObject* go = GameObject::Create(EnumName(shape));
+  GameObject* go = GameObject::Create(ShapeName(shape));
   go->transform().SetPosition(pos);
   go->transform().SetRotation(Euler(0, yaw, 0));
   MeshRenderer* r = go->AddComponent<MeshRenderer>();
@@ -109,28 +110,27 @@ Stage BuildStage() {
   seaR->SetSharedMaterial(Material::Create(Shader::Find("Water"), "Sea"));
   ++stage.renderers;
 
+  const game::GameShapes& g = game::RegisterShapes();
   // The player's ship and five more ahead, each with masts, sails, cannons and a flag.
   for (int s = 0; s < 6; ++s) {
     const Vec3 at = s == 0 ? Vec3(0) : Vec3((Hash(s, 1) - 0.5f) * 40, 0, 20 + float(s) * 18);
     const float yaw = s == 0 ? 0 : Hash(s, 2) * 360;
-    Place(MeshShape::Hull, {4, 2, 12}, at, yaw, ships, stage);
+    Place(g.hull, {4, 2, 12}, at, yaw, ships, stage);
     for (int m = 0; m < 2; ++m) {
       const Vec3 mastAt = at + Vec3(0, 2, float(m) * 4 - 2);
-      Place(MeshShape::Mast, {4, 9, 0.3f}, mastAt, yaw, ships, stage);
-      Place(MeshShape::Sail, {3.5f, 3.5f, 1}, mastAt + Vec3(0, 7, 0), yaw, ships, stage);
-      Place(MeshShape::Sail, {3, 2.5f, 1}, mastAt + Vec3(0, 4, 0), yaw, ships, stage);
+      Place(g.mast, {4, 9, 0.3f}, mastAt, yaw, ships, stage);
+      Place(g.sail, {3.5f, 3.5f, 1}, mastAt + Vec3(0, 7, 0), yaw, ships, stage);
+      Place(g.sail, {3, 2.5f, 1}, mastAt + Vec3(0, 4, 0), yaw, ships, stage);
     }
-    Place(MeshShape::Flag, {1.5f, 1, 1}, at + Vec3(0, 11, 2), yaw, ships, stage);
+    Place(g.flag, {1.5f, 1, 1}, at + Vec3(0, 11, 2), yaw, ships, stage);
     for (int c = 0; c < 6; ++c)
-      Place(MeshShape::Cannon, {0.8f, 0.7f, 1.6f},
-            at + Vec3(c % 2 ? 1.5f : -1.5f, 2, float(c / 2) * 2.5f - 2.5f), yaw + (c % 2 ? 90.0f : -90.0f),
-            props, stage);
+      Place(g.cannon, {0.8f, 0.7f, 1.6f}, at + Vec3(c % 2 ? 1.5f : -1.5f, 2, float(c / 2) * 2.5f - 2.5f),
+            yaw + (c % 2 ? 90.0f : -90.0f), props, stage);
   }
   // Crew on the player's deck, one of them flashing from a hit.
   for (int i = 0; i < 14; ++i) {
-    MeshRenderer* r =
-        Place(MeshShape::Humanoid, {1, 1.7f, 1}, {(Hash(i, 3) - 0.5f) * 3, 2, (Hash(i, 4) - 0.5f) * 9},
-              Hash(i, 5) * 360, crew, stage);
+    MeshRenderer* r = Place(g.humanoid, {1, 1.7f, 1}, {(Hash(i, 3) - 0.5f) * 3, 2, (Hash(i, 4) - 0.5f) * 9},
+                            Hash(i, 5) * 360, crew, stage);
     if (i == 0) {
       MaterialPropertyBlock block;
       block.SetFloat(Shader::PropertyToID("_pulse"), 1);
@@ -140,18 +140,17 @@ Stage BuildStage() {
   }
   // Floating cargo, rocks and islands along the way, some of them behind the camera.
   for (int i = 0; i < 50; ++i)
-    Place(i % 2 ? MeshShape::Crate : MeshShape::Barrel, {1, 1, 1},
-          {(Hash(i, 6) - 0.5f) * 60, 0, Hash(i, 7) * 150 - 20}, Hash(i, 8) * 360, props, stage);
+    Place(i % 2 ? g.crate : g.barrel, {1, 1, 1}, {(Hash(i, 6) - 0.5f) * 60, 0, Hash(i, 7) * 150 - 20},
+          Hash(i, 8) * 360, props, stage);
   for (int i = 0; i < 30; ++i)
-    Place(MeshShape::Rock, {3, 2, 3}, {(Hash(i, 9) - 0.5f) * 90, 0, Hash(i, 10) * 170 - 20},
-          Hash(i, 11) * 360, land, stage);
+    Place(g.rock, {3, 2, 3}, {(Hash(i, 9) - 0.5f) * 90, 0, Hash(i, 10) * 170 - 20}, Hash(i, 11) * 360, land,
+          stage);
   for (int i = 0; i < 8; ++i)
-    Place(MeshShape::Island, {30, 8, 30}, {(i % 2 ? 1 : -1) * (40 + Hash(i, 12) * 30), 0, float(i) * 30},
+    Place(g.island, {30, 8, 30}, {(i % 2 ? 1 : -1) * (40 + Hash(i, 12) * 30), 0, float(i) * 30},
           Hash(i, 13) * 360, land, stage);
   // Rows of coins to collect.
   for (int i = 0; i < 100; ++i)
-    Place(MeshShape::Coin, {0.8f, 0.1f, 0.8f}, {float(i % 5) * 2 - 4, 1.2f, 8 + float(i / 5) * 3}, 90, coins,
-          stage);
+    Place(g.coin, {0.8f, 0.1f, 0.8f}, {float(i % 5) * 2 - 4, 1.2f, 8 + float(i / 5) * 3}, 90, coins, stage);
   // Rigging lines and smoke.
   for (int i = 0; i < 4; ++i) {
     LineRenderer* line = GameObject::Create("Rope")->AddComponent<LineRenderer>();

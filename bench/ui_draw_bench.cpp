@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/draw/TextLayout.h"
 #include "engine/ui/draw/UiRenderer.h"
+#include "game/render/GameSprites.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ T* Element(Transform& parent, Vec2 corner, Vec2 size) {
 
 // A HUD of panels, icons, fills and labels; one label's number changes each frame, as the coin counter does.
 void BM_UiBuildHud(benchmark::State& state) {
+  game::RegisterSprites();
   Engine e;
   EventSystem::Current().SetScreenSize({1080, 1920});
   UiRenderer& ui = e.Module<UiRenderer>();
@@ -39,9 +41,9 @@ void BM_UiBuildHud(benchmark::State& state) {
   for (int i = 0; i < panels; ++i) {
     const Vec2 at{static_cast<float>(i % 4) * 260, static_cast<float>(i / 4) * 120};
     auto* panel = Element<Image>(canvas->transform(), at, {250, 110});
-    panel->sprite = "rounded";
+    panel->sprite = SpriteId::Rounded;
     panel->type = ImageType::Sliced;
-    Element<Image>(panel->transform(), {8, 8}, {90, 90})->sprite = "doubloon";
+    Element<Image>(panel->transform(), {8, 8}, {90, 90})->sprite = game::RegisterSprites().doubloon;
     auto* bar = Element<Image>(panel->transform(), {100, 10}, {140, 20});
     bar->type = ImageType::Filled;
     bar->fillAmount = 0.4f;
@@ -64,12 +66,14 @@ BENCHMARK(BM_UiBuildHud)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // A wrapped, centred paragraph with colour, size and sprite tags, laid out again every time.
 void BM_UiLayoutParagraph(benchmark::State& state) {
+  game::RegisterSprites();
   Engine e;
   UiRenderer& ui = e.Module<UiRenderer>();
   const Font& font = ui.FontNamed("");
   const std::string text =
       "Sail the <color=yellow>Spanish Main</color>, <size=60>trade</size> goods in every port and sink "
-      "<color=#FF8040>rivals</color> for <sprite=0> doubloons. Repair the hull, load the cannons and "
+      "<color=#FF8040>rivals</color> for <sprite=\"doubloon\"> doubloons. Repair the hull, load the cannons "
+      "and "
       "run before the storm reaches the reef.";
   TextLayout layout;
   TextSettings settings;

@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/DayOfPlay.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
@@ -167,7 +168,7 @@ void BM_VoyageWholeDay(benchmark::State& state) {
     state.counters["game_s_per_day"] = days > 0 ? gameSeconds / days : 0;
     // Game seconds sailed per wall-clock second: the speed-up over real time.
     state.counters["speedup"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
-    state.counters["day"] = game::VoyageManager::CurrentDay();
+    state.counters["day"] = game::CurrentDay();
   }
   engine::Prefs::Bind(nullptr);
 }

@@ -1,4 +1,4 @@
-// ImpulseSource: starts camera shakes (a cannon shot, a hit) that the camera brain's
+// ImpulseSource: starts camera shakes (a shot, a blast, a hit) that the camera brain's
 // impulse listener lays on the main camera, so no virtual camera is moved by them.
 #pragma once
 

@@ -10,7 +10,7 @@ struct ApplicationSettings {
   int targetFrameRate = -1;  // -1: platform default
   int vSyncCount = 1;
   bool neverSleep = false;
-  bool isEditor = false;     // always false in every build we ship
+  bool isEditor = false;     // always false in every build we release
   bool paused = false;
   bool quitRequested = false;
   std::string persistentDataPath;

@@ -27,11 +27,15 @@ struct FieldProblem {
 };
 
 // Declares a component class's runtime type name and its blank-copy factory.
-#define ENGINE_COMPONENT(ClassName)                                    \
- public:                                                               \
-  static constexpr const char* kTypeName = #ClassName;                 \
-  const char* TypeName() const override { return kTypeName; }          \
-  engine::Component* NewBlank() const override { return new ClassName(); }
+#define ENGINE_COMPONENT(ClassName)                    \
+ public:                                               \
+  static constexpr const char* kTypeName = #ClassName; \
+  const char* TypeName() const override {              \
+    return kTypeName;                                  \
+  }                                                    \
+  engine::Component* NewBlank() const override {       \
+    return new ClassName();                            \
+  }
 
 class Component : public Object {
  public:
@@ -86,6 +90,11 @@ class Component : public Object {
 
   // Routines hosted by this component: they end when it is destroyed or its object deactivated.
   RoutineHandle StartRoutine(Routine routine);
+  // Starts `routine` into `slot`, which must not hold one still running: a second start would
+  // lose the first one's handle, and that one could never be stopped.
+  void StartRoutine(RoutineHandle& slot, Routine routine);
+  // Stops whatever runs in `slot` and starts `routine` there, for work that starts over when asked again.
+  void RestartRoutine(RoutineHandle& slot, Routine routine);
   void StopRoutine(RoutineHandle& handle);
   void StopAllRoutines();
   bool IsRoutineRunning(RoutineHandle handle) const;
@@ -110,9 +119,9 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enableRaised_ = false;   // OnEnable ran and OnDisable has not
+  bool enableRaised_ = false;  // OnEnable ran and OnDisable has not
   bool startQueued_ = false;
-  bool noLifecycle_ = false;    // Transform and other plain data components
+  bool noLifecycle_ = false;                // Transform and other plain data components
   bool optOut_[3] = {false, false, false};  // base Update/LateUpdate/FixedUpdate ran: not overridden
 };
 

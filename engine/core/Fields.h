@@ -2,6 +2,7 @@
 // `Fields(FieldVisitor&)`, and that one list serves loading, cloning and the inspector.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -80,6 +81,13 @@ class FieldVisitor {
 namespace detail {
 template <class T>
 concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+// A handle into a table a program fills at start-up (the shapes, the sprites): read and written by
+// name like an enumeration's value, from the names the table holds when the field is visited.
+template <class T>
+concept NamedHandle = requires(T& t) {
+  { T::Names() } -> std::same_as<std::span<const char* const>>;
+  t.index;
+};
 template <class T>
 struct IsRef : std::false_type {};
 template <class T>
@@ -108,6 +116,11 @@ void FieldVisitor::operator()(const char* name, T& v) {
     int i = static_cast<int>(v);
     VisitEnum(name, i, EnumNames<T>::Get());
     v = static_cast<T>(i);
+  } else if constexpr (detail::NamedHandle<T>) {
+    const std::span<const char* const> names = T::Names();
+    int i = static_cast<int>(v.index);
+    VisitEnum(name, i, names);
+    if (i >= 0 && static_cast<size_t>(i) < names.size()) v.index = static_cast<decltype(v.index)>(i);
   } else if constexpr (detail::IsRef<T>::value) {
     VisitRef(name, v, RefTypeOf<typename T::Type>());
   } else if constexpr (detail::IsVector<T>::value) {

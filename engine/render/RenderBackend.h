@@ -17,7 +17,7 @@ namespace engine {
 struct MeshSource;
 
 // A mesh on the CPU as the backend uploads it once. Triangles are wound so that
-// cross(b - a, c - a) points out of the surface. Normals, smooth normals (what the outline hull is
+// cross(b - a, c - a) points out of the surface. Normals, smooth normals (what the outline shell is
 // pushed out along), colours and uvs may be left empty (vertex normals, normals welded by position,
 // white, zero are used instead); when given they have one entry per position.
 struct MeshData {
@@ -77,7 +77,7 @@ class RenderBackend {
   virtual void UpdateTexture(TextureHandle texture, int x, int y, int width, int height,
                              const uint8_t* rgba) = 0;
   virtual void DestroyTexture(TextureHandle texture) = 0;
-  // Materials name textures (e.g. "_tex" = "sails"); a name with no texture draws white.
+  // Materials name textures (e.g. "_tex" = "canvas"); a name with no texture draws white.
   virtual void SetTextureName(std::string_view name, TextureHandle texture) = 0;
 
   // Draws into an offscreen framebuffer of this size from now on (screenshots, tests)...

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/render/mesh/ShapeRegistry.h"
 
 namespace engine {
 
@@ -142,6 +143,7 @@ void RenderWorld::Remove(Renderer* r) {
 // ---------------------------------------------------------------- mesh renderers
 
 void MeshSource::Fields(FieldVisitor& v) {
+  const ShapeRegistry& shapes = ShapeRegistry::Get();
   v("shape", shape);
   v("asset", asset);
   v("size", size);
@@ -149,10 +151,12 @@ void MeshSource::Fields(FieldVisitor& v) {
   v("rows", rows);
   v("seed", seed);
   v("colors", colors);
-  v("sheer", sheer);
-  v("bow", bow);
-  v("stern", stern);
-  v("billow", billow);
+  // The parameters registered so far, by their names.
+  for (int slot = 0; slot < shapes.parameterCount(); ++slot) {
+    float value = Parameter(slot);
+    v(shapes.Parameter(slot)->name.c_str(), value);
+    SetParameter(slot, value);
+  }
   v("twoSided", twoSided);
   v("part", part);
 }

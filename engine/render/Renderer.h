@@ -2,6 +2,9 @@
 // plain data of what they draw (a mesh, a skinned mesh, a line).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,29 +90,36 @@ class Renderer : public Component {
   size_t worldIndex_ = static_cast<size_t>(-1);
 };
 
-// Shapes the backend can build itself, for objects without a mesh asset;
-// engine/render/mesh/Shapes.h says where each one sits and what its fields mean.
-enum class MeshShape {
-  Asset,
-  Cube,
-  Sphere,
-  Cylinder,
-  Capsule,
-  Cone,
-  Plane,
-  Quad,
-  Hull,
-  Mast,
-  Sail,
-  Cannon,
-  Crate,
-  Barrel,
-  Coin,
-  Island,
-  Rock,
-  Humanoid,
-  Flag
+// Which built shape a MeshSource draws: an index into the ShapeRegistry
+// (engine/render/mesh/ShapeRegistry.h). Content names shapes by their registered names and the
+// loader turns the name into this index once, so drawing compares and hashes a number only.
+// The engine's own shapes have fixed indices; a game's get theirs when it registers them.
+struct MeshShape {
+  uint16_t index = 0;
+
+  static const MeshShape Asset;  // no built shape: the mesh asset the source names
+  static const MeshShape Cube, Sphere, Cylinder, Capsule, Cone, Plane, Quad;
+
+  // Every registered shape's name by index, what content may give a source's "shape".
+  static std::span<const char* const> Names();
+  friend bool operator==(MeshShape, MeshShape) = default;
 };
+inline constexpr MeshShape MeshShape::Asset{0};
+inline constexpr MeshShape MeshShape::Cube{1};
+inline constexpr MeshShape MeshShape::Sphere{2};
+inline constexpr MeshShape MeshShape::Cylinder{3};
+inline constexpr MeshShape MeshShape::Capsule{4};
+inline constexpr MeshShape MeshShape::Cone{5};
+inline constexpr MeshShape MeshShape::Plane{6};
+inline constexpr MeshShape MeshShape::Quad{7};
+
+// The registered name of a shape ("Cube"); "" for an index nothing was registered at.
+const char* ShapeName(MeshShape shape);
+
+// Shapes may read a few numbers of their own beyond size and counts (how full a model is, how
+// deep a sheet bulges); a game registers each by name with its default and range, and every
+// source carries them in these slots.
+inline constexpr int kMaxShapeParameters = 4;
 
 // Which mesh to draw: an asset by name, or a built shape with its size and detail.
 // Equal sources give the same cached mesh, so every field is part of the cache key.
@@ -118,18 +128,27 @@ struct MeshSource {
   std::string asset;
   Vec3 size{1, 1, 1};
   int segments = 16;
-  int rows = 0;  // the second count (grid cells along z, rings, yards); 0 picks the shape's own
+  int rows = 0;  // the second count (grid cells along z, rings, ...); 0 picks the shape's own
   int seed = 0;
   // Vertex colours by slot; missing slots take the shape's defaults.
   std::vector<Color> colors;
-  float sheer = 0.25f;    // hull: rise of the rail at bow and stern, as a fraction of the depth
-  float bow = 0.35f;      // hull: fullness of the bow, 0 a fine entry, 1 bluff
-  float stern = 0.6f;     // hull: transom width as a fraction of the beam
-  float billow = 0.12f;   // sail, flag: depth of the belly (or wave), as a fraction of the width
-  bool twoSided = false;  // sail, flag, quad, plane: a back face as well
+  bool twoSided = false;  // sheet shapes (quad, plane, and any a game registers): a back face as well
   std::string part;       // a named piece of a compound shape, in its pivot's space; empty for all
+
+  // A registered parameter's value: the registered default until set. Slots that nothing
+  // registered read 0. Setting the default clears the slot again, so equal meanings stay equal keys.
+  float Parameter(int slot) const;
+  void SetParameter(int slot, float value);
+  // Which slots hold a value of their own (bit per slot), and those values.
+  uint32_t parametersSet() const { return parametersSet_; }
+  const std::array<float, kMaxShapeParameters>& parameterValues() const { return parameters_; }
+
   void Fields(FieldVisitor& v);
   friend bool operator==(const MeshSource&, const MeshSource&) = default;
+
+ private:
+  std::array<float, kMaxShapeParameters> parameters_{};
+  uint32_t parametersSet_ = 0;
 };
 
 class MeshRenderer : public Renderer {
@@ -178,7 +197,3 @@ class LineRenderer : public Renderer {
 };
 
 }  // namespace engine
-
-ENGINE_ENUM_NAMES(engine::MeshShape, "Asset", "Cube", "Sphere", "Cylinder", "Capsule", "Cone", "Plane",
-                  "Quad", "Hull", "Mast", "Sail", "Cannon", "Crate", "Barrel", "Coin", "Island", "Rock",
-                  "Humanoid", "Flag");

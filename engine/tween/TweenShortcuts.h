@@ -4,7 +4,7 @@
 //   tween::Move(transform(), {0, 0, 5}, 1).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
 //   tween::LocalRotate(propeller, {0, 360, 0}, 2, RotateMode::FastBeyond360).SetRelative()
 //       .SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
-//   tween::AlphaTo(sail, &Sail::color, &Sail::SetColor, 0, 0.3f);   // a getter/setter pair of the target
+//   tween::AlphaTo(label, &Label::color, &Label::SetColor, 0, 0.3f);   // a getter/setter pair of the target
 //   tween::KillTarget(&transform());
 //
 // Every shortcut returns the new tween for its chain of settings (see Tween.h); keep a

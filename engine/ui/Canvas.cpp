@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
@@ -24,7 +25,15 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float matchWidthOrHeight) {
 float Canvas::scaleFactor() const {
   if (renderMode == CanvasRenderMode::WorldSpace) return 1;
   if (scaleMode == CanvasScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1;
-  return ScaleFor(EventSystem::Current().screenSize(), referenceResolution, matchWidthOrHeight);
+  const Vec2 screen = Screen::size();
+  if (screen != scaledScreen_ || referenceResolution != scaledReference_ ||
+      matchWidthOrHeight != scaledMatch_) {
+    scale_ = ScaleFor(screen, referenceResolution, matchWidthOrHeight);
+    scaledScreen_ = screen;
+    scaledReference_ = referenceResolution;
+    scaledMatch_ = matchWidthOrHeight;
+  }
+  return scale_;
 }
 
 Vec2 Canvas::size() const {
@@ -32,7 +41,7 @@ Vec2 Canvas::size() const {
     const RectTransform* r = GetComponent<RectTransform>();
     return r ? r->sizeDelta : Vec2(0, 0);
   }
-  return EventSystem::Current().screenSize() / scaleFactor();
+  return Screen::size() / scaleFactor();
 }
 
 bool Canvas::isRootCanvas() const {

@@ -45,6 +45,10 @@ class Canvas : public Component {
  private:
   friend class EventSystem;
   size_t registryIndex_ = static_cast<size_t>(-1);
+  // The last scale worked out and what it was worked out for: every layout and every screen point
+  // asks for it, and it changes only with the screen or the settings (a log and a power each time).
+  mutable Vec2 scaledScreen_{0, 0}, scaledReference_{0, 0};
+  mutable float scaledMatch_ = 0, scale_ = 1;
 };
 
 // What the groups above an element allow, combined from the element up.

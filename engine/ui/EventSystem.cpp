@@ -3,32 +3,13 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/IndexedList.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
 namespace {
-constexpr size_t kUnlisted = static_cast<size_t>(-1);
-
-template <class T>
-void AddTo(std::vector<T*>& list, T* item, size_t T::*index) {
-  if (item->*index != kUnlisted) return;
-  item->*index = list.size();
-  list.push_back(item);
-}
-
-// Swap-remove: the lists are unordered, draw and hit order come from the hierarchy.
-template <class T>
-void RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
-  size_t i = item->*index;
-  if (i == kUnlisted || i >= list.size() || list[i] != item) return;
-  list[i] = list.back();
-  list[i]->*index = i;
-  list.pop_back();
-  item->*index = kUnlisted;
-}
-
 int Depth(const Transform* t) {
   int d = 0;
   for (; t->parent(); t = t->parent()) ++d;
@@ -94,16 +75,16 @@ GameObject* SelectableAt(GameObject* hit) {
 }  // namespace
 
 void EventSystem::Register(Graphic* g) {
-  AddTo(graphics_, g, &Graphic::registryIndex_);
+  ListAdd(graphics_, g, &Graphic::registryIndex_);
 }
 void EventSystem::Unregister(Graphic* g) {
-  RemoveFrom(graphics_, g, &Graphic::registryIndex_);
+  ListRemove(graphics_, g, &Graphic::registryIndex_);
 }
 void EventSystem::Register(Canvas* c) {
-  AddTo(canvases_, c, &Canvas::registryIndex_);
+  ListAdd(canvases_, c, &Canvas::registryIndex_);
 }
 void EventSystem::Unregister(Canvas* c) {
-  RemoveFrom(canvases_, c, &Canvas::registryIndex_);
+  ListRemove(canvases_, c, &Canvas::registryIndex_);
 }
 
 bool EventSystem::Hits(const Graphic& g, Vec2 screen) const {

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/draw/SpriteRegistry.h"
 
 namespace engine::ui {
 
@@ -44,7 +45,7 @@ class Image : public Graphic {
   ENGINE_COMPONENT(Image)
 
  public:
-  std::string sprite;
+  SpriteId sprite;  // content names it; White when none is given
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   int fillOrigin = 0;    // the edge or angle the fill starts from, per method

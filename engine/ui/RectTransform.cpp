@@ -16,6 +16,65 @@ bool RectLayout::FromCanvas(Vec2 canvasPoint, Vec2& local) const {
   return true;
 }
 
+namespace {
+// Where `rect`'s pivot lies in its parent's box before its anchoredPosition moves it: between the
+// anchors, at the pivot's fraction of their span.
+Vec2 AnchorReference(const Rect& parentBox, const RectTransform& rect) {
+  const Vec2 lo = parentBox.min() + rect.anchorMin * parentBox.size();
+  const Vec2 hi = parentBox.min() + rect.anchorMax * parentBox.size();
+  return lo + (hi - lo) * rect.pivot;
+}
+
+bool OnScreenCanvas(const RectLayout& l) {
+  return l.canvas && l.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+}
+
+bool ScreenToLocalIn(const RectLayout& l, Vec2 screen, Vec2& local) {
+  if (!OnScreenCanvas(l)) return false;
+  float scale = l.canvas->scaleFactor();
+  if (scale <= 0) return false;
+  return l.FromCanvas(screen / scale + l.canvasRect.min(), local);
+}
+
+// A point of a box's own space in screen pixels; only for a box on a screen canvas.
+Vec2 ToScreen(const RectLayout& l, Vec2 local) {
+  return (l.ToCanvas(local) - l.canvasRect.min()) * l.canvas->scaleFactor();
+}
+
+// The layout of `rect`'s parent box; false when it has none.
+bool ParentLayout(const RectTransform& rect, RectLayout& parent) {
+  const RectTransform* p = rect.parentRect();
+  if (p) parent = p->ComputeLayout();
+  return p;
+}
+}  // namespace
+
+RectLayout ChildLayout(const RectLayout& parent, const RectTransform& rect) {
+  const Vec2 size = (rect.anchorMax - rect.anchorMin) * parent.rect.size() + rect.sizeDelta;
+  const Vec2 pivotInParent = AnchorReference(parent.rect, rect) + rect.anchoredPosition;
+
+  const Transform& t = rect.transform();
+  const Vec3 scale = t.localScale();
+  Vec2 ax{scale.x, 0}, ay{0, scale.y};
+  const Quat q = t.localRotation();
+  if (q != Quat(1, 0, 0, 0)) {
+    const Vec3 turned = q * Vec3(1, 0, 0);
+    const float angle = std::atan2(turned.y, turned.x);
+    const float c = std::cos(angle), s = std::sin(angle);
+    ax = {c * scale.x, s * scale.x};
+    ay = {-s * scale.y, c * scale.y};
+  }
+
+  RectLayout out;
+  out.canvas = parent.canvas;
+  out.canvasRect = parent.canvasRect;
+  out.origin = parent.ToCanvas(pivotInParent);
+  out.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
+  out.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
+  out.rect = {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
+  return out;
+}
+
 void RectTransform::RefreshLookups() const {
   if (lookupsVersion_ == Transform::hierarchyVersion()) return;
   lookupsVersion_ = Transform::hierarchyVersion();
@@ -47,76 +106,35 @@ RectLayout RectTransform::ComputeLayout() const {
     return root;
   }
 
-  Vec2 parentMin = parent.rect.min(), parentSize = parent.rect.size();
-  Vec2 anchorLo = parentMin + anchorMin * parentSize;
-  Vec2 anchorHi = parentMin + anchorMax * parentSize;
-  Vec2 size = (anchorMax - anchorMin) * parentSize + sizeDelta;
-  Vec2 pivotInParent = anchorLo + (anchorHi - anchorLo) * pivot + anchoredPosition;
-
-  const Transform& t = transform();
-  Vec3 scale = t.localScale();
-  Vec2 ax{scale.x, 0}, ay{0, scale.y};
-  Quat q = t.localRotation();
-  if (q != Quat(1, 0, 0, 0)) {
-    Vec3 turned = q * Vec3(1, 0, 0);
-    float angle = std::atan2(turned.y, turned.x);
-    float c = std::cos(angle), s = std::sin(angle);
-    ax = {c * scale.x, s * scale.x};
-    ay = {-s * scale.y, c * scale.y};
-  }
-
-  RectLayout out;
-  out.canvas = parent.canvas;
-  out.canvasRect = parent.canvasRect;
-  out.origin = parent.ToCanvas(pivotInParent);
-  out.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
-  out.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
-  out.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-  return out;
+  return ChildLayout(parent, *this);
 }
 
 Rect RectTransform::rect() const {
   return ComputeLayout().rect;
 }
 
-namespace {
-bool OnScreenCanvas(const RectLayout& l) {
-  return l.canvas && l.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
-}
-
-bool ScreenToLocalIn(const RectLayout& l, Vec2 screen, Vec2& local) {
-  if (!OnScreenCanvas(l)) return false;
-  float scale = l.canvas->scaleFactor();
-  if (scale <= 0) return false;
-  return l.FromCanvas(screen / scale + l.canvasRect.min(), local);
-}
-}  // namespace
-
 bool RectTransform::ScreenToLocal(Vec2 screen, Vec2& local) const {
   return ScreenToLocalIn(ComputeLayout(), screen, local);
 }
 
 bool RectTransform::LocalToScreen(Vec2 local, Vec2& screen) const {
-  RectLayout l = ComputeLayout();
+  const RectLayout l = ComputeLayout();
   if (!OnScreenCanvas(l)) return false;
-  screen = (l.ToCanvas(local) - l.canvasRect.min()) * l.canvas->scaleFactor();
+  screen = ToScreen(l, local);
   return true;
 }
 
 void RectTransform::GetWorldCorners(std::array<Vec3, 4>& corners) const {
-  RectLayout l = ComputeLayout();
-  Vec2 lo = l.rect.min(), hi = l.rect.max();
+  const RectLayout l = ComputeLayout();
+  const Vec2 lo = l.rect.min(), hi = l.rect.max();
   const Vec2 local[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
-  for (int i = 0; i < 4; ++i) {
-    Vec2 c = l.ToCanvas(local[i]);
-    if (OnScreenCanvas(l)) {
-      Vec2 s = (c - l.canvasRect.min()) * l.canvas->scaleFactor();
-      corners[static_cast<size_t>(i)] = Vec3(s, 0);
-    } else if (l.canvas) {
-      corners[static_cast<size_t>(i)] = l.canvas->transform().TransformPoint(Vec3(c, 0));
-    } else {
-      corners[static_cast<size_t>(i)] = Vec3(c, 0);
-    }
+  for (size_t i = 0; i < 4; ++i) {
+    if (OnScreenCanvas(l))
+      corners[i] = Vec3(ToScreen(l, local[i]), 0);
+    else if (l.canvas)
+      corners[i] = l.canvas->transform().TransformPoint(Vec3(l.ToCanvas(local[i]), 0));
+    else
+      corners[i] = Vec3(l.ToCanvas(local[i]), 0);
   }
 }
 
@@ -154,14 +172,14 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
 bool RectTransformUtility::ScreenBounds(const RectTransform& rect, Rect& out) {
   const RectLayout l = rect.ComputeLayout();
   if (!OnScreenCanvas(l)) return false;
-  std::array<Vec3, 4> corners;
-  rect.GetWorldCorners(corners);
-  Vec2 lo(corners[0]), hi(corners[0]);
-  for (const Vec3& c : corners) {
-    lo = glm::min(lo, Vec2(c));
-    hi = glm::max(hi, Vec2(c));
+  const Vec2 lo = l.rect.min(), hi = l.rect.max();
+  Vec2 low = ToScreen(l, lo), high = low;
+  for (Vec2 corner : {Vec2(lo.x, hi.y), hi, Vec2(hi.x, lo.y)}) {
+    const Vec2 c = ToScreen(l, corner);
+    low = glm::min(low, c);
+    high = glm::max(high, c);
   }
-  out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  out = {low.x, low.y, high.x - low.x, high.y - low.y};
   return true;
 }
 
@@ -174,17 +192,25 @@ bool RectTransformUtility::ScreenOf(const RectTransform& rect, Rect& out) {
 }
 
 bool RectTransformUtility::MoveOnScreen(RectTransform& rect, Vec2 pixels) {
-  const RectTransform* parent = rect.parentRect();
+  RectLayout parent;
   Vec2 from, to;
-  if (!parent || !parent->ScreenToLocal({0, 0}, from) || !parent->ScreenToLocal(pixels, to)) return false;
+  if (!ParentLayout(rect, parent) || !ScreenToLocalIn(parent, {0, 0}, from) ||
+      !ScreenToLocalIn(parent, pixels, to))
+    return false;
   rect.anchoredPosition += to - from;
   return true;
 }
 
+bool RectTransformUtility::AnchoredPositionAt(const RectTransform& rect, Vec2 screen, Vec2& anchored) {
+  RectLayout parent;
+  Vec2 local;
+  if (!ParentLayout(rect, parent) || !ScreenToLocalIn(parent, screen, local)) return false;
+  anchored = local - AnchorReference(parent.rect, rect);
+  return true;
+}
+
 bool RectTransformUtility::PlaceAtScreenPoint(RectTransform& rect, Vec2 screen) {
-  Vec2 pivot;
-  if (!rect.LocalToScreen({0, 0}, pivot)) return false;
-  return MoveOnScreen(rect, screen - pivot);
+  return AnchoredPositionAt(rect, screen, rect.anchoredPosition);
 }
 
 bool RectTransformUtility::PlacementArea(const RectTransform& rect, Rect& out) {

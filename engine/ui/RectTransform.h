@@ -83,6 +83,10 @@ class RectTransform final : public Component {
   mutable const Canvas* ownCanvas_ = nullptr;
 };
 
+// The layout RectTransform::ComputeLayout gives `rect`, from its parent box's layout: the UI's draw walk
+// carries layouts down the tree with it instead of recomputing every ancestor for every element.
+RectLayout ChildLayout(const RectLayout& parent, const RectTransform& rect);
+
 // Helpers on screen points; world-to-screen needs a camera and lives with it.
 struct RectTransformUtility {
   // The point in `rect`'s own space (pivot at origin); false when it cannot be mapped.
@@ -98,7 +102,11 @@ struct RectTransformUtility {
   // Moves `rect` (through its anchoredPosition) by `pixels` on screen; false, and nothing moved,
   // when it is not on a screen canvas or has no parent box.
   static bool MoveOnScreen(RectTransform& rect, Vec2 pixels);
-  // Moves `rect` so that its pivot lies over the screen pixel `screen`; false as MoveOnScreen.
+  // The anchoredPosition that puts `rect`'s pivot over the screen pixel `screen`, whatever its anchors
+  // and pivot and however many screen pixels a canvas unit is: the one way to find a box's place at a
+  // screen point. `rect` is not moved; false as MoveOnScreen.
+  static bool AnchoredPositionAt(const RectTransform& rect, Vec2 screen, Vec2& anchored);
+  // Moves `rect` there; false, and nothing moved, as MoveOnScreen.
   static bool PlaceAtScreenPoint(RectTransform& rect, Vec2 screen);
   // Where `rect` may be placed, in pixels: the screen, and of that the part its parent's box covers
   // (a parent inset from the screen's edges keeps a safe area); false off a screen canvas.

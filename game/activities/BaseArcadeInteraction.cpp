@@ -10,10 +10,11 @@
 #include "engine/services/Services.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
+#include "game/core/DayOfPlay.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
-#include "game/ship/VoyageManager.h"
 #include "game/upgrades/UpgradeAreaController.h"
+#include "game/util/TimedBout.h"
 
 namespace game {
 
@@ -92,7 +93,7 @@ void BaseArcadeInteraction::OnAreaLoaded(int level) {
 void BaseArcadeInteraction::OnAreaUpgraded(int level) {
   if (level <= 0) return;
   const std::string className = TypeName();
-  engine::Services::Publisher().Event(className + kOpenedSuffix, VoyageManager::CurrentDay());
+  engine::Services::Publisher().Event(className + kOpenedSuffix, CurrentDay());
   engine::LogInfo(className);
   Activate();
 }
@@ -124,6 +125,17 @@ void BaseArcadeInteraction::TakePrompt(InteractionCanvasManager::InteractionType
 
 void BaseArcadeInteraction::HidePrompt() {
   if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+}
+
+bool BaseArcadeInteraction::BoutGoesOn(TimedBout& bout) {
+  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
+  if (!captain) {
+    bout.Stop();
+    animateSquare = false;
+    return false;
+  }
+  if (!IsShipVoyaging()) captain->CancelBehaviours();
+  return true;
 }
 
 }  // namespace game

@@ -18,6 +18,7 @@ namespace game {
 
 class InteractionCanvasController;
 class ResourceController;
+class TimedBout;
 
 class BaseArcadeInteraction : public engine::Component {
   ENGINE_COMPONENT(BaseArcadeInteraction)
@@ -68,6 +69,9 @@ class BaseArcadeInteraction : public engine::Component {
   void TakePrompt(InteractionCanvasManager::InteractionType kind);
   // Hides the spot's prompt, unless another spot has borrowed it since.
   void HidePrompt();
+  // Whether the captain's running bout at the spot goes on this frame: false, with the bout stopped
+  // and the marker still, once he is gone. Off a leg it cancels his busy state; this frame still counts.
+  bool BoutGoesOn(TimedBout& bout);
 
  private:
   // The marker's and the cradle's scales as the content set them, taken once.

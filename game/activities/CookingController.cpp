@@ -49,9 +49,8 @@ bool CookingController::IsValid() const {
 void CookingController::Cooking() {
   PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
   if (!captain) return;
-  waitingTimeStamp = 0;
   animateSquare = true;
-  cooking = true;
+  bout_.Start(cookingRate);
   isOccuiped = true;
   captain->ActivateCooking(playerUsePoint.Get());
   characterAnimator->CookingAnimation();
@@ -61,23 +60,13 @@ void CookingController::Cooking() {
 }
 
 void CookingController::Update() {
-  if (!cooking) {
+  if (!bout_.running()) {
     // Stops only the emission: flames already out burn down by themselves.
     if (engine::ParticleSystem* fire = fireEffect.Get(); fire && fire->isEmitting()) fire->Stop(true);
     return;
   }
-  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
-  if (!captain) {
-    cooking = false;
-    animateSquare = false;
-    return;
-  }
-  // The cancel ends the bout after this frame: its time still counts and its meal is paid.
-  if (!IsShipVoyaging()) captain->CancelBehaviours();
-  if (!isOccuiped) return;
-  waitingTimeStamp += engine::Time::deltaTime();
-  if (waitingTimeStamp < cookingRate) return;
-  waitingTimeStamp = 0;
+  // A cancel for the ship's stop ends the bout after this frame: its meal is paid.
+  if (!BoutGoesOn(bout_) || !isOccuiped || !bout_.Advance(engine::Time::deltaTime())) return;
   ResourceController* counter = resourceController.Get();
   if (!counter) return;
   const CaptainUpgradeController* upgrades = CaptainUpgradeController::instance.Get();
@@ -87,7 +76,7 @@ void CookingController::Update() {
 
 void CookingController::OnCancel() {
   BaseArcadeInteraction::OnCancel();
-  cooking = false;
+  bout_.Stop();
 }
 
 }  // namespace game

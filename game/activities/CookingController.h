@@ -6,6 +6,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/player/PlayerUnit.h"
+#include "game/util/TimedBout.h"
 
 namespace game {
 
@@ -25,9 +26,6 @@ class CookingController : public BaseArcadeInteraction {
   float cookingRate = 1;
   // Where the captain stands to cook; the goods fly from here.
   engine::Ref<engine::Transform> playerUsePoint;
-  // Time gathered toward the next meal; reset when a bout starts.
-  float waitingTimeStamp = 0;
-  bool cooking = false;
 
   // The trigger on the same object that notices the captain.
   engine::Ref<PlayerCollisionSignaller> collisionSignaller;
@@ -49,10 +47,14 @@ class CookingController : public BaseArcadeInteraction {
   void Cooking();
   // The prompt's status: cooking only while the ship sails.
   bool IsValid() const;
+  bool IsCooking() const { return bout_.running(); }
 
  private:
   void OnPlayerEntered();
   void OnPlayerExited();
+
+  // A meal every cookingRate the captain stands at the stove; each bout starts afresh.
+  TimedBout bout_;
 };
 
 }  // namespace game

@@ -55,22 +55,12 @@ void FishingController::Fishing() {
   Logger::Log(kFishingLog);
   HidePrompt();
   if (engine::GameObject* rod = fishStick.Get()) rod->SetActive(false);
-  fishing = true;
+  bout_.Resume(fishingRate);
 }
 
 void FishingController::Update() {
-  if (!fishing) return;
-  PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
-  if (!captain) {
-    fishing = false;
-    animateSquare = false;
-    return;
-  }
-  // The cancel ends the bout after this frame: its time still counts and its catch is paid.
-  if (!IsShipVoyaging()) captain->CancelBehaviours();
-  waitingTimeStamp += engine::Time::deltaTime();
-  if (waitingTimeStamp < fishingRate) return;
-  waitingTimeStamp = 0;
+  // A cancel for the ship's stop ends the bout after this frame: its catch is paid.
+  if (!bout_.running() || !BoutGoesOn(bout_) || !bout_.Advance(engine::Time::deltaTime())) return;
   ResourceController* counter = resourceController.Get();
   if (!counter) return;
   characterAnimator->FishReelAnimation();
@@ -81,7 +71,7 @@ void FishingController::Update() {
 
 void FishingController::OnCancel() {
   BaseArcadeInteraction::OnCancel();
-  fishing = false;
+  bout_.Stop();
 }
 
 }  // namespace game

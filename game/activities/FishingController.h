@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "game/activities/BaseArcadeInteraction.h"
 #include "game/player/PlayerUnit.h"
+#include "game/util/TimedBout.h"
 
 namespace game {
 
@@ -22,11 +23,8 @@ class FishingController : public BaseArcadeInteraction {
   float fishingRate = 1;
   // Where the captain stands to fish; the goods fly from here.
   engine::Ref<engine::Transform> fishingPoint;
-  // Time gathered toward the next catch; kept across bouts.
-  float waitingTimeStamp = 0;
   // The rod lying at the spot, hidden while the captain fishes with it.
   engine::Ref<engine::GameObject> fishStick;
-  bool fishing = false;
 
   // The trigger on the same object that notices the captain.
   engine::Ref<PlayerCollisionSignaller> collisionSignaller;
@@ -48,10 +46,14 @@ class FishingController : public BaseArcadeInteraction {
   void Fishing();
   // The prompt's status: fishing only while the ship sails.
   bool IsValid() const;
+  bool IsFishing() const { return bout_.running(); }
 
  private:
   void OnPlayerEntered();
   void OnPlayerExited();
+
+  // A catch every fishingRate; the time toward the next is kept across bouts.
+  TimedBout bout_;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/IndexedList.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -22,7 +23,6 @@
 namespace game {
 
 namespace {
-constexpr size_t kUnplaced = static_cast<size_t>(-1);
 
 // Destroyed counts from the Destroy call on, which for a component also means its object or any
 // object above it being destroyed: those are only torn down at the end of the frame.
@@ -43,17 +43,10 @@ class InteractionPromptPlacement final : public engine::EngineModule {
   InteractionPromptPlacement() { engine::Engine::Current().Module<engine::CameraBrain>(); }
 
   void Add(InteractionCanvasController* c) {
-    if (c->placementIndex_ != kUnplaced) return;
-    c->placementIndex_ = prompts_.size();
-    prompts_.push_back(c);
+    engine::ListAdd(prompts_, c, &InteractionCanvasController::placementIndex_);
   }
   void Remove(InteractionCanvasController* c) {
-    const size_t i = c->placementIndex_;
-    if (i == kUnplaced || i >= prompts_.size() || prompts_[i] != c) return;
-    prompts_[i] = prompts_.back();
-    prompts_[i]->placementIndex_ = i;
-    prompts_.pop_back();
-    c->placementIndex_ = kUnplaced;
+    engine::ListRemove(prompts_, c, &InteractionCanvasController::placementIndex_);
   }
 
   void OnPhase(engine::FramePhase phase) override {

@@ -5,8 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/services/Analytics.h"
-#include "game/ship/VoyageManager.h"
+#include "game/core/DayOfPlay.h"
 
 namespace game {
 
@@ -25,7 +24,7 @@ void GameManager::Awake() {
 void GameManager::StartGame() {
   isLevelActive = true;
   LevelStartedEvent.Raise();
-  engine::Services::Events().LogEvent("session_start", {{"day", static_cast<int64_t>(VoyageManager::CurrentDay())}});
+  engine::Services::Events().LogEvent("session_start", {{"day", static_cast<int64_t>(CurrentDay())}});
 }
 
 void GameManager::EndGame(bool success) {
@@ -57,7 +56,7 @@ void GameManager::NextStage() {
 }
 
 void GameManager::RestartStage() {
-  Analytics::LevelFailed(VoyageManager::CurrentDay());
+  RestartingEvent.Raise();
   LevelAboutToChangeEvent.Raise();
   engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().buildIndex());
 }

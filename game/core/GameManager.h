@@ -27,6 +27,8 @@ class GameManager : public MonoSingleton<GameManager> {
   // Raised when a scene's GameManager has registered, so objects that outlive scenes
   // can follow the new one at once.
   static inline engine::Event<GameManager&> CreatedEvent;
+  // Raised when a stage is restarted, before it unloads; the failure report goes out on it.
+  static inline engine::Event<> RestartingEvent;
 
   void Awake() override;
 

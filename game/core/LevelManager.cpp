@@ -1,7 +1,7 @@
 #include "game/core/LevelManager.h"
 
 #include "engine/services/Services.h"
-#include "game/ship/VoyageManager.h"
+#include "game/core/DayOfPlay.h"
 
 namespace game {
 
@@ -17,7 +17,7 @@ const char* LevelManager::TokenForDay(int day) {
 }
 
 void LevelManager::TrackDayCycle() {
-  if (const char* token = TokenForDay(VoyageManager::CurrentDay())) engine::Services::Attribution().TrackEvent(token);
+  if (const char* token = TokenForDay(CurrentDay())) engine::Services::Attribution().TrackEvent(token);
 }
 
 }  // namespace game

@@ -1,12 +1,12 @@
 #include "game/economy/BaseBallSource.h"
 
 #include "engine/services/Services.h"
-#include "game/ship/VoyageManager.h"
+#include "game/core/DayOfPlay.h"
 
 namespace game {
 
 void BaseBallSource::PartEnabled() {
-  engine::Services::Publisher().Event("ball_source_opened", VoyageManager::CurrentDay());
+  engine::Services::Publisher().Event("ball_source_opened", CurrentDay());
   Activate();
 }
 

@@ -1,14 +1,16 @@
 // BaseBallSource: a ship part where cannonballs are fetched during a battle. Bought or found bought,
-// it opens itself to the ball fetchers; switched off, it closes again.
+// it opens itself to the ball fetchers; switched off, it closes again. The captain uses it as his
+// CannonballSource.
 #pragma once
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Transform.h"
+#include "game/player/CannonballHandling.h"
 
 namespace game {
 
-class BaseBallSource : public engine::Component {
+class BaseBallSource : public engine::Component, public CannonballSource {
  public:
   static constexpr const char* kTypeName = "BaseBallSource";
 
@@ -19,9 +21,6 @@ class BaseBallSource : public engine::Component {
   // source never needs to know whether that registry exists yet.
   static inline engine::Event<BaseBallSource&> SourceActivatedEvent;
   static inline engine::Event<BaseBallSource&> SourceDeactivatedEvent;
-
-  virtual bool HasBalls() = 0;
-  virtual void RemoveBall() = 0;
 
   // Bought just now: reported with the day, then opened.
   virtual void PartEnabled();

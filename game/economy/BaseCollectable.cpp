@@ -12,10 +12,10 @@
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "game/core/DayOfPlay.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/ShipController.h"
-#include "game/ship/VoyageManager.h"
 
 namespace game {
 
@@ -67,7 +67,7 @@ void BaseCollectable::OnTriggerEnter(engine::Collider& other) {
 void BaseCollectable::Collect() {
   isCollected = true;
   engine::Services::Publisher().Event(std::string(engine::EnumName(collectableType)) + kOpenedSuffix,
-                                      VoyageManager::CurrentDay());
+                                      CurrentDay());
   CollectedEvent.Raise(*this);
   if (ResourceController* r = Resource()) {
     r->AddResource(amount, transform().position(), foundKey_);

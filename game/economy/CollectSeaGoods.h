@@ -1,14 +1,15 @@
 // CollectSeaGoods: while the captain looks out from the crow's nest, a tap on the screen collects the
-// floating goods under the finger.
+// floating goods under the finger. It is the captain's LookoutCollector.
 #pragma once
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "game/input/InputManager.h"
+#include "game/player/Lookout.h"
 
 namespace game {
 
-class CollectSeaGoods : public engine::Component {
+class CollectSeaGoods : public engine::Component, public LookoutCollector {
   ENGINE_COMPONENT(CollectSeaGoods)
 
  public:
@@ -20,7 +21,7 @@ class CollectSeaGoods : public engine::Component {
   void OnDestroy() override;
 
   // Switches tap collection on or off; switching to the present state does nothing.
-  void ToggleState(bool state);
+  void ToggleState(bool state) override;
 
  private:
   void OnTouchStart(InputManager::TouchData data);

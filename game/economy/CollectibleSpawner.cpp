@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "game/core/Role.h"
 #include "game/ship/WorldTransformExtensions.h"
 
 namespace game {
@@ -13,10 +14,15 @@ void CollectibleSpawner::Fields(engine::FieldVisitor& v) {
   v("maxSpawn", maxSpawn);
 }
 
+void CollectibleSpawner::Awake() {
+  Register();
+  if (!IsStray()) Role<LookoutSpawner>::Take(*this);
+}
+
 void CollectibleSpawner::StartSpawning() {
   // A second loop would lose the first one's handle, and that one could never be stopped.
   if (IsSpawning()) return;
-  spawnRoutine = StartRoutine(SpawnLoop());
+  StartRoutine(spawnRoutine, SpawnLoop());
 }
 
 void CollectibleSpawner::StopSpawning() {

@@ -1,16 +1,17 @@
 // CollectibleSpawner: while the captain looks out from the crow's nest, floating map parts with goods
 // keep appearing far ahead of the ship and off to one side; they hang under the spawner, which rides
-// the world anchor, so they stream past the ship.
+// the world anchor, so they stream past the ship. It is the captain's LookoutSpawner.
 #pragma once
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
+#include "game/player/Lookout.h"
 
 namespace game {
 
-class CollectibleSpawner : public MonoSingleton<CollectibleSpawner> {
+class CollectibleSpawner : public MonoSingleton<CollectibleSpawner>, public LookoutSpawner {
   ENGINE_COMPONENT(CollectibleSpawner)
 
  public:
@@ -26,11 +27,12 @@ class CollectibleSpawner : public MonoSingleton<CollectibleSpawner> {
   engine::RoutineHandle spawnRoutine;
 
   void Fields(engine::FieldVisitor& v) override;
+  void Awake() override;
 
   // Starts the spawn loop; while it runs, a second start does nothing.
-  void StartSpawning();
+  void StartSpawning() override;
   // While the loop runs: ends it and destroys every spawned part. Otherwise nothing.
-  void StopSpawning();
+  void StopSpawning() override;
   bool IsSpawning() const { return IsRoutineRunning(spawnRoutine); }
   // One part, kAheadOfShip ahead of the ship and kSideOffset to one side; null without a template.
   engine::GameObject* SpawnMapPart();

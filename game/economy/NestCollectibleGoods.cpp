@@ -5,10 +5,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "game/core/Role.h"
 #include "game/economy/BaseCollectable.h"
+#include "game/economy/GoodsIncome.h"
 #include "game/economy/ResourceManager.h"
-#include "game/ui/BirdViewingHandController.h"
-#include "game/upgrades/CaptainUpgradeController.h"
 
 namespace game {
 
@@ -54,14 +54,10 @@ void NestCollectibleGoods::Collect() {
   if (isCollected) return;
   PlayHandCollect();
   isCollected = true;
-  const CaptainUpgradeController* captain = CaptainUpgradeController::instance.Get();
+  const GoodsIncome* income = Role<GoodsIncome>::Get();
   ResourceController* goods = Resource();
-  if (captain && goods) goods->AddResource(captain->barrelAmount, transform().position());
+  if (income && goods) goods->AddResource(income->GoodsPerBarrel(), transform().position());
   engine::Destroy(&MapPart(), kCollectedDestroyDelay);
-}
-
-void NestCollectibleGoods::PlayHandCollect() {
-  if (BirdViewingHandController* hands = BirdViewingHandController::instance.Get()) hands->Collect();
 }
 
 engine::GameObject& NestCollectibleGoods::MapPart() const {

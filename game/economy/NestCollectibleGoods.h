@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Transform.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
@@ -19,6 +20,8 @@ class NestCollectibleGoods : public engine::Component {
   static constexpr float kSinkAcceleration = 3.0f;
   // A tapped part stays this long before it goes.
   static constexpr float kCollectedDestroyDelay = 0.25f;
+  // Raised as any of them is tapped, before it pays; the lookout's pointing hands listen.
+  static inline engine::Event<> LookoutCollectEvent;
 
   // Holds alternative models; one is shown at random.
   engine::Ref<engine::Transform> meshCradle;
@@ -41,8 +44,8 @@ class NestCollectibleGoods : public engine::Component {
   void Collect();
 
  protected:
-  // The lookout's hand reaching for the goods: the lookout's pointing hands hear of the collection.
-  virtual void PlayHandCollect();
+  // The lookout's hand reaching for the goods: raises LookoutCollectEvent.
+  virtual void PlayHandCollect() { LookoutCollectEvent.Raise(); }
 
  private:
   engine::Routine Sink();

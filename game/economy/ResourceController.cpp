@@ -1,7 +1,7 @@
 #include "game/economy/ResourceController.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Time.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -38,7 +38,7 @@ void ResourceController::Awake() {
   if (engine::Prefs::HasKey(saveName)) {
     resourceCount = engine::Prefs::GetInt(saveName, resourceCount);
   } else {
-    needsSave = true;
+    SaveCurrency();
   }
   UpdateText();
 }
@@ -56,34 +56,26 @@ engine::Camera* ResourceController::Cam() {
 }
 
 void ResourceController::LateUpdate() {
-  if (!needsSave || engine::Time::time() < lastSaveTimestamp) return;
-  lastSaveTimestamp = engine::Time::time() + kSaveInterval;
-  PerformSave();
+  save_.Tick();
 }
 
-// A change still waiting for its slot is written now: the engine checkpoints the store right after
-// these handlers, and a quit or a killed paused app would otherwise lose it.
 void ResourceController::OnApplicationPause(bool paused) {
-  if (paused && needsSave) PerformSave();
+  save_.OnApplicationPause(paused);
 }
 
 void ResourceController::OnApplicationQuit() {
-  if (needsSave) PerformSave();
+  save_.OnApplicationQuit();
 }
 
-// A hidden counter gets no frames to write in.
 void ResourceController::OnDisable() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDisable();
 }
 
-// A stage unloading with a change in its slot keeps it too; at teardown, after the store is gone,
-// there is nothing left to write to.
 void ResourceController::OnDestroy() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDestroy();
 }
 
-void ResourceController::PerformSave() {
-  needsSave = false;
+void ResourceController::WriteCount() {
   engine::Prefs::SetInt(saveName, resourceCount);
 }
 
@@ -96,6 +88,9 @@ void ResourceController::SetResource(int count) {
 }
 
 void ResourceController::ModifyResource(int amount) {
+  // Spending checks the count first, so only a caller that skipped the check gets here.
+  ENGINE_ASSERT(amount >= 0 || resourceCount < 0 || resourceCount + amount >= 0,
+                "a counter was spent below zero");
   if (amount > 0) {
     engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + "_earned", amount);
   }
@@ -119,19 +114,9 @@ bool ResourceController::SpendResource(int amount) {
 bool ResourceController::ScreenAnchoredPosition(const ui::RectTransform& rt, const Vec3& world,
                                                 Vec2& anchored) {
   engine::Camera* cam = Cam();
-  const ui::RectTransform* parent = rt.parentRect();
-  if (!cam || !parent) return false;
+  if (!cam) return false;
   const Vec3 screen = cam->WorldToScreenPoint(world);
-  if (screen.z <= 0) return false;
-  const ui::RectLayout layout = parent->ComputeLayout();
-  if (!layout.canvas || layout.canvas->renderMode != ui::CanvasRenderMode::ScreenSpaceOverlay) return false;
-  const float scale = layout.canvas->scaleFactor();
-  Vec2 local;
-  if (scale <= 0 || !layout.FromCanvas(Vec2(screen) / scale + layout.canvasRect.min(), local)) return false;
-  const Vec2 lo = layout.rect.min() + rt.anchorMin * layout.rect.size();
-  const Vec2 hi = layout.rect.min() + rt.anchorMax * layout.rect.size();
-  anchored = local - (lo + (hi - lo) * rt.pivot);
-  return true;
+  return screen.z > 0 && ui::RectTransformUtility::AnchoredPositionAt(rt, Vec2(screen), anchored);
 }
 
 bool ResourceController::MaxCheck(int amount) {

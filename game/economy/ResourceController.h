@@ -11,6 +11,7 @@
 #include "engine/core/Math.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/ThrottledSave.h"
 
 namespace game {
 
@@ -21,8 +22,6 @@ class ResourceController : public engine::Component {
   // The value names build the store keys and analytics names, so they are part of the save format.
   enum class ResourceType { Doubloon = 0, TradeGoods = 1 };
 
-  // No store write sooner than this after the last one.
-  static constexpr float kSaveInterval = 0.25f;
   static constexpr float kFlyDelay = 0.2f;
   static constexpr float kFlyDuration = 0.5f;
   static constexpr float kFlyingIconLifetime = 2.0f;
@@ -42,8 +41,6 @@ class ResourceController : public engine::Component {
   engine::Event<int, int> ResourceChangedEvent;
 
   engine::Ref<engine::Camera> mainCam;
-  float lastSaveTimestamp = 0;
-  bool needsSave = false;
   // The scene value is the count of a first launch.
   int resourceCount = 0;
   std::string saveName;
@@ -72,9 +69,9 @@ class ResourceController : public engine::Component {
   bool MaxCheck(int amount);
   void AnimateIconAndText();
   void UpdateText();
-  void SaveCurrency() { needsSave = true; }
+  void SaveCurrency() { save_.MarkDirty(); }
   // Writes the count now, throttle or not; the frame's save takes it with whatever else was set.
-  void PerformSave();
+  void PerformSave() { save_.WriteNow(); }
 
   // "n_" + the type's name + "_count".
   static std::string SaveNameFor(ResourceType type);
@@ -87,6 +84,9 @@ class ResourceController : public engine::Component {
                               engine::Vec2& anchored);
   // Adds a gain that has arrived and stores the find it came from with it.
   void Receive(int amount, const std::string& foundKey);
+  void WriteCount();
+
+  ThrottledSave save_{[this] { WriteCount(); }};
 };
 
 }  // namespace game

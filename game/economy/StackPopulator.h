@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "game/economy/StackController.h"
+#include "game/player/StackController.h"
 
 namespace game {
 

@@ -22,6 +22,7 @@ class StorageBallSource : public BaseBallSource {
   void RemoveBall() override;
   // False when the magazine is full.
   bool AddBall();
+  bool StoreBall() override { return AddBall(); }
   // Child i of the cradle is shown exactly when i < the ball count.
   void UpdateVisual();
 };

@@ -1,6 +1,7 @@
 #include "game/economy/TradeGoodsController.h"
 
-#include "game/upgrades/CaptainUpgradeController.h"
+#include "game/core/Role.h"
+#include "game/economy/GoodsIncome.h"
 
 namespace game {
 
@@ -17,17 +18,17 @@ void TradeGoodsController::Awake() {
 }
 
 void TradeGoodsController::OnCollect(BaseCollectable& /*collectable*/) {
-  const CaptainUpgradeController* captain = CaptainUpgradeController::instance.Get();
-  if (!captain) return;
+  const GoodsIncome* income = Role<GoodsIncome>::Get();
+  if (!income) return;
   switch (goodsType) {
     case TradeGoodType::Fish:
-      amount = captain->fishAmount;
+      amount = income->GoodsPerFish();
       break;
     case TradeGoodType::Meal:
-      amount = captain->mealAmount;
+      amount = income->GoodsPerMeal();
       break;
     case TradeGoodType::Barrel:
-      amount = captain->barrelAmount;
+      amount = income->GoodsPerBarrel();
       break;
   }
 }

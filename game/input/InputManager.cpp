@@ -1,9 +1,8 @@
 #include "game/input/InputManager.h"
 
-#include <algorithm>
-
-#include "engine/camera/Camera.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -16,42 +15,36 @@ bool Lifted(const Finger& f) {
   return f.phase == Finger::Ended || f.phase == Finger::Canceled;
 }
 
-float ScreenWidth() {
-  return static_cast<float>(std::max(1, engine::Camera::pixelWidth()));
-}
-
-Vec3 ToUnits(const Vec3& pixels) {
-  return pixels / ScreenWidth();
+Vec3 ToUnits(engine::Vec2 pixels) {
+  return Vec3(pixels, 0) / static_cast<float>(engine::Screen::width());
 }
 
 }  // namespace
 
-void InputManager::OnPointerDown() {
+void InputManager::Press(int fingerId, engine::Vec2 pixels) {
   if (activeFinger) return;
-  // A finger lifted in the same frame as this press is still listed; it cannot be the presser.
-  const Finger* down = nullptr;
-  for (int i = 0, n = engine::Input::touchCount(); i < n && !down; ++i)
-    if (!Lifted(engine::Input::GetTouch(i))) down = &engine::Input::GetTouch(i);
-  if (!down) return;
+  // A press the UI was handed with no finger of the engine's behind it is no touch.
+  const Finger* f = engine::Input::GetFingerById(fingerId);
+  if (!f || Lifted(*f)) return;
 
-  activeFinger = *down;
+  activeFinger = fingerId;
   touchState = TouchState::Start;
-  fingerScreenPos = Vec3(down->position, 0);
-  initialTouchPos = trailingTouchPos = ToUnits(fingerScreenPos);
+  currentPos_ = initialTouchPos = trailingTouchPos = ToUnits(pixels);
   touchData = GenerateTouchData();
   TouchStartEvent.Raise(touchData);
 }
 
-void InputManager::OnPointerUp() {
-  if (!activeFinger) return;
-  const Finger* f = engine::Input::GetFingerById(activeFinger->id);
-  if (f && !Lifted(*f)) return;
-  if (f) activeFinger = *f;
-  Release();
+void InputManager::Lift(int fingerId) {
+  if (activeFinger == fingerId && !ReadFinger()) Release();
+}
+
+bool InputManager::ReadFinger() {
+  const Finger* f = engine::Input::GetFingerById(*activeFinger);
+  if (f) currentPos_ = ToUnits(f->position);
+  return f && !Lifted(*f);
 }
 
 void InputManager::Release() {
-  fingerScreenPos = Vec3(activeFinger->position, 0);
   touchData = GenerateTouchData();
   activeFinger.reset();
   touchState = TouchState::End;
@@ -61,10 +54,10 @@ void InputManager::Release() {
 InputManager::TouchData InputManager::GenerateTouchData() const {
   TouchData data;
   if (!activeFinger) return data;
-  data.currentPos = ToUnits(Vec3(activeFinger->position, 0));
+  data.currentPos = currentPos_;
   data.initialPos = initialTouchPos;
-  data.absoluteDelta = data.currentPos - initialTouchPos;
-  data.frameDelta = data.currentPos - trailingTouchPos;
+  data.absoluteDelta = currentPos_ - initialTouchPos;
+  data.frameDelta = currentPos_ - trailingTouchPos;
   return data;
 }
 
@@ -87,14 +80,11 @@ void InputManager::Update() {
   }
   // A release the surface never heard of (lost, or cancelled elsewhere) still ends the touch,
   // or the joystick would stay deflected.
-  const Finger* f = engine::Input::GetFingerById(activeFinger->id);
-  if (f) activeFinger = *f;
-  if (!f || Lifted(*f)) {
+  if (!ReadFinger()) {
     Release();
     return;
   }
 
-  fingerScreenPos = Vec3(f->position, 0);
   touchData = GenerateTouchData();
   TouchContinueEvent.Raise(touchData);
 

@@ -6,7 +6,6 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "engine/input/Input.h"
 #include "game/core/MonoSingleton.h"
 
 namespace game {
@@ -35,27 +34,31 @@ class InputManager : public MonoSingleton<InputManager> {
   TouchDelegate TouchEndEvent;
 
   TouchState touchState = TouchState::None;
-  // The followed finger's position in pixels (z = 0) as of the last press, frame or release.
-  engine::Vec3 fingerScreenPos{0};
   TouchData touchData;  // the last data sent
   engine::Vec3 initialTouchPos{0};
   engine::Vec3 trailingTouchPos{0};
-  // The followed finger as last seen in the engine's list; empty when none is followed.
-  std::optional<engine::Finger> activeFinger;
+  // The id of the followed finger in the engine's finger list; empty when none is followed.
+  std::optional<int> activeFinger;
 
   void Fields(engine::FieldVisitor& v) override { v("frameDeltaSmoothing", frameDeltaSmoothing); }
 
   void Update() override;
 
-  // A press on the touch surface: follows the first finger that is down, unless one is followed.
-  void OnPointerDown();
-  // A release on the touch surface: ends the touch when the followed finger has lifted,
-  // been cancelled or left the engine's list; another finger's release changes nothing.
-  void OnPointerUp();
+  // The touch surface took a press: follows that finger from where it went down (pixels), unless
+  // one is followed already or the finger is not down in the engine's list.
+  void Press(int fingerId, engine::Vec2 pixels);
+  // The touch surface let a finger go: ends the touch when it is the followed finger and it has
+  // lifted, been cancelled or left the engine's list; another finger's release changes nothing.
+  void Lift(int fingerId);
+  // The data of the followed finger as last seen; all zero when none is followed.
   TouchData GenerateTouchData() const;
 
  private:
+  // Takes the followed finger's place from the engine's list; false once it has lifted or left it.
+  bool ReadFinger();
   void Release();
+
+  engine::Vec3 currentPos_{0};  // the followed finger as last seen, in screen widths
 };
 
 }  // namespace game

@@ -4,9 +4,9 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
-#include "game/ui/CameraManager.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -14,11 +14,11 @@ namespace {
 
 using engine::Vec2;
 using engine::Vec3;
-using engine::ui::RectLayout;
 using engine::ui::RectTransform;
+using engine::ui::RectTransformUtility;
 
 float ScreenWidth() {
-  return static_cast<float>(engine::Camera::pixelWidth());
+  return static_cast<float>(engine::Screen::width());
 }
 
 // A camera looking straight down flattens its forward to nothing: that axis contributes nothing.
@@ -27,18 +27,9 @@ Vec3 NormalizedOrZero(const Vec3& v) {
   return length > 1e-6f ? v / length : Vec3(0);
 }
 
-// Places the element's pivot on a screen pixel by moving it within its parent's box.
-void PlaceOnScreen(RectTransform& rt, Vec2 screen) {
-  const RectTransform* parent = rt.parentRect();
-  if (!parent) return;
-  const RectLayout layout = parent->ComputeLayout();
-  if (!layout.canvas || layout.canvas->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay) return;
-  const float scale = layout.canvas->scaleFactor();
-  Vec2 local;
-  if (scale <= 0 || !layout.FromCanvas(screen / scale + layout.canvasRect.min(), local)) return;
-  const Vec2 lo = layout.rect.min() + rt.anchorMin * layout.rect.size();
-  const Vec2 hi = layout.rect.min() + rt.anchorMax * layout.rect.size();
-  rt.anchoredPosition = local - (lo + (hi - lo) * rt.pivot);
+// Puts the element's pivot at a point given in screen widths from the bottom-left.
+void PlaceAt(RectTransform& rt, const Vec3& units) {
+  RectTransformUtility::PlaceAtScreenPoint(rt, Vec2(units) * ScreenWidth());
 }
 
 Vec2 ScreenPosition(const RectTransform& rt) {
@@ -57,16 +48,12 @@ void JoystickManager::Awake() {
   screenDelta = Vec2(0);
   cameraRelativeDelta = Vec3(0);
   ShowIndicator(false);
-  absoluteStickRestPosition = {screenRestPosition.x * ScreenWidth(),
-                               screenRestPosition.y * static_cast<float>(engine::Camera::pixelHeight()), 0};
-  if (cradle) PlaceOnScreen(*cradle, Vec2(absoluteStickRestPosition));
+  absoluteStickRestPosition = Vec3(Vec2(screenRestPosition) * engine::Screen::size(), 0);
+  if (cradle) RectTransformUtility::PlaceAtScreenPoint(*cradle, Vec2(absoluteStickRestPosition));
 }
 
 void JoystickManager::Start() {
-  if (CameraManager* cameras = CameraManager::instance.Get(); cameras && cameras->mainCam)
-    mainCam = &cameras->mainCam->transform();
-  else if (engine::Camera* cam = engine::Camera::main())
-    mainCam = &cam->transform();
+  if (engine::Camera* cam = engine::Camera::main()) mainCam = &cam->transform();
   if (InputManager* input = InputManager::instance.Get()) {
     input->TouchContinueEvent.Add(this, &JoystickManager::OnTouchContinue);
     input->TouchEndEvent.Add(this, &JoystickManager::OnTouchEnd);
@@ -90,10 +77,7 @@ void JoystickManager::OnTouchContinue(InputManager::TouchData data) {
   if (!isActive) return;
   if (firstTouch) {
     firstTouch = false;
-    if (cradle) {
-      if (InputManager* input = InputManager::instance.Get())
-        PlaceOnScreen(*cradle, Vec2(input->fingerScreenPos));
-    }
+    if (cradle) PlaceAt(*cradle, data.currentPos);
     ShowIndicator(true);
     if (stick) stick->anchoredPosition = Vec2(0);
     if (fadeOutAtRelease) targetAlpha = 1;
@@ -108,7 +92,7 @@ void JoystickManager::OnTouchContinue(InputManager::TouchData data) {
   }
 
   const Vec3 clamped = engine::ClampMagnitude(data.absoluteDelta, stickRange);
-  if (stick) PlaceOnScreen(*stick, Vec2((data.initialPos + clamped) * ScreenWidth()));
+  if (stick) PlaceAt(*stick, data.initialPos + clamped);
   if (directionIndicator) {
     // Signed angle from screen up to the deflection, counter-clockwise positive.
     const float degrees = std::atan2(-data.absoluteDelta.x, data.absoluteDelta.y) * engine::mathf::kRad2Deg;
@@ -156,8 +140,8 @@ void JoystickManager::LateUpdate() {
         Vec2(BramoUtilities::Decay(Vec3(stick->anchoredPosition, 0), Vec3(0), stickResetSmoothing, dt));
   if (!fadeOutAtRelease && cradle) {
     const Vec3 at(ScreenPosition(*cradle), 0);
-    PlaceOnScreen(*cradle,
-                  Vec2(BramoUtilities::Decay(at, absoluteStickRestPosition, stickResetSmoothing, dt)));
+    RectTransformUtility::PlaceAtScreenPoint(
+        *cradle, Vec2(BramoUtilities::Decay(at, absoluteStickRestPosition, stickResetSmoothing, dt)));
   }
 }
 

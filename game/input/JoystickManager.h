@@ -40,6 +40,7 @@ class JoystickManager : public MonoSingleton<JoystickManager> {
   engine::Ref<engine::ui::CanvasGroup> canvas;  // its alpha is the joystick's visibility
   engine::Vec3 absoluteStickRestPosition{0};    // pixels
   bool isActive = false;
+  // The main camera, taken when started: the stick's directions turn with its heading.
   engine::Ref<engine::Transform> mainCam;
   float targetAlpha = 0;
   float currentAlpha = 0;

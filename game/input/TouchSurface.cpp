@@ -4,12 +4,12 @@
 
 namespace game {
 
-void TouchSurface::OnPointerDown(const engine::ui::PointerEventData&) {
-  if (InputManager* input = InputManager::instance.Get()) input->OnPointerDown();
+void TouchSurface::OnPointerDown(const engine::ui::PointerEventData& data) {
+  if (InputManager* input = InputManager::instance.Get()) input->Press(data.pointerId, data.position);
 }
 
-void TouchSurface::OnPointerUp(const engine::ui::PointerEventData&) {
-  if (InputManager* input = InputManager::instance.Get()) input->OnPointerUp();
+void TouchSurface::OnPointerUp(const engine::ui::PointerEventData& data) {
+  if (InputManager* input = InputManager::instance.Get()) input->Lift(data.pointerId);
 }
 
 }  // namespace game

@@ -10,12 +10,11 @@
 #include "engine/render/Shader.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/core/GameManager.h"
-#include "game/economy/BaseBallSource.h"
-#include "game/economy/StackController.h"
-#include "game/economy/StorageBallSource.h"
+#include "game/core/Role.h"
 #include "game/player/AgentMover.h"
-#include "game/ship/PlayerShipManager.h"
-#include "game/ship/ShipController.h"
+#include "game/player/CaptainsShip.h"
+#include "game/player/StackController.h"
+#include "game/player/WalkableAreaManager.h"
 
 namespace game {
 
@@ -42,7 +41,8 @@ void PlayerController::Start() {
 engine::Routine PlayerController::StartUp() {
   if (engine::Event<>* harborEntered = HarborEnteredEvent())
     harborEntered->Add(this, &PlayerController::OnHarborEntered);
-  if (engine::Event<>* plunderLeft = PlunderLeftEvent()) plunderLeft->Add(this, &PlayerController::OnPlunderLeft);
+  if (engine::Event<>* plunderLeft = PlunderLeftEvent())
+    plunderLeft->Add(this, &PlayerController::OnPlunderLeft);
   if (const engine::Transform* spawn = PlayerSpawnPoint()) transform().SetPosition(spawn->position());
   co_await engine::NextFrame();
   co_await engine::NextFrame();
@@ -118,13 +118,25 @@ void PlayerController::SetDripping(bool dripping) {
 
 void PlayerController::JumpToSea(const Vec3& landingTarget) {
   DiscardAllCannonballs(true);
-  StopRoutine(jump_);
-  jump_ = StartRoutine(SeaJump(landingTarget));
+  RestartRoutine(jump_, SeaJump(landingTarget));
 }
 
 void PlayerController::JumpToShip(const Vec3& landingTarget) {
-  StopRoutine(jump_);
-  jump_ = StartRoutine(ShipJump(landingTarget));
+  RestartRoutine(jump_, ShipJump(landingTarget));
+}
+
+void PlayerController::HoldForShipSwap() {
+  if (AgentMover* m = AgentMover::instance.Get()) m->SetEnabled(false);
+}
+
+void PlayerController::SetDownOnSwappedShip(const engine::Transform* spawn) {
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (engine::NavMeshAgent* a = agent.Get(); a && spawn) a->Warp(spawn->position());
+}
+
+void PlayerController::ReleaseAfterShipSwap() {
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
+  if (AgentMover* m = AgentMover::instance.Get()) m->SetEnabled(true);
 }
 
 void PlayerController::StopJump() {
@@ -203,24 +215,23 @@ Vec3 PlayerController::GetProjectedDir(const Vec3& origin) const {
 }
 
 engine::Transform* PlayerController::PlayerSpawnPoint() const {
-  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
-  const ShipController* ship = ships ? ships->activeShip.Get() : nullptr;
-  return ship ? ship->playerSpawnPoint.Get() : nullptr;
+  const CaptainsShip* ship = Role<CaptainsShip>::Get();
+  return ship ? ship->CaptainSpawnPoint() : nullptr;
 }
 
 bool PlayerController::IsShipBattling() const {
-  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
-  return ships && ships->IsBattling();
+  const CaptainsShip* ship = Role<CaptainsShip>::Get();
+  return ship && ship->IsBattling();
 }
 
 engine::Event<>* PlayerController::HarborEnteredEvent() const {
-  PlayerShipManager* ships = PlayerShipManager::instance.Get();
-  return ships ? &ships->HarborEnteredEvent : nullptr;
+  CaptainsShip* ship = Role<CaptainsShip>::Get();
+  return ship ? &ship->HarborEntered() : nullptr;
 }
 
 engine::Event<>* PlayerController::PlunderLeftEvent() const {
-  PlayerShipManager* ships = PlayerShipManager::instance.Get();
-  return ships ? &ships->PlunderLeftEvent : nullptr;
+  CaptainsShip* ship = Role<CaptainsShip>::Get();
+  return ship ? &ship->PlunderLeft() : nullptr;
 }
 
 void PlayerController::OnPlunderLeft() {
@@ -237,8 +248,8 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
   const engine::Rigidbody* body = other.attachedRigidbody();
   if (!body) return;
   if (!ballSource) {
-    if (BaseBallSource* source = body->gameObject().GetComponent<BaseBallSource>()) {
-      ballSource = source;
+    if (CannonballSource* source = body->gameObject().GetComponent<CannonballSource>()) {
+      ballSource = dynamic_cast<engine::Component*>(source);
       ballPickupTimestamp = engine::Time::time();
     }
   }
@@ -252,7 +263,8 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
 void PlayerController::OnTriggerExit(engine::Collider& other) {
   const engine::Rigidbody* body = other.attachedRigidbody();
   if (!body) return;
-  if (const BaseBallSource* source = ballSource.Get(); source && &source->gameObject() == &body->gameObject())
+  if (const engine::Component* source = ballSource.Get();
+      source && &source->gameObject() == &body->gameObject())
     ballSource = nullptr;
   if (const engine::Component* gun = cannon.Get(); gun && &gun->gameObject() == &body->gameObject())
     cannon = nullptr;
@@ -260,6 +272,10 @@ void PlayerController::OnTriggerExit(engine::Collider& other) {
 
 CannonLoading* PlayerController::RememberedCannon() const {
   return dynamic_cast<CannonLoading*>(cannon.Get());
+}
+
+CannonballSource* PlayerController::RememberedBallSource() const {
+  return dynamic_cast<CannonballSource*>(ballSource.Get());
 }
 
 bool PlayerController::CarriesCannonballs() const {
@@ -270,12 +286,12 @@ bool PlayerController::CarriesCannonballs() const {
 void PlayerController::UpdateCannonballs() {
   StackController* carried = stack.Get();
   if (!carried) return;
-  if (BaseBallSource* source = ballSource.Get();
+  if (CannonballSource* source = RememberedBallSource();
       source && !carried->IsFull() && source->HasBalls() && IsShipBattling()) {
     if (const engine::GameObject* prefab = ballPrefab.Get()) {
       engine::GameObject* ball = engine::Instantiate(*prefab, nullptr);
       ball->SetActive(true);
-      ball->transform().SetPosition(source->transform().position() + Vec3{0, kBallSpawnHeight, 0});
+      ball->transform().SetPosition(ballSource->transform().position() + Vec3{0, kBallSpawnHeight, 0});
       source->RemoveBall();
       carried->Push(&ball->transform());
       characterAnimator->SetCarrying(true);
@@ -288,8 +304,8 @@ void PlayerController::UpdateCannonballs() {
     if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
     characterAnimator->SetCarrying(!carried->IsEmpty());
   }
-  if (auto* storage = dynamic_cast<StorageBallSource*>(ballSource.Get());
-      storage && !carried->IsEmpty() && storage->AddBall()) {
+  if (CannonballSource* storage = RememberedBallSource();
+      storage && !carried->IsEmpty() && storage->StoreBall()) {
     if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
     characterAnimator->SetCarrying(!carried->IsEmpty());
   }

@@ -12,24 +12,13 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
-#include "game/economy/StackController.h"
+#include "game/player/CannonballHandling.h"
 #include "game/player/PlayerUnit.h"
+#include "game/player/StackController.h"
 
 namespace game {
 
 class AgentMover;
-class BaseBallSource;
-
-// What the captain needs of a deck cannon to load it. The cannon ship part takes this role when it
-// lands (the captain finds it on the rigid body he touches).
-class CannonLoading {
- public:
-  virtual ~CannonLoading() = default;
-  // Its object is shown and its ship part bought.
-  virtual bool IsLoadable() const = 0;
-  virtual bool IsReadyToShoot() const = 0;
-  virtual void Reload() = 0;
-};
 
 class PlayerController : public MonoSingleton<PlayerController> {
   ENGINE_COMPONENT(PlayerController)
@@ -85,8 +74,9 @@ class PlayerController : public MonoSingleton<PlayerController> {
   engine::AnimationCurve cannonballDropCurve = engine::AnimationCurve::Linear(0, 0, 1, 1);
   // The carried stack; the first one on the captain's object or below it when not set.
   engine::Ref<StackController> stack;
-  // The ball source and the cannon whose triggers the captain is in.
-  engine::Ref<BaseBallSource> ballSource;
+  // The ball source (a component taking the CannonballSource role) and the cannon whose triggers
+  // the captain is in.
+  engine::Ref<engine::Component> ballSource;
   float ballPickupTimestamp = 0;
   engine::Ref<engine::Component> cannon;
 
@@ -128,6 +118,13 @@ class PlayerController : public MonoSingleton<PlayerController> {
   // Ends a jump in flight where the captain is, with the model upright (he was felled).
   void StopJump();
 
+  // A ship swap at the harbor, in its three steps: the captain stands still while the old ship
+  // fades; once the new one is in place the walkable areas are built on it and he is set down at
+  // `spawn`; when the bridges are out again he walks on from there.
+  void HoldForShipSwap();
+  void SetDownOnSwappedShip(const engine::Transform* spawn);
+  void ReleaseAfterShipSwap();
+
   // From the captain to `origin` across the ground: (origin.x - x, 0, origin.z - z).
   engine::Vec3 GetProjectedDir(const engine::Vec3& origin) const;
   // The collider's rigid body belongs to the captain's object.
@@ -136,10 +133,11 @@ class PlayerController : public MonoSingleton<PlayerController> {
   // Empties the carried stack; animated, the balls are thrown overboard on the captain's side,
   // each flight hosted by the game manager so it outlives him.
   void DiscardAllCannonballs(bool animateCannonballs = false);
-  // The remembered cannon while it lives, else null.
+  // The remembered cannon and ball source while they live, else null.
   CannonLoading* RememberedCannon() const;
+  CannonballSource* RememberedBallSource() const;
 
-  // The active ship's player spawn point, none without a ship.
+  // The active ship's player spawn point, none without a ship (or without a CaptainsShip).
   virtual engine::Transform* PlayerSpawnPoint() const;
   // Whether the ship is in a sea battle.
   virtual bool IsShipBattling() const;

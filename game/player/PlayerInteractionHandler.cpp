@@ -3,12 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenShortcuts.h"
-#include "game/economy/CollectibleSpawner.h"
+#include "game/core/Role.h"
 #include "game/input/JoystickManager.h"
 #include "game/player/AgentMover.h"
+#include "game/player/CaptainsShip.h"
+#include "game/player/Lookout.h"
 #include "game/player/WalkableAreaManager.h"
-#include "game/ship/PlayerShipManager.h"
-#include "game/ship/ShipController.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -162,12 +162,11 @@ void PlayerInteractionHandler::SetJoystickCradleShown(bool shown) {
 }
 
 void PlayerInteractionHandler::AnimateSailVisibility(bool visible) {
-  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
-  if (ShipController* ship = ships ? ships->activeShip.Get() : nullptr) ship->AnimateSailVisibility(visible);
+  if (CaptainsShip* ship = Role<CaptainsShip>::Get()) ship->AnimateSailVisibility(visible);
 }
 
 void PlayerInteractionHandler::SetCollectibleSpawner(bool running) {
-  CollectibleSpawner* spawner = CollectibleSpawner::instance.Get();
+  LookoutSpawner* spawner = Role<LookoutSpawner>::Get();
   if (!spawner) return;
   if (running)
     spawner->StartSpawning();
@@ -176,7 +175,9 @@ void PlayerInteractionHandler::SetCollectibleSpawner(bool running) {
 }
 
 void PlayerInteractionHandler::SetSeaGoodsCollector(bool on) {
-  if (CollectSeaGoods* collector = seaGoodsCollector.Get()) collector->ToggleState(on);
+  const engine::GameObject* holder = seaGoodsCollector.Get();
+  if (LookoutCollector* collector = holder ? holder->GetComponent<LookoutCollector>() : nullptr)
+    collector->ToggleState(on);
 }
 
 void PlayerInteractionHandler::SetRodShown(bool shown) {

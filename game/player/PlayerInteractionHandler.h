@@ -11,7 +11,6 @@
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "game/core/MonoSingleton.h"
-#include "game/economy/CollectSeaGoods.h"
 #include "game/input/InputManager.h"
 #include "game/player/PlayerUnit.h"
 
@@ -41,8 +40,8 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   engine::Ref<engine::GameObject> fishingRod;
   engine::Ref<engine::Transform> playerHand;
   engine::Ref<engine::Transform> fakeRudder;
-  // Turned on while the captain sits in the crow's nest.
-  engine::Ref<CollectSeaGoods> seaGoodsCollector;
+  // Its LookoutCollector is turned on while the captain sits in the crow's nest.
+  engine::Ref<engine::GameObject> seaGoodsCollector;
 
   bool helming = false;
   bool fishing = false;
@@ -89,10 +88,10 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   // The screens' idle indicator; the screens plug in here.
   virtual void ShowIdleIndicator(IdleIndicator /*kind*/) {}
   virtual void HideIdleIndicator() {}
-  // The stage's collectible spawner runs, and seaGoodsCollector listens to taps, during the lookout.
+  // The stage's LookoutSpawner runs, and seaGoodsCollector listens to taps, during the lookout.
   virtual void SetCollectibleSpawner(bool running);
   virtual void SetSeaGoodsCollector(bool on);
-  // The active ship's sails shown or hidden.
+  // The active ship's sails shown or hidden (through the CaptainsShip).
   virtual void AnimateSailVisibility(bool visible);
 
  private:

@@ -65,8 +65,7 @@ void PlayerUnit::OnDamaged(BaseUnit&, float, Vec3 origin) {
 
 void PlayerUnit::OnDied(BaseUnit&) {
   // A captain felled again before the last respawn faded in starts over from the collapse.
-  StopRoutine(death_);
-  death_ = StartRoutine(DeathRoutine());
+  RestartRoutine(death_, DeathRoutine());
 }
 
 engine::Routine PlayerUnit::DeathRoutine() {

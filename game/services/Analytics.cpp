@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Services.h"
+#include "game/core/DayOfPlay.h"
+#include "game/core/GameManager.h"
 #include "game/core/SplashScreenController.h"
 #include "game/services/AdsManager.h"
 
@@ -24,6 +26,11 @@ void Analytics::Awake() {
   instance = this;
   isInstance_ = true;
   engine::SceneManager::DontDestroyOnLoad(&gameObject());
+  GameManager::RestartingEvent.Add(this, &Analytics::OnStageRestarting);
+}
+
+void Analytics::OnStageRestarting() {
+  LevelFailed(CurrentDay());
 }
 
 void Analytics::Start() {

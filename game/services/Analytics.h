@@ -29,6 +29,8 @@ class Analytics : public engine::Component {
   void AfterAds();
 
  private:
+  // A restarted stage counts as failed on the day it was played.
+  void OnStageRestarting();
   engine::Routine LoadFirstStageWhenReady();
   bool isInstance_ = false;
 };

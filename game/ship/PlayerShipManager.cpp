@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/player/AgentMover.h"
+#include "game/core/DayOfPlay.h"
+#include "game/core/Role.h"
 #include "game/player/PlayerController.h"
-#include "game/player/WalkableAreaManager.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlunderVoyage.h"
-#include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransform.h"
 
 namespace game {
@@ -33,6 +33,7 @@ constexpr float kScreenFadeWait = 0.55f;
 void PlayerShipManager::Awake() {
   Register();
   if (IsStray()) return;
+  Role<CaptainsShip>::Take(*this);
   const int count = static_cast<int>(ships.size());
   // A stored index from a longer ship list (or a damaged save) lands on the nearest ship we have.
   activeShipIndex = count > 0 ? std::clamp(engine::Prefs::GetInt(activeShipIndexKey, 0), 0, count - 1) : 0;
@@ -85,7 +86,24 @@ void PlayerShipManager::HarborApproachMovement() {
   TranslateWorld(-d);
 }
 
+// The voyage's legal moves: out of the harbor to sea, from sea into a stop or home, and from a stop
+// back to sea. Voyaging again while voyaging is the first state being set at start.
+bool PlayerShipManager::CanEnter(ShipMovementState from, ShipMovementState to) {
+  switch (to) {
+    case State::Voyaging:
+      return from != State::EnteringHarbor;
+    case State::EnteringHarbor:
+    case State::Plundering:
+    case State::ShipBattle:
+      return from == State::Voyaging;
+    case State::IdleAtHarbor:
+      return from == State::EnteringHarbor;
+  }
+  return false;
+}
+
 void PlayerShipManager::SetState(ShipMovementState newState) {
+  ENGINE_ASSERT(CanEnter(movementState, newState), "the ship entered a movement state it cannot come from");
   if (movementState == State::Voyaging) HideWindlines();
   movementState = newState;
   switch (newState) {
@@ -167,7 +185,7 @@ void PlayerShipManager::OnTriggerEnter(engine::Collider& other) {
 
 void PlayerShipManager::LeaveHarbor() {
   lastVoyageArea_ = nullptr;  // a new voyage may meet yesterday's areas again
-  Analytics::LevelStarted(VoyageManager::CurrentDay());
+  Analytics::LevelStarted(CurrentDay());
   if (ShipController* s = activeShip.Get()) s->AnimateSailVisibility(false);
   SetState(State::Voyaging);
   HarborLeftEvent.Raise();
@@ -206,6 +224,15 @@ bool PlayerShipManager::IsBattling() const {
   return battle && !battle->IsDead() && movementState == State::ShipBattle;
 }
 
+engine::Transform* PlayerShipManager::CaptainSpawnPoint() const {
+  const ShipController* ship = activeShip.Get();
+  return ship ? ship->playerSpawnPoint.Get() : nullptr;
+}
+
+void PlayerShipManager::AnimateSailVisibility(bool visible) {
+  if (ShipController* ship = activeShip.Get()) ship->AnimateSailVisibility(visible);
+}
+
 bool PlayerShipManager::IsPlayerShip(const engine::Collider& collider) {
   const engine::Rigidbody* body = collider.attachedRigidbody();
   const PlayerShipManager* ship = instance.Get();
@@ -230,13 +257,13 @@ Vec3 PlayerShipManager::GetDirectionToHarbor() const {
 void PlayerShipManager::UpgradeToNextShip() {
   if (IsUpgrading()) return;
   if (activeShipIndex + 1 >= static_cast<int>(ships.size())) return;
-  upgrade_ = StartRoutine(UpgradeRoutine());
+  StartRoutine(upgrade_, UpgradeRoutine());
 }
 
 engine::Routine PlayerShipManager::UpgradeRoutine() {
   engine::Ref<ShipController> oldShip = activeShip;
   engine::Ref<engine::VirtualCamera> oldCam = oldShip ? oldShip->PreviewCam() : nullptr;
-  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(false);
+  if (PlayerController* captain = PlayerController::instance.Get()) captain->HoldForShipSwap();
   TogglePanels(false);
   if (engine::VirtualCamera* cam = oldCam.Get()) {
     cam->priority = kPreviewPriority;
@@ -275,23 +302,19 @@ engine::Routine PlayerShipManager::UpgradeRoutine() {
   co_await engine::WaitSeconds(kScreenFadeWait);
 
   TranslateWorld(-GetDirectionToHarbor());
-  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
-  if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = 0;
-  if (ShipController* s = newShip.Get()) {
-    s->SetSailVisibility(false);
-    const PlayerController* captain = PlayerController::instance.Get();
-    engine::NavMeshAgent* agent = captain ? captain->agent.Get() : nullptr;
-    if (const engine::Transform* spawn = s->playerSpawnPoint.Get(); spawn && agent)
-      agent->Warp(spawn->position());
+  if (PlayerController* captain = PlayerController::instance.Get()) {
+    const ShipController* s = newShip.Get();
+    captain->SetDownOnSwappedShip(s ? s->playerSpawnPoint.Get() : nullptr);
   }
+  if (engine::VirtualCamera* cam = newCam.Get()) cam->priority = 0;
+  if (ShipController* s = newShip.Get()) s->SetSailVisibility(false);
   co_await engine::WaitSeconds(kSwapPause);
 
   FadeScreen(true, kScreenFadeDuration);
   if (ShipController* s = newShip.Get())
     if (HarborBridgeController* bridges = HarborBridgeController::instance.Get())
       bridges->ExtendBridge(s->shipType);
-  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
-  if (AgentMover* mover = AgentMover::instance.Get()) mover->SetEnabled(true);
+  if (PlayerController* captain = PlayerController::instance.Get()) captain->ReleaseAfterShipSwap();
   TogglePanels(true);
   if (engine::VirtualCamera* cam = oldCam.Get()) engine::Destroy(&cam->gameObject());
 }

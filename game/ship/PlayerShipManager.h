@@ -12,6 +12,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
+#include "game/player/CaptainsShip.h"
 #include "game/ship/ShipController.h"
 
 namespace game {
@@ -27,7 +28,7 @@ class ShipBattleLink {
   virtual void TakeDamageFromPlayer(float damage, bool skipTarget) = 0;
 };
 
-class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
+class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public CaptainsShip {
   ENGINE_COMPONENT(PlayerShipManager)
 
  public:
@@ -99,6 +100,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   void OnTriggerEnter(engine::Collider& other) override;
 
   void SetState(ShipMovementState newState);
+  // Whether the ship may move from `from` to `to`; any other move is a bug in whoever asked for it.
+  static bool CanEnter(ShipMovementState from, ShipMovementState to);
   // From the harbor out on the day's voyage, once the crew has boarded.
   void LeaveHarbor();
   // Sails on from a plunder spot or a battle.
@@ -106,7 +109,7 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   void ShipBattleFinished();
   void ShowWindlines();
   void HideWindlines();
-  bool IsBattling() const;
+  bool IsBattling() const override;
   ShipBattleLink* GetActiveBattle() const;
   PlunderVoyage* GetActivePlunder() const;
   // The collider's rigid body is the ship's own.
@@ -117,6 +120,12 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager> {
   // Swaps the active ship for the next one; nothing on the last ship or while a swap runs.
   void UpgradeToNextShip();
   bool IsUpgrading() const { return IsRoutineRunning(upgrade_); }
+
+  // The captain's view of the ship.
+  engine::Transform* CaptainSpawnPoint() const override;
+  engine::Event<>& HarborEntered() override { return HarborEnteredEvent; }
+  engine::Event<>& PlunderLeft() override { return PlunderLeftEvent; }
+  void AnimateSailVisibility(bool visible) override;
 
  protected:
   // The ship panels of the harbor; the ship upgrade panels plug in here.

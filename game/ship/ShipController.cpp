@@ -4,7 +4,6 @@
 
 #include "engine/core/GameObject.h"
 #include "game/ship/ShipSailVisualController.h"
-#include "game/upgrades/UpgradeAreaController.h"
 
 namespace game {
 
@@ -48,10 +47,10 @@ engine::Vec3 ShipController::GetApproachPoint(int side) const {
 }
 
 bool ShipController::IsShipComplete() const {
-  std::vector<UpgradeAreaController*> areas;
-  gameObject().GetComponentsInChildren<UpgradeAreaController>(areas);
-  for (const UpgradeAreaController* area : areas)
-    if (area->GetLevel() == 0) return false;
+  std::vector<ShipPart*> parts;
+  gameObject().GetComponentsInChildren<ShipPart>(parts);
+  for (const ShipPart* part : parts)
+    if (part->GetLevel() == 0) return false;
   return true;
 }
 

@@ -14,6 +14,15 @@ class ShipSailVisualController;
 // The four ship types, smallest first; the names are part of stored upgrade keys.
 enum class ShipType { Sloop = 0, Schooner = 1, Brigantine = 2, Galleon = 3 };
 
+// What a ship needs of a part bought on her deck; the upgrade areas, which sit above the ship, take
+// this role on their own objects.
+class ShipPart {
+ public:
+  virtual ~ShipPart() = default;
+  // The level bought, 0 while none is.
+  virtual int GetLevel() const = 0;
+};
+
 class ShipController : public engine::Component {
   ENGINE_COMPONENT(ShipController)
 
@@ -75,8 +84,8 @@ class ShipController : public engine::Component {
   // Doors to the hull and the hold, set and open; the deck's door controllers plug in here.
   virtual bool IsHullAvailable() const { return false; }
   virtual bool IsHoldAvailable() const { return false; }
-  // Every upgrade area aboard that is active in the scene has a level bought (true when there is
-  // none).
+  // Every ship part aboard (an upgrade area) that is active in the scene has a level bought (true
+  // when there is none).
   virtual bool IsShipComplete() const;
 };
 

@@ -78,8 +78,7 @@ float ShipSailVisualController::ShipFade(bool direction) {
 
 void ShipSailVisualController::ShowHarborSequence() {
   // One preview at a time: a mooring during a running one starts it over.
-  StopRoutine(harborSequence_);
-  harborSequence_ = StartRoutine(HarborSequence());
+  RestartRoutine(harborSequence_, HarborSequence());
 }
 
 engine::Routine ShipSailVisualController::HarborSequence() {

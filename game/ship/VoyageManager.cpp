@@ -9,11 +9,11 @@
 #include "engine/core/Transform.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/core/LevelManager.h"
+#include "game/core/Role.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/WorldTransform.h"
-#include "game/ui/VoyageBarManager.h"
 #include "game/util/BramoUtilities.h"
 
 namespace game {
@@ -21,6 +21,7 @@ namespace game {
 void VoyageManager::Awake() {
   Register();
   if (IsStray()) return;
+  Role<DayCounter>::Take(*this);
   voyageSegmentIndex = engine::Prefs::GetInt(voyageIndexKey, 0);
   cumulativeVoyages = engine::Prefs::GetInt(cumulativeVoyagesKey, 0);
   voyageSegments.clear();
@@ -58,11 +59,6 @@ void VoyageManager::OnDestroy() {
   }
 }
 
-int VoyageManager::CurrentDay() {
-  if (VoyageManager* vm = instance.Get()) return vm->GetDay();
-  return engine::Prefs::GetInt(cumulativeVoyagesKey, 0) + 1;
-}
-
 VoyageSegmentController* VoyageManager::GetActiveVoyage() const {
   if (voyageSegmentIndex < 0 || voyageSegmentIndex >= static_cast<int>(voyageSegments.size())) return nullptr;
   return voyageSegments[static_cast<size_t>(voyageSegmentIndex)].Get();
@@ -77,7 +73,7 @@ void VoyageManager::SetBoost(float boostCoeff) {
     else
       ship->HideWindlines();
   }
-  if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->ToggleBoostIndicator(boosted);
+  BoostChangedEvent.Raise(boosted);
 }
 
 bool VoyageManager::IsVoyagesRandom() {
@@ -117,11 +113,11 @@ engine::Routine VoyageManager::VoyageTravelRoutine() {
     const float wait = segment->GetWaitTime();
     float elapsed = 0;
     while (elapsed < wait) {
-      if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->UpdateFill(elapsed / wait);
+      SectionProgressEvent.Raise(elapsed / wait);
       co_await engine::NextFrame();
       elapsed += engine::Time::deltaTime() * boost;
     }
-    if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->MoveNextFill();
+    LegSailedEvent.Raise();
     if (!segment) break;
     const bool hasArea = segment->voyageIndex < segment->AreaCount();
     last = segment->ActivateNext();
@@ -135,14 +131,11 @@ engine::Routine VoyageManager::VoyageTravelRoutine() {
 
   float t = 0;
   while (t < kFinalSectionDuration) {
-    if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) bar->UpdateFill(t / kFinalSectionDuration);
+    SectionProgressEvent.Raise(t / kFinalSectionDuration);
     co_await engine::NextFrame();
     t += engine::Time::deltaTime();
   }
-  if (VoyageBarManager* bar = VoyageBarManager::instance.Get()) {
-    bar->UpdateFill(1);
-    bar->Hide();
-  }
+  FinalSectionSailedEvent.Raise();
   Analytics::LevelPassed(GetDay());
   if (LevelManager* levels = LevelManager::instance.Get()) levels->TrackDayCycle();
 }

@@ -7,23 +7,31 @@
 
 #include "engine/core/Event.h"
 #include "engine/routine/Routine.h"
+#include "game/core/DayOfPlay.h"
 #include "game/core/MonoSingleton.h"
 #include "game/ship/VoyageSegmentController.h"
 
 namespace game {
 
-class VoyageManager : public MonoSingleton<VoyageManager> {
+class VoyageManager : public MonoSingleton<VoyageManager>, public DayCounter {
   ENGINE_COMPONENT(VoyageManager)
 
  public:
   static constexpr const char* voyageIndexKey = "vm_voyageIndex";
-  static constexpr const char* cumulativeVoyagesKey = "vm_cumulativeVoyages";
+  static constexpr const char* cumulativeVoyagesKey = kCumulativeVoyagesKey;
   static constexpr const char* randomizerKey = "vm_isRandom";
   // Length of the bar's last section, sailed after the last area toward the harbor.
   static constexpr float kFinalSectionDuration = 1.0f;
 
   engine::Event<VoyageSegmentController&> VoyageStartedEvent;
   engine::Event<> VoyageFinishedEvent;
+  // What the voyage bar shows: the share (0 to 1) of the section under way, every frame it is
+  // sailed; a travel leg sailed; the helm's boost on or off; the last section, toward the harbor,
+  // sailed to its end.
+  engine::Event<float> SectionProgressEvent;
+  engine::Event<> LegSailedEvent;
+  engine::Event<bool> BoostChangedEvent;
+  engine::Event<> FinalSectionSailedEvent;
   // The voyages in sailing order (shuffled in memory once every one has been sailed).
   std::vector<engine::Ref<VoyageSegmentController>> voyageSegments;
   int cumulativeVoyages = 0;
@@ -39,9 +47,7 @@ class VoyageManager : public MonoSingleton<VoyageManager> {
   void OnDestroy() override;
 
   // Completed voyages + 1: the first launch is day 1.
-  int GetDay() const { return cumulativeVoyages + 1; }
-  // The day from the live manager, or from the store where a scene has none.
-  static int CurrentDay();
+  int GetDay() const override { return cumulativeVoyages + 1; }
   // The segment at voyageSegmentIndex, or null when there is none.
   VoyageSegmentController* GetActiveVoyage() const;
   void SetBoost(float boostCoeff);

@@ -14,12 +14,6 @@ using engine::ui::RectTransformUtility;
 
 namespace {
 
-// The margin in pixels of the canvas the rectangle is drawn on.
-float EdgeMarginPixels(const engine::ui::RectTransform& rect) {
-  const engine::ui::Canvas* canvas = rect.canvas();
-  return canvas ? kScreenEdgeMargin * canvas->scaleFactor() : 0;
-}
-
 // A figure is drawn about this wide for its height.
 constexpr float kFigureWidthPerHeight = 0.5f;
 
@@ -34,15 +28,20 @@ bool SeenOnScreen(const engine::Vec3& world, engine::Vec2& screen) {
   return true;
 }
 
-bool PlaceAtScreenPoint(engine::ui::RectTransform& rect, engine::Vec2 screen) {
-  if (!rect.parentRect() || !RectTransformUtility::PlaceAtScreenPoint(rect, screen)) return false;
-  RectTransformUtility::KeepInsideScreen(rect, EdgeMarginPixels(rect));
-  return true;
+float CanvasPixels(const engine::ui::RectTransform& rect, float units) {
+  const engine::ui::Canvas* canvas = rect.canvas();
+  return canvas ? units * canvas->scaleFactor() : units;
+}
+
+bool KeepOnScreen(engine::ui::RectTransform& rect) {
+  return RectTransformUtility::KeepInsideScreen(rect, CanvasPixels(rect, kScreenEdgeMargin));
 }
 
 bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& world) {
   engine::Vec2 screen;
-  return SeenOnScreen(world, screen) && PlaceAtScreenPoint(rect, screen);
+  if (!SeenOnScreen(world, screen) || !RectTransformUtility::PlaceAtScreenPoint(rect, screen)) return false;
+  KeepOnScreen(rect);
+  return true;
 }
 
 engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const engine::Vec3& feet,
@@ -61,7 +60,7 @@ engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const en
   const float figureLeft = std::min(low.x, high.x) - halfWidth,
               figureRight = std::max(low.x, high.x) + halfWidth;
   const float figureBottom = std::min(low.y, high.y), figureTop = std::max(low.y, high.y);
-  const float margin = EdgeMarginPixels(rect);
+  const float margin = CanvasPixels(rect, kScreenEdgeMargin);
   const bool overlaps = box.x < figureRight + margin && box.x + box.width > figureLeft - margin &&
                         box.y < figureTop + margin && box.y + box.height > figureBottom - margin;
   if (!overlaps) return {0, 0};

@@ -19,13 +19,16 @@ inline constexpr float kScreenEdgeMargin = 16;
 // is behind it (where the projection mirrors).
 bool SeenOnScreen(const engine::Vec3& world, engine::Vec2& screen);
 
-// Moves `rect` (a child of another rectangle on a screen canvas) so that its pivot lies over the
-// screen pixel `screen`, then as little as needed for its whole box to stay on the screen and in
-// its parent's box. False, and the rectangle left where it was, when it has no parent rectangle.
-bool PlaceAtScreenPoint(engine::ui::RectTransform& rect, engine::Vec2 screen);
+// `units` of the canvas `rect` is drawn on, in screen pixels (as many pixels off every canvas).
+float CanvasPixels(const engine::ui::RectTransform& rect, float units);
 
-// The same over the point where the main camera sees `world`. False, and the rectangle left where
-// it was, when there is no camera, the point is behind it, or the rectangle has no parent rectangle.
+// Moves `rect` as little as needed for its whole box to lie kScreenEdgeMargin inside the screen and
+// inside its parent's box; false when it is not on a screen canvas or has no parent rectangle.
+bool KeepOnScreen(engine::ui::RectTransform& rect);
+
+// Places `rect` (a child of another rectangle on a screen canvas) with its pivot over the point where
+// the main camera sees `world`, then keeps it on the screen. False, and the rectangle left where it
+// was, when there is no camera, the point is behind it, or the rectangle has no parent rectangle.
 bool PlaceOverWorldPoint(engine::ui::RectTransform& rect, const engine::Vec3& world);
 
 // How far (screen pixels) a placed `rect` has to move up, or down where up has no room (on the

@@ -10,6 +10,7 @@
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicTweens.h"
+#include "game/core/DayOfPlay.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ui/UIWindlines.h"
@@ -43,8 +44,13 @@ void VoyageBarManager::Awake() {
 }
 
 void VoyageBarManager::Start() {
-  if (VoyageManager* vm = VoyageManager::instance.Get())
+  if (VoyageManager* vm = VoyageManager::instance.Get()) {
     vm->VoyageStartedEvent.Add(this, &VoyageBarManager::OnVoyageStarted);
+    vm->SectionProgressEvent.Add(this, &VoyageBarManager::UpdateFill);
+    vm->LegSailedEvent.Add(this, &VoyageBarManager::MoveNextFill);
+    vm->BoostChangedEvent.Add(this, &VoyageBarManager::ToggleBoostIndicator);
+    vm->FinalSectionSailedEvent.Add(this, &VoyageBarManager::OnFinalSectionSailed);
+  }
   if (Image* indicator = multiplierImage.Get())
     tween::Scale(indicator->transform(), kIndicatorPulseScale, 1)
         .SetEase(engine::Ease::InOutSine)
@@ -52,14 +58,24 @@ void VoyageBarManager::Start() {
 }
 
 void VoyageBarManager::OnDestroy() {
-  if (VoyageManager* vm = VoyageManager::instance.Get())
+  if (VoyageManager* vm = VoyageManager::instance.Get()) {
     vm->VoyageStartedEvent.Remove(this, &VoyageBarManager::OnVoyageStarted);
+    vm->SectionProgressEvent.Remove(this, &VoyageBarManager::UpdateFill);
+    vm->LegSailedEvent.Remove(this, &VoyageBarManager::MoveNextFill);
+    vm->BoostChangedEvent.Remove(this, &VoyageBarManager::ToggleBoostIndicator);
+    vm->FinalSectionSailedEvent.Remove(this, &VoyageBarManager::OnFinalSectionSailed);
+  }
 }
 
 void VoyageBarManager::OnVoyageStarted(VoyageSegmentController& segment) {
   voyageCount = segment.AreaCount() + 1;
   currentVoyageIndex = 0;
   Show();
+}
+
+void VoyageBarManager::OnFinalSectionSailed() {
+  UpdateFill(1);
+  Hide();
 }
 
 void VoyageBarManager::MovePanel(const engine::Vec2& to, float alpha, float fadeDelay) {
@@ -79,8 +95,7 @@ void VoyageBarManager::MovePanel(const engine::Vec2& to, float alpha, float fade
 
 void VoyageBarManager::Show() {
   MovePanel(showPos, 1, kFadeDuration);
-  if (engine::ui::Text* label = dayText.Get())
-    label->text = "Day " + std::to_string(VoyageManager::CurrentDay());
+  if (engine::ui::Text* label = dayText.Get()) label->text = "Day " + std::to_string(CurrentDay());
 }
 
 void VoyageBarManager::Hide() {

@@ -71,6 +71,8 @@ class VoyageBarManager : public MonoSingleton<VoyageBarManager> {
   void OnVoyageStarted(VoyageSegmentController& segment);
 
  private:
+  // The voyage is home: the bar fills up and goes.
+  void OnFinalSectionSailed();
   void MovePanel(const engine::Vec2& to, float alpha, float fadeDelay);
   void SpawnWindline();
 };

@@ -6,6 +6,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/IndexedList.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -18,7 +19,6 @@ using engine::ui::Rect;
 using engine::ui::RectTransformUtility;
 
 namespace {
-constexpr size_t kUnplaced = static_cast<size_t>(-1);
 // Pushing two labels apart can push one into a third; a few rounds settle the few labels on screen.
 constexpr int kSeparationRounds = 4;
 // The followers a stage holds at once (pads, boards, panels), so registering allocates nothing.
@@ -38,18 +38,9 @@ class WorldLabelPlacement final : public engine::EngineModule {
     apart_.reserve(kFollowerReserve);
   }
 
-  void Add(WorldPointFollower* f) {
-    if (f->placementIndex_ != kUnplaced) return;
-    f->placementIndex_ = followers_.size();
-    followers_.push_back(f);
-  }
+  void Add(WorldPointFollower* f) { engine::ListAdd(followers_, f, &WorldPointFollower::placementIndex_); }
   void Remove(WorldPointFollower* f) {
-    const size_t i = f->placementIndex_;
-    if (i == kUnplaced || i >= followers_.size() || followers_[i] != f) return;
-    followers_[i] = followers_.back();
-    followers_[i]->placementIndex_ = i;
-    followers_.pop_back();
-    f->placementIndex_ = kUnplaced;
+    engine::ListRemove(followers_, f, &WorldPointFollower::placementIndex_);
   }
 
   void OnPhase(engine::FramePhase phase) override {
@@ -72,8 +63,7 @@ class WorldLabelPlacement final : public engine::EngineModule {
           if (!RectTransformUtility::ScreenBounds(*apart_[i], a) ||
               !RectTransformUtility::ScreenBounds(*apart_[j], b))
             continue;
-          const engine::ui::Canvas* canvas = apart_[i]->canvas();
-          const float gap = WorldPointFollower::kApartGap * (canvas ? canvas->scaleFactor() : 1);
+          const float gap = CanvasPixels(*apart_[i], WorldPointFollower::kApartGap);
           const float overlapX = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) + gap;
           const float overlapY = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) + gap;
           if (overlapX <= 0 || overlapY <= 0) continue;
@@ -88,10 +78,7 @@ class WorldLabelPlacement final : public engine::EngineModule {
         }
       }
       if (!moved) return;
-      for (engine::ui::RectTransform* r : apart_) {
-        const engine::ui::Canvas* canvas = r->canvas();
-        RectTransformUtility::KeepInsideScreen(*r, kScreenEdgeMargin * (canvas ? canvas->scaleFactor() : 1));
-      }
+      for (engine::ui::RectTransform* r : apart_) KeepOnScreen(*r);
     }
   }
 
@@ -142,7 +129,8 @@ bool WorldPointFollower::Follow() {
     return false;
   SetFarOff(at.x < screen.x - drawn.width || at.x > screen.x + screen.width + drawn.width ||
             at.y < screen.y - drawn.height || at.y > screen.y + screen.height + drawn.height);
-  if (farOff_ || !PlaceAtScreenPoint(*box, at)) return false;
+  if (farOff_ || !RectTransformUtility::PlaceAtScreenPoint(*box, at)) return false;
+  KeepOnScreen(*box);
   // The captain is taken once, the first time he is there to be taken.
   if (!keepClearOf && keepClearOfCaptain)
     if (PlayerController* captain = PlayerController::instance.Get()) keepClearOf = &captain->transform();
@@ -152,8 +140,7 @@ bool WorldPointFollower::Follow() {
   clearShift_ += (needed - clearShift_) * std::min(1.0f, kClearRate * engine::Time::deltaTime());
   if (glm::length(clearShift_) > kSettledPixels) {
     RectTransformUtility::MoveOnScreen(*box, clearShift_);
-    RectTransformUtility::KeepInsideScreen(
-        *box, kScreenEdgeMargin * (box->canvas() ? box->canvas()->scaleFactor() : 1));
+    KeepOnScreen(*box);
   }
   return true;
 }

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "game/core/Logger.h"
-#include "game/economy/StackController.h"
+#include "game/core/Role.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StackController.h"
 #include "game/upgrades/UpgradeManager.h"
 
 namespace game {
@@ -48,6 +49,11 @@ void CaptainUpgradeController::Fields(engine::FieldVisitor& v) {
   v("barrelAmount", barrelAmount);
 }
 
+void CaptainUpgradeController::Awake() {
+  Register();
+  if (!IsStray()) Role<GoodsIncome>::Take(*this);
+}
+
 void CaptainUpgradeController::Start() {
   if (const UpgradeManager* upgrades = UpgradeManager::instance.Get()) {
     IncomeButton = upgrades->GetButton(UpgradeType::Income);
@@ -64,8 +70,7 @@ void CaptainUpgradeController::Start() {
 }
 
 void CaptainUpgradeController::SetUpgrades() {
-  StopRoutine(apply_);
-  apply_ = StartRoutine(ApplyAfterDelay());
+  RestartRoutine(apply_, ApplyAfterDelay());
 }
 
 engine::Routine CaptainUpgradeController::ApplyAfterDelay() {

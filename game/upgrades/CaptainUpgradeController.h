@@ -1,6 +1,6 @@
 // CaptainUpgradeController: turns the levels of the captain's three upgrade buttons into game
 // values: goods per catch, meal and barrel (Income), walking speed (MoveSpeed) and the most goods
-// carried (Capacity).
+// carried (Capacity). It is the goods' GoodsIncome.
 #pragma once
 
 #include <vector>
@@ -8,11 +8,12 @@
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
+#include "game/economy/GoodsIncome.h"
 #include "game/upgrades/UpgradeButton.h"
 
 namespace game {
 
-class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController> {
+class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController>, public GoodsIncome {
   ENGINE_COMPONENT(CaptainUpgradeController)
 
  public:
@@ -46,7 +47,12 @@ class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController> 
   int barrelAmount = 1;
 
   void Fields(engine::FieldVisitor& v) override;
+  void Awake() override;
   void Start() override;
+
+  int GoodsPerFish() const override { return fishAmount; }
+  int GoodsPerMeal() const override { return mealAmount; }
+  int GoodsPerBarrel() const override { return barrelAmount; }
 
   // Applies all three levels again after kApplyDelay.
   void SetUpgrades();

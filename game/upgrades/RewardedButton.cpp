@@ -5,8 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/core/DayOfPlay.h"
 #include "game/services/AdsManager.h"
-#include "game/ship/VoyageManager.h"
 
 namespace game {
 
@@ -45,7 +45,7 @@ void RewardedButton::OnTapButton() {
     *answered = true;
     if (RewardedButton* b = self.Get()) b->AfterRewarded(result);
   });
-  engine::Services::Publisher().Event(kTappedEvent, VoyageManager::CurrentDay());
+  engine::Services::Publisher().Event(kTappedEvent, CurrentDay());
 }
 
 void RewardedButton::RequestRewarded(RewardedCallback callback) {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/services/Services.h"
+#include "engine/ui/draw/SpriteRegistry.h"
 
 namespace engine::ui {
 class Button;
@@ -31,9 +31,9 @@ class RewardedButton : public engine::Component {
   LockType lockType = LockType::Max;
   // The advertisement's result, raised once for each tap that reached the ad service.
   engine::Event<engine::RewardedResult> RewardedResultEvent;
-  std::string activeSprite;
-  std::string deactiveSprite;
-  std::string maxSprite;
+  engine::ui::SpriteId activeSprite;
+  engine::ui::SpriteId deactiveSprite;
+  engine::ui::SpriteId maxSprite;
   engine::Ref<engine::ui::Image> panelImage;  // the image on the same object
   bool isLocked = false;
   engine::Ref<engine::ui::Button> button;  // the button on the same object

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -125,8 +126,7 @@ void UpgradeAreaController::Settled(int& level, int& needed) const {
   }
 }
 
-void UpgradeAreaController::PerformSave() {
-  needsSave = false;
+void UpgradeAreaController::WriteSettled() {
   int level = 0;
   int needed = 0;
   Settled(level, needed);
@@ -135,10 +135,7 @@ void UpgradeAreaController::PerformSave() {
 }
 
 void UpgradeAreaController::LateUpdate() {
-  const float now = engine::Time::time();
-  if (!needsSave || !(lastSaveTimestamp < now)) return;
-  lastSaveTimestamp = now + kSaveInterval;
-  PerformSave();
+  save_.Tick();
 }
 
 void UpgradeAreaController::SetFill(float amount) {
@@ -240,6 +237,9 @@ void UpgradeAreaController::Update() {
   visual->MoveToUpgradeArea(landingPos.Get());
   visual->ResourceLandedEvent.Add(this, &UpgradeAreaController::OnResourceLanded);
   resourcesInFlight += visual->carriedAmount;
+  ENGINE_ASSERT(std::none_of(flights_.begin(), flights_.end(),
+                             [visual](const Flight& f) { return f.visual.Get() == visual; }),
+                "one coin visual flies to a pad twice");
   flights_.push_back({engine::Ref<ResourceVisual>(visual), visual->carriedAmount});
   // The lowered count and the debt it pays go into this frame's save together, whatever the
   // throttles: the store commits a frame's writes at once, so a kill never finds one without the other.
@@ -269,10 +269,12 @@ void UpgradeAreaController::OnResourceLanded(ResourceVisual* visual) {
 
 void UpgradeAreaController::Receive(int amount) {
   resourcesInFlight -= amount;
+  ENGINE_ASSERT(resourcesInFlight >= 0, "more landed on a pad than flew to it");
   resourceNeeded -= amount;
   if (resourceNeeded <= 0) {
     engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + kSpentSuffix,
                                         GetCurrentCost());
+    ENGINE_ASSERT(!IsMaxed(), "a pad bought past its last level");
     ++currentLevel;
     AreaUpgradedEvent.Raise(currentLevel);
     if (IsMaxed()) {
@@ -294,7 +296,7 @@ void UpgradeAreaController::SettleResourcesInFlight() {
       visual->ResourceLandedEvent.Remove(this, &UpgradeAreaController::OnResourceLanded);
     Receive(flight.amount);
   }
-  if (needsSave) PerformSave();
+  save_.Flush();
 }
 
 // The engine makes the store durable right after these handlers; a paused app may be killed
@@ -307,13 +309,12 @@ void UpgradeAreaController::OnApplicationQuit() {
   SettleResourcesInFlight();
 }
 
-// A switched-off area gets no frames to write in.
 void UpgradeAreaController::OnDisable() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDisable();
 }
 
 void UpgradeAreaController::OnDestroy() {
-  if (needsSave && engine::Prefs::Bound()) PerformSave();
+  save_.OnDestroy();
 }
 
 }  // namespace game

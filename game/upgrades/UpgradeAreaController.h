@@ -10,7 +10,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "game/core/ThrottledSave.h"
 #include "game/economy/ResourceController.h"
+#include "game/ship/ShipController.h"
 
 namespace engine {
 class Collider;
@@ -25,16 +27,14 @@ namespace game {
 
 class ResourceSpender;
 class ResourceVisual;
-class ShipController;
 
-class UpgradeAreaController : public engine::Component {
+class UpgradeAreaController : public engine::Component, public ShipPart {
   ENGINE_COMPONENT(UpgradeAreaController)
 
  public:
   // Carries the area's level: the new one on an upgrade, the stored one when loaded.
   using UpgradeAreaDelegate = engine::Event<int>;
 
-  static constexpr float kSaveInterval = 0.25f;
   static constexpr float kShowDuration = 0.5f;
   // A batch grows by one doubloon for every half second on the pad, up to this many.
   static constexpr int kMaxBatch = 10;
@@ -66,8 +66,6 @@ class UpgradeAreaController : public engine::Component {
   // Raised once, when the area first starts; what it guards subscribed when created.
   UpgradeAreaDelegate AreaLoadedEvent;
 
-  bool needsSave = false;
-  float lastSaveTimestamp = 0;
   int currentLevel = 0;
   // True from the start of a hide, and until a show has finished.
   bool hidden = true;
@@ -92,7 +90,7 @@ class UpgradeAreaController : public engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  int GetLevel() const { return currentLevel; }
+  int GetLevel() const override { return currentLevel; }
   int GetNeededCost() const { return resourceNeeded; }
   // The price of the level on sale; 0 once every level is bought.
   int GetCurrentCost() const;
@@ -100,11 +98,11 @@ class UpgradeAreaController : public engine::Component {
 
   void Show();
   void Hide();
-  void Save() { needsSave = true; }
+  void Save() { save_.MarkDirty(); }
   void Load();
   // Writes the level and the amount owed as they will be once every doubloon in the air has landed:
   // what has left the counter is stored as paid.
-  void PerformSave();
+  void PerformSave() { save_.WriteNow(); }
   void UpdateCostText();
   void OnHarborEnter();
   void OnHarborLeft();
@@ -132,12 +130,14 @@ class UpgradeAreaController : public engine::Component {
   void Settled(int& level, int& needed) const;
   // The counter the batches are taken from, looked up once.
   ResourceController* Counter();
+  void WriteSettled();
 
   std::string levelKey_;
   std::string neededKey_;
   std::vector<Flight> flights_;
   engine::TweenHandle cradleTween_;
   engine::Ref<ResourceController> counter_;
+  ThrottledSave save_{[this] { WriteSettled(); }};
 };
 
 }  // namespace game

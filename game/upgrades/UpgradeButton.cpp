@@ -7,9 +7,9 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicTweens.h"
 #include "engine/ui/Selectable.h"
+#include "game/core/DayOfPlay.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerAreaController.h"
-#include "game/ship/VoyageManager.h"
 #include "game/upgrades/RewardedButton.h"
 
 namespace game {
@@ -78,7 +78,7 @@ void UpgradeButton::OnButtonPressed() {
   if (!counter || !counter->SpendResource(price)) return;
   const engine::Params params{{"gold", static_cast<std::int64_t>(price)}};
   engine::Services::Publisher().Event(std::string(engine::EnumName(upgradeType)) + kUpgradedSuffix,
-                                      VoyageManager::CurrentDay(), &params);
+                                      CurrentDay(), &params);
   DoUpgrade();
 }
 

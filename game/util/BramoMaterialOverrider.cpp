@@ -156,8 +156,7 @@ engine::TweenHandle BramoMaterialOverrider::AnimatePulse(float from, float to, f
 }
 
 void BramoMaterialOverrider::TriggerPulse(int count, float delay) {
-  if (pulseRoutine) StopRoutine(pulseRoutine);
-  pulseRoutine = StartRoutine(PulseRoutine(count, delay));
+  RestartRoutine(pulseRoutine, PulseRoutine(count, delay));
 }
 
 namespace {

@@ -205,6 +205,30 @@ TEST_F(EventRoutineTest, StopRoutineByHandleAndWaitForAnother) {
   EXPECT_TRUE(joined);
 }
 
+// A slot holds one run: restarting stops the last one, starting again over a running one is a
+// bug (its handle would be lost), which development builds stop at; a finished run frees the slot.
+TEST_F(EventRoutineTest, ASlotHoldsOneRunRestartedOrStartedOnceItEnded) {
+  auto* h = GameObject::Create("H")->AddComponent<Host>();
+  int first = 0, second = 0;
+  RoutineHandle slot;
+  h->StartRoutine(slot, h->Counter(&first));
+  h->RestartRoutine(slot, h->Counter(&second));
+  engine.Run(3, kDt);
+  EXPECT_EQ(first, 1) << "the restart stopped the first run";
+  EXPECT_EQ(second, 4);
+
+  h->StopRoutine(slot);
+  h->StartRoutine(slot, h->Steps(0.0f));
+  engine.Run(3, kDt);
+  EXPECT_FALSE(h->IsRoutineRunning(slot));
+  h->StartRoutine(slot, h->Counter(&first));  // the ended run left the slot free
+  EXPECT_TRUE(h->IsRoutineRunning(slot));
+#ifndef NDEBUG
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(h->StartRoutine(slot, h->Counter(&second)), "started again while its last run still runs");
+#endif
+}
+
 TEST_F(EventRoutineTest, WaitUntilResumesInTheFrameTheConditionHolds) {
   auto* h = GameObject::Create("H")->AddComponent<Host>();
   bool flag = false, done = false;

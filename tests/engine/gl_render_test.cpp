@@ -762,12 +762,12 @@ TEST(NullRenderBuiltInMeshes, TheEnginesShapesDrawWithoutAProvider) {
   backend.Resize(540, 960);
   Camera::SetScreenSize(540, 960);
   MakeCamera({0, 4, -12}, {0, 0, 0});
-  MeshRenderer* hull = MakeBox(ToonMaterial({1, 1, 1, 1}), {0, 0, 0});
-  hull->mesh.shape = MeshShape::Hull;
-  hull->mesh.size = {3, 1.5f, 9};
+  MeshRenderer* capsule = MakeBox(ToonMaterial({1, 1, 1, 1}), {0, 0, 0});
+  capsule->mesh.shape = MeshShape::Capsule;
+  capsule->mesh.size = {3, 1.5f, 9};
   engine.Step(kDt);
   backend.RenderFrame();
-  const Mesh* built = MeshLibrary::Current().Get(hull->mesh);
+  const Mesh* built = MeshLibrary::Current().Get(capsule->mesh);
   ASSERT_NE(built, nullptr);
   ASSERT_GT(built->triangleCount(), 12u);
   EXPECT_EQ(backend.stats().triangles, kSkyTriangles + int(built->triangleCount()));

@@ -8,7 +8,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/mesh/Shapes.h"
 
 using namespace engine;
 
@@ -24,25 +23,25 @@ GameObject* Drawn(const char* name, Transform* parent, MeshShape shape, Vec3 siz
 }
 }  // namespace
 
-TEST(NavRendererSourceTest, AHullDeckIsWalkableAtDeckHeightAndAMastIsNot) {
+TEST(NavRendererSourceTest, ADrawnTopIsWalkableAtItsHeightAndAPostIsNot) {
   Engine e;
-  auto* ship = GameObject::Create("Ship");
-  ship->transform().SetPosition({0, 0, 50});  // not at the origin: the surface works in its own frame
-  Drawn("Hull", &ship->transform(), MeshShape::Hull, {4, 1.6f, 12}, {0, -1, 0});
-  Drawn("Mast", &ship->transform(), MeshShape::Cylinder, {0.6f, 8, 0.6f}, {0, 4.6f, 1});
-  auto* surface = ship->AddComponent<NavMeshSurface>();
+  auto* stage = GameObject::Create("Stage");
+  stage->transform().SetPosition({0, 0, 50});  // not at the origin: the surface works in its own frame
+  Drawn("Platform", &stage->transform(), MeshShape::Cube, {4, 1.6f, 12}, {0, -0.2f, 0});
+  Drawn("Post", &stage->transform(), MeshShape::Cylinder, {0.6f, 8, 0.6f}, {0, 4.6f, 1});
+  auto* surface = stage->AddComponent<NavMeshSurface>();
   surface->collect = NavCollect::Children;
   surface->BuildNavMesh();
   ASSERT_TRUE(surface->hasNavMesh());
 
   NavMeshHit hit;
   ASSERT_TRUE(NavMesh::SamplePosition({0, 2, 47}, hit, 2.0f, ~0));
-  EXPECT_NEAR(hit.position.y, 0.6f, 0.06f) << "the deck top is at the hull's depth above its keel";
-  // The mast stands at z = 51: the nearest walkable point to its centre lies outside it.
+  EXPECT_NEAR(hit.position.y, 0.6f, 0.06f) << "the walkable top is the drawn box's top";
+  // The post stands at z = 51: the nearest walkable point to its centre lies outside it.
   ASSERT_TRUE(NavMesh::SamplePosition({0, 0.6f, 51}, hit, 2.0f));
   EXPECT_GT(glm::distance(Vec2(hit.position.x, hit.position.z), Vec2(0, 51)), 0.3f)
-      << "the mast's footprint is cut out of the deck";
-  EXPECT_FALSE(NavMesh::SamplePosition({6, 0.6f, 50}, hit, 1.0f)) << "nothing walkable beyond the rail";
+      << "the post's footprint is cut out of the top";
+  EXPECT_FALSE(NavMesh::SamplePosition({6, 0.6f, 50}, hit, 1.0f)) << "nothing walkable beyond the edge";
 }
 
 TEST(NavColliderSourceTest, ABoxColliderIsGroundAndACapsuleAndATriggerAreNot) {

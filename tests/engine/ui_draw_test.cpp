@@ -17,6 +17,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/draw/Font.h"
 #include "engine/ui/draw/ImageMesh.h"
+#include "engine/ui/draw/SpritePaint.h"
+#include "engine/ui/draw/SpriteRegistry.h"
 #include "engine/ui/draw/SpriteSheet.h"
 #include "engine/ui/draw/TextLayout.h"
 #include "engine/ui/draw/UiRenderer.h"
@@ -75,6 +77,24 @@ bool HaveDejaVu() {
   return false;
 }
 
+// The texel at (fx, fy) across sprite `s` of the sheet's image.
+std::array<int, 4> Texel(const UiImage& img, const Sprite& s, float fx, float fy) {
+  const int x = static_cast<int>((s.uvMin.x + (s.uvMax.x - s.uvMin.x) * fx) * img.width);
+  const int y = static_cast<int>((s.uvMin.y + (s.uvMax.y - s.uvMin.y) * fy) * img.height);
+  const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + static_cast<size_t>(x)) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// A sprite of the test's own, registered the way a game registers its icons: a red badge, twice as
+// wide as tall, sliced at its corners.
+Color PaintBadge(Vec2 p) {
+  return paint::RoundBox(p, {60, 28}, 8) < 0 ? Color(1, 0, 0, 1) : Color::Clear();
+}
+SpriteId Badge() {
+  static const SpriteId id = SpriteRegistry::Get().Register("badge", {128, 64}, PaintBadge, {16, 16, 16, 16});
+  return id;
+}
+
 class UiDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +148,7 @@ using UiDrawSprites = UiDrawTest;
 // ---------------------------------------------------------------- rich text
 
 TEST_F(UiDrawText, SpriteAndBreakMakeTwoLinesWithTheSpriteAtLineHeight) {
-  Text* t = MakeText("<sprite=0> 12<br>Gold");
+  Text* t = MakeText("<sprite=\"circle\"> 12<br>Gold");
   Frame();
   ASSERT_TRUE(t->layout);
   const TextLayout& layout = *t->layout;
@@ -141,18 +161,18 @@ TEST_F(UiDrawText, SpriteAndBreakMakeTwoLinesWithTheSpriteAtLineHeight) {
   const TextQuad& sprite = layout.quads()[first.firstQuad];
   EXPECT_TRUE(sprite.sprite);
   EXPECT_NEAR(sprite.max.y - sprite.min.y, lineHeight, 1e-3);
-  EXPECT_NEAR(sprite.max.x - sprite.min.x, lineHeight, 1e-3);  // the coin is square
+  EXPECT_NEAR(sprite.max.x - sprite.min.x, lineHeight, 1e-3);  // the circle is square
   EXPECT_NEAR(sprite.min.y, first.baseline - font.descent() * 40, 1e-3);
-  const Sprite& coin = *ui.sprites().Get(SpriteSheet::kDoubloon);
-  EXPECT_EQ(sprite.uvMin, coin.uvMin);
-  EXPECT_EQ(sprite.uvMax, coin.uvMax);
+  const Sprite& circle = ui.sprites().Get(SpriteId::Circle);
+  EXPECT_EQ(sprite.uvMin, circle.uvMin);
+  EXPECT_EQ(sprite.uvMax, circle.uvMax);
 
-  EXPECT_EQ(first.quadCount, 3u);   // coin, '1', '2'
+  EXPECT_EQ(first.quadCount, 3u);   // circle, '1', '2'
   EXPECT_EQ(second.quadCount, 4u);  // 'G', 'o', 'l', 'd'
   for (uint32_t i = 1; i < 7; ++i) EXPECT_FALSE(layout.quads()[i].sprite);
   EXPECT_NEAR(first.baseline - second.baseline, lineHeight, 1e-3);
 
-  // The coin is drawn from the sprite sheet, the digits from the font atlas.
+  // The circle is drawn from the sprite sheet, the digits from the font atlas.
   ASSERT_GE(List().batches.size(), 2u);
   EXPECT_EQ(List().batches[0].texture, ui.spriteTexture());
   EXPECT_EQ(List().batches[1].texture, ui.FontTexture(""));
@@ -491,7 +511,7 @@ TEST_F(UiDrawImage, FilledCoversTheirShare) {
 TEST_F(UiDrawImage, RadialFillIsAFanFromTheCentre) {
   Canvas* canvas = MakeCanvas("Hud");
   Image* img = MakeAt("Cooldown", *canvas, {0, 0}, {200, 200});
-  img->sprite = "circle";
+  img->sprite = SpriteId::Circle;
   img->type = ImageType::Filled;
   img->fillMethod = FillMethod::Radial360;
   img->fillAmount = 0.25f;
@@ -504,7 +524,7 @@ TEST_F(UiDrawImage, RadialFillIsAFanFromTheCentre) {
   EXPECT_NEAR(list.vertices[list.indices[0]].pos.x, 100, 1e-3);
   EXPECT_NEAR(list.vertices[list.indices[0]].pos.y, 100, 1e-3);
   // The uvs follow the positions across the sprite.
-  const Sprite& circle = *ui.sprites().Get(SpriteSheet::kCircle);
+  const Sprite& circle = ui.sprites().Get(SpriteId::Circle);
   EXPECT_NEAR(list.vertices[0].uv.x, (circle.uvMin.x + circle.uvMax.x) / 2, 1e-6);
   EXPECT_NEAR(list.vertices[0].uv.y, (circle.uvMin.y + circle.uvMax.y) / 2, 1e-6);
 
@@ -517,7 +537,7 @@ TEST_F(UiDrawImage, RadialFillIsAFanFromTheCentre) {
 TEST_F(UiDrawImage, SlicedKeepsTheirCorners) {
   Canvas* canvas = MakeCanvas("Hud");
   Image* img = MakeAt("Bar", *canvas, {100, 100}, {400, 44});
-  img->sprite = "pill";
+  img->sprite = SpriteId::Pill;
   img->type = ImageType::Sliced;
   Frame();
   // The pill's 32-unit caps fit across but not up the bar, so they shrink to half its height and the
@@ -527,14 +547,14 @@ TEST_F(UiDrawImage, SlicedKeepsTheirCorners) {
   EXPECT_NEAR(cov.area, 400 * 44, 0.5f);
   EXPECT_NEAR(List().vertices[1].pos.x - List().vertices[0].pos.x, 32, 1e-3);
   EXPECT_NEAR(List().vertices[3].pos.y - List().vertices[0].pos.y, 22, 1e-3);
-  const Sprite& pill = *ui.sprites().Get(SpriteSheet::kPill);
+  const Sprite& pill = ui.sprites().Get(SpriteId::Pill);
   EXPECT_EQ(List().vertices[0].uv, pill.uvMin);
 }
 
 TEST_F(UiDrawImage, AFilledBarOfABorderedSpriteKeepsItsRoundedEnds) {
   Canvas* canvas = MakeCanvas("Hud");
   Image* img = MakeAt("Progress", *canvas, {100, 100}, {400, 44});
-  img->sprite = "pill";
+  img->sprite = SpriteId::Pill;
   img->type = ImageType::Filled;
   img->fillMethod = FillMethod::Horizontal;
   img->fillAmount = 0.5f;
@@ -546,7 +566,7 @@ TEST_F(UiDrawImage, AFilledBarOfABorderedSpriteKeepsItsRoundedEnds) {
   EXPECT_NEAR(cov.bounds.min.x, 100, 1e-3);
   EXPECT_NEAR(cov.bounds.max.x, 300, 1e-3);
   EXPECT_NEAR(List().vertices[1].pos.x - List().vertices[0].pos.x, 32, 1e-3);
-  const Sprite& pill = *ui.sprites().Get(SpriteSheet::kPill);
+  const Sprite& pill = ui.sprites().Get(SpriteId::Pill);
   EXPECT_EQ(List().vertices[0].uv, pill.uvMin) << "the left cap is the sprite's own";
 
   img->fillOrigin = 1;  // from the right
@@ -621,8 +641,8 @@ TEST_F(UiDrawList, OrderFollowsSortingOrderThenHierarchy) {
 TEST_F(UiDrawList, BatchesMergeRunsOfOneTexture) {
   Canvas* canvas = MakeCanvas("Hud");
   MakeAt("A", *canvas, {0, 0}, {10, 10});
-  MakeAt("B", *canvas, {20, 0}, {10, 10})->sprite = "doubloon";
-  MakeAt("C", *canvas, {40, 0}, {10, 10})->sprite = "ring";
+  MakeAt("B", *canvas, {20, 0}, {10, 10})->sprite = SpriteId::Star;
+  MakeAt("C", *canvas, {40, 0}, {10, 10})->sprite = SpriteId::Ring;
   Frame();
   ASSERT_EQ(List().batches.size(), 1u);
   EXPECT_EQ(List().batches[0].indexCount, 18u);
@@ -734,54 +754,110 @@ TEST_F(UiDrawFont, DefaultFontBakesLatin1WithKerning) {
 
 TEST_F(UiDrawSprites, SheetNamesAndPaintsItsSprites) {
   const SpriteSheet& sheet = ui.sprites();
-  EXPECT_EQ(sheet.Find("doubloon"), SpriteSheet::kDoubloon);
-  EXPECT_EQ(sheet.Find("goods"), SpriteSheet::kGoods);
-  EXPECT_EQ(sheet.Find("skull"), SpriteSheet::kSkull);
+  EXPECT_EQ(sheet.Find("white"), SpriteId::White.index);
+  EXPECT_EQ(sheet.Find("circle"), SpriteId::Circle.index);
+  EXPECT_EQ(sheet.Find("glow"), SpriteId::Glow.index);
   EXPECT_EQ(sheet.Find("4"), 4);
   EXPECT_EQ(sheet.Find("nope"), -1);
-  EXPECT_EQ(sheet.Find("99"), -1);
+  EXPECT_EQ(sheet.Find("99999"), -1);
   EXPECT_EQ(sheet.Get(sheet.count()), nullptr);
+  EXPECT_EQ(sheet.count(), SpriteRegistry::Get().count());
+  for (int i = 0; i < sheet.count(); ++i) EXPECT_EQ(sheet.Get(i)->name, SpriteRegistry::Get().Names()[i]);
 
   const UiImage& img = sheet.image();
-  auto texel = [&](const Sprite& s, float fx, float fy) {
-    const int x = static_cast<int>((s.uvMin.x + (s.uvMax.x - s.uvMin.x) * fx) * img.width);
-    const int y = static_cast<int>((s.uvMin.y + (s.uvMax.y - s.uvMin.y) * fy) * img.height);
-    const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + static_cast<size_t>(x)) * 4];
-    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
-  };
-  // The coin: gold in its face, opaque, nothing in its corners.
-  const auto face = texel(*sheet.Get(SpriteSheet::kDoubloon), 0.3f, 0.5f);
-  EXPECT_EQ(face[3], 255);
-  EXPECT_GT(face[0], face[1]);
-  EXPECT_GT(face[1], face[2] + 60);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kDoubloon), 0.02f, 0.02f)[3], 0);
-  // The crate is brown and fills its cell more than the coin does.
-  const auto crate = texel(*sheet.Get(SpriteSheet::kGoods), 0.2f, 0.5f);
-  EXPECT_EQ(crate[3], 255);
-  EXPECT_GT(crate[0], crate[2]);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kGoods), 0.06f, 0.5f)[3], 255);
-  // White everywhere; a ring's middle is empty; the skull's eyes are holes.
-  EXPECT_EQ(texel(sheet.white(), 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kRing), 0.5f, 0.5f)[3], 0);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kRing), 0.5f, 0.05f)[3], 255);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kSkull), 0.36f, 0.56f)[3], 0);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kSkull), 0.5f, 0.85f)[3], 255);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kArrow), 0.5f, 0.9f)[3], 255);
-  EXPECT_EQ(texel(*sheet.Get(SpriteSheet::kArrow), 0.1f, 0.2f)[3], 0);
+  // White everywhere; a ring's middle is empty; the arrow points up.
+  EXPECT_EQ(Texel(img, sheet.white(), 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Ring), 0.5f, 0.5f)[3], 0);
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Ring), 0.5f, 0.05f)[3], 255);
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Arrow), 0.5f, 0.9f)[3], 255);
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Arrow), 0.1f, 0.2f)[3], 0);
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Star), 0.5f, 0.5f)[3], 255);
+  EXPECT_EQ(Texel(img, sheet.Get(SpriteId::Star), 0.02f, 0.98f)[3], 0);
   // The pill is twice as wide as tall and sliced at its caps.
-  EXPECT_EQ(sheet.Get(SpriteSheet::kPill)->size, Vec2(128, 64));
-  EXPECT_EQ(sheet.Get(SpriteSheet::kPill)->border, Vec4(32, 32, 32, 32));
+  EXPECT_EQ(sheet.Get(SpriteId::Pill).size, Vec2(128, 64));
+  EXPECT_EQ(sheet.Get(SpriteId::Pill).border, Vec4(32, 32, 32, 32));
+  EXPECT_EQ(&sheet.Get(SpriteId{60000}), &sheet.white()) << "an id the sheet lacks draws white";
 
-  // An image names its sprite; a missing name logs once and draws white.
+  // An image draws its sprite; a name nothing registered warns once, where it is looked up, and
+  // draws white.
   LogCapture cap;
   Canvas* canvas = MakeCanvas("Hud");
-  MakeAt("Coin", *canvas, {0, 0}, {64, 64})->sprite = "doubloon";
-  MakeAt("Odd", *canvas, {0, 0}, {64, 64})->sprite = "kraken";
+  MakeAt("Ring", *canvas, {0, 0}, {64, 64})->sprite = SpriteId::Named("ring");
+  MakeAt("Odd", *canvas, {0, 0}, {64, 64})->sprite = SpriteId::Named("kraken");
   Frame();
   Frame();
   EXPECT_EQ(cap.Count("kraken"), 1);
-  EXPECT_EQ(List().vertices[0].uv, sheet.Get(SpriteSheet::kDoubloon)->uvMin);
+  EXPECT_EQ(List().vertices[0].uv, sheet.Get(SpriteId::Ring).uvMin);
   EXPECT_EQ(List().vertices[4].uv, sheet.white().uvMin);
+}
+
+TEST_F(UiDrawSprites, ASpriteRegisteredAfterTheSheetWasPaintedIsDrawnFromTheNextFrame) {
+  Canvas* canvas = MakeCanvas("Hud");
+  Frame();
+  const size_t textures = created.size();
+  SpriteId already;
+  const bool late = !SpriteRegistry::Get().Find("badge", &already);
+  const SpriteId badge = Badge();
+  Image* image = MakeAt("Badge", *canvas, {0, 0}, {128, 64});
+  image->sprite = badge;
+  Frame();
+  const SpriteSheet& sheet = ui.sprites();
+  ASSERT_EQ(sheet.count(), SpriteRegistry::Get().count());
+  const Sprite& sprite = sheet.Get(badge);
+  EXPECT_EQ(sprite.name, "badge");
+  EXPECT_EQ(sprite.size, Vec2(128, 64));
+  EXPECT_EQ(sprite.border, Vec4(16, 16, 16, 16));
+  EXPECT_EQ(Texel(sheet.image(), sprite, 0.5f, 0.5f), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(Texel(sheet.image(), sprite, 0.01f, 0.01f)[3], 0);
+  EXPECT_EQ(List().vertices[0].uv, sprite.uvMin);
+  EXPECT_EQ(List().batches[0].texture, ui.spriteTexture());
+  if (late) {
+    EXPECT_EQ(created.size(), textures + 1) << "the sheet painted again is uploaded again";
+  }
+  EXPECT_EQ(sheet.Find("badge"), badge.index) << "rich text names it too";
+}
+
+TEST(SpriteRegistryTest, ANameIsTakenOnceAndBadRegistrationsAreRefusedWithOneLineEach) {
+  SpriteRegistry& r = SpriteRegistry::Get();
+  const SpriteId badge = Badge();
+  LogCapture cap;
+  EXPECT_EQ(r.Register("badge", {128, 64}, PaintBadge, {16, 16, 16, 16}), badge)
+      << "the same again is harmless";
+  EXPECT_TRUE(cap.Lines().empty());
+  const int count = r.count();
+  struct Case {
+    const char* what;
+    const char* name;
+    Vec2 size;
+    SpritePainter paint;
+    SpriteId expected;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a taken name, another picture",
+       "badge",
+       {64, 64},
+       PaintBadge,
+       badge,
+       "Sprite 'badge' is registered twice"},
+      {"an engine sprite's name",
+       "circle",
+       {128, 128},
+       PaintBadge,
+       SpriteId::Circle,
+       "Sprite 'circle' is registered twice"},
+      {"too big for a cell", "poster", {256, 128}, PaintBadge, SpriteId::White, "Sprite 'poster' is refused"},
+      {"no painter", "blank", {32, 32}, nullptr, SpriteId::White, "Sprite 'blank' is refused"},
+      {"no name", "", {32, 32}, PaintBadge, SpriteId::White, "Sprite '' is refused"},
+  };
+  for (const Case& c : cases) {
+    LogCapture one;
+    EXPECT_EQ(r.Register(c.name, c.size, c.paint), c.expected) << c.what;
+    ASSERT_EQ(one.Lines().size(), 1u) << c.what;
+    EXPECT_EQ(one.Count(c.line), 1) << c.what;
+  }
+  EXPECT_EQ(r.count(), count) << "nothing refused was added";
+  EXPECT_EQ(r.Recipe(badge.index)->size, Vec2(128, 64)) << "the first registration stays";
 }
 
 TEST_F(UiDrawList, WithoutABackendEveryTextureIsPlainWhite) {

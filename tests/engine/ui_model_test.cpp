@@ -240,6 +240,10 @@ TEST_F(UiModelTest, CanvasScalingAgainstTheReferenceResolution) {
     EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5);
     ExpectVec(canvas->size(), c.canvasSize.x, c.canvasSize.y);
   }
+  // A new reference on the same screen: sqrt(1080 / 540 * 1080 / 960) at match 0.5.
+  canvas->referenceResolution = {540, 960};
+  EXPECT_NEAR(canvas->scaleFactor(), 1.5f, 1e-5);
+  ExpectVec(canvas->size(), 720, 720);
   canvas->scaleMode = CanvasScaleMode::ConstantPixelSize;
   canvas->constantScale = 2;
   EXPECT_FLOAT_EQ(canvas->scaleFactor(), 2);
@@ -658,7 +662,7 @@ TEST_F(UiModelTest, GraphicsAndCanvasesAreListedWhileEnabled) {
 TEST_F(UiModelTest, InstantiatedUiKeepsItsLayoutAndLooks) {
   Canvas* canvas = MakeCanvas("canvas");
   auto* icon = MakeAt("coin", *canvas, {100, 200}, {64, 64});
-  icon->sprite = "coin";
+  icon->sprite = SpriteId::Circle;
   icon->type = ImageType::Filled;
   icon->fillMethod = FillMethod::Radial360;
   icon->fillAmount = 0.3f;
@@ -666,7 +670,7 @@ TEST_F(UiModelTest, InstantiatedUiKeepsItsLayoutAndLooks) {
   GameObject* copy = Instantiate(icon->gameObject(), &canvas->transform());
   auto* img = copy->GetComponent<Image>();
   ASSERT_NE(img, nullptr);
-  EXPECT_EQ(img->sprite, "coin");
+  EXPECT_EQ(img->sprite, SpriteId::Circle);
   EXPECT_EQ(img->type, ImageType::Filled);
   EXPECT_EQ(img->fillMethod, FillMethod::Radial360);
   EXPECT_FLOAT_EQ(img->fillAmount, 0.3f);

@@ -271,6 +271,42 @@ TEST_F(UiKeepOnScreenTest, ABoxBiggerThanTheScreenIsCentredAndAParentBoxIsASafeA
   EXPECT_NEAR(Bounds(*box).y + Bounds(*box).height, 960 - 90, 1e-2f);
 }
 
+TEST_F(UiKeepOnScreenTest, ThePivotGoesToThePointWhateverTheAnchorsPivotAndParentBox) {
+  // A parent off-centre, scaled and turned, so its box space is neither the canvas's nor the screen's.
+  GameObject* parentGo = GameObject::Create("Parent", &canvas->transform());
+  auto* parent = parentGo->AddComponent<RectTransform>();
+  parent->sizeDelta = {600, 400};
+  parent->anchoredPosition = {-120, 200};
+  parentGo->transform().SetLocalScale({1.5f, 0.75f, 1});
+  parentGo->transform().SetLocalRotation(AngleAxis(30, {0, 0, 1}));
+  struct Case {
+    const char* what;
+    Vec2 anchorMin, anchorMax, pivot, point;
+  };
+  const Case cases[] = {
+      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {270, 480}},
+      {"bottom-left anchor, top-left pivot", {0, 0}, {0, 0}, {0, 1}, {100, 700}},
+      {"stretched, right-middle pivot", {0, 0}, {1, 1}, {1, 0.5f}, {400, 200}},
+      {"off the screen", {0.2f, 0.7f}, {0.9f, 0.8f}, {0.25f, 0}, {-50, 1100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RectTransform* box = MakeBox({80, 60}, parent);
+    box->anchorMin = c.anchorMin;
+    box->anchorMax = c.anchorMax;
+    box->pivot = c.pivot;
+    box->anchoredPosition = {7, -3};
+    Vec2 anchored;
+    ASSERT_TRUE(RectTransformUtility::AnchoredPositionAt(*box, c.point, anchored));
+    EXPECT_EQ(box->anchoredPosition, Vec2(7, -3)) << "finding the place moves nothing";
+    ASSERT_TRUE(RectTransformUtility::PlaceAtScreenPoint(*box, c.point));
+    EXPECT_EQ(box->anchoredPosition, anchored);
+    Vec2 pivot;
+    ASSERT_TRUE(box->LocalToScreen({0, 0}, pivot));
+    EXPECT_NEAR(glm::distance(pivot, c.point), 0, 1e-3f);
+  }
+}
+
 TEST_F(UiKeepOnScreenTest, OffAScreenCanvasNothingMoves) {
   GameObject* loose = GameObject::Create("Loose");
   auto* rt = loose->AddComponent<RectTransform>();

@@ -19,10 +19,10 @@
 #include "engine/ui/Selectable.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
-#include "game/economy/StackController.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StackController.h"
 #include "game/services/AdsManager.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "game/upgrades/RewardedButton.h"
@@ -113,8 +113,8 @@ class CaptainUpgradesTest : public gametest::GameFixture {
     rwGo->AddComponent<ui::Button>();
     rwGo->AddComponent<ui::Image>();
     p.rewarded = rwGo->AddComponent<Rewarded>();
-    p.rewarded->maxSprite = "max";
-    p.rewarded->deactiveSprite = "off";
+    p.rewarded->maxSprite = ui::SpriteId::Star;
+    p.rewarded->deactiveSprite = ui::SpriteId::Ring;
     p.button->rewardedButton = p.rewarded;
     areaGo->SetActive(true);
     return p;
@@ -370,10 +370,10 @@ TEST_F(CaptainUpgradesTest, ALockedButtonStaysLockedAndAsksForNoAdvertisement) {
   Settle();
   auto* image = p.rewarded->GetComponent<ui::Image>();
   p.rewarded->Lock(RewardedButton::LockType::Unavailable);
-  EXPECT_EQ(image->sprite, "off");
+  EXPECT_EQ(image->sprite, ui::SpriteId::Ring);
   EXPECT_FALSE(p.rewarded->button->interactable);
   p.rewarded->Lock(RewardedButton::LockType::Max);
-  EXPECT_EQ(image->sprite, "max");
+  EXPECT_EQ(image->sprite, ui::SpriteId::Star);
   EXPECT_TRUE(p.rewarded->isLocked);
   EXPECT_TRUE(p.rewarded->gameObject().activeSelf());
   TapRewarded(p);

@@ -708,7 +708,7 @@ TEST_F(SeaGoodsTest, GoodsTappedWhileSinkingAndClearedByTheSpawnerGoOnceAndPayOn
 TEST_F(SpawnerTest, TheCaptainsLookoutRunsTheSpawnerAndTheTapCollectorAndEndsBoth) {
   auto* collector = GameObject::Create("SeaGoods")->AddComponent<CollectSeaGoods>();
   auto* handler = captain->gameObject().AddComponent<PlayerInteractionHandler>();
-  handler->seaGoodsCollector = collector;
+  handler->seaGoodsCollector = &collector->gameObject();
   handler->travelTimeToNest = 0.25f;
   handler->ropeLandingTime = 0.25f;
   handler->RopeJumpTravelTime = 0.25f;

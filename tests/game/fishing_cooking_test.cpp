@@ -68,7 +68,7 @@ struct Spot {
   PlayerCollisionSignaller* signaller = nullptr;
   Kind kind = Kind::Fishing;
 
-  bool Busy() const { return fishing ? fishing->fishing : cooking->cooking; }
+  bool Busy() const { return fishing ? fishing->IsFishing() : cooking->IsCooking(); }
   void Act() const {
     if (fishing) {
       fishing->Fishing();
@@ -224,7 +224,7 @@ TEST_F(FishingCookingTest, FishingPaysTheIncomeAmountEveryPeriodForAsLongAsTheCa
   EXPECT_EQ(animator->Count("Reel"), 5);
 
   Touch();
-  EXPECT_FALSE(s.fishing->fishing);
+  EXPECT_FALSE(s.fishing->IsFishing());
   EXPECT_FALSE(s.fishing->animateSquare);
   EXPECT_FALSE(handRod->activeSelf());
   Frames(256);
@@ -277,6 +277,7 @@ TEST_P(SpotBoutTest, TheLastFrameBeforeTheShipsStopStillCounts) {
   StartBout(s);
   Frames(126);
   EXPECT_EQ(goods->GetResource(), 0);
+  ship->SetState(State::EnteringHarbor);  // moored at once, by the way a voyage moors
   ship->SetState(State::IdleAtHarbor);
   Frames(1);
   EXPECT_EQ(goods->GetResource(), c.amount) << "the frame that ends the bout completes the period";
@@ -289,6 +290,7 @@ TEST_P(SpotBoutTest, TheLastFrameBeforeTheShipsStopStillCounts) {
 TEST_P(SpotBoutTest, NoPromptAndNoTapWhileTheShipIsNotSailing) {
   const BoutCase c = GetParam();
   Spot s = BuildSpot(c.kind, 2, {5, 0, 0});
+  ship->SetState(State::EnteringHarbor);  // moored at once, by the way a voyage moors
   ship->SetState(State::IdleAtHarbor);
   WalkIn(s);
   EXPECT_FALSE(Prompt(c.kind).isShown) << "not shown at the harbor";
@@ -365,13 +367,13 @@ TEST_F(FishingCookingTest, TheStovePaysOnlyWhileTheCaptainStaysAtItAndItsFireBur
   EXPECT_EQ(goods->GetResource(), kMealAmount) << "at 1 s";
   WalkOut(s);
   EXPECT_FALSE(s.cooking->isOccuiped);
-  EXPECT_TRUE(s.cooking->cooking) << "leaving is not a cancel";
+  EXPECT_TRUE(s.cooking->IsCooking()) << "leaving is not a cancel";
   Frames(256);
   EXPECT_EQ(goods->GetResource(), kMealAmount) << "nothing while he is away";
   EXPECT_TRUE(fire->isEmitting());
 
   Touch();
-  EXPECT_FALSE(s.cooking->cooking);
+  EXPECT_FALSE(s.cooking->IsCooking());
   Frames(1);
   EXPECT_FALSE(fire->isEmitting()) << "the fire dies down once the captain stops";
 }

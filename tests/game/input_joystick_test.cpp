@@ -497,7 +497,6 @@ TEST_F(InputManagerTest, InputManagerTouchDataIsInScreenWidthsWithTheFrameDeltaS
   ExpectNear(seen[2].currentPos, {0.2f, 0.5f, 0}, 1e-6f, "frame 2");
   ExpectNear(seen[2].absoluteDelta, {0.1f, 0.3f, 0}, 1e-6f, "frame 2");
   ExpectNear(seen[2].frameDelta, {0, 0.3f, 0}, 1e-6f, "frame 2");
-  ExpectNear(input->fingerScreenPos, {216, 540, 0}, 1e-3f, "pixels");
   RunThrough(3);
   EXPECT_EQ(ends, 1);
   ExpectNear(lastEnd.currentPos, {0.25f, 0.5f, 0}, 1e-6f, "the end carries the release point");
@@ -541,7 +540,7 @@ TEST_F(InputManagerTest, InputManagerPressWithNoFingerDownIsIgnored) {
   Queue({0, 1, kDown, Finger::Began});
   RunThrough(0);
   EXPECT_EQ(starts, 1);
-  EXPECT_EQ(input->activeFinger->id, 1);
+  EXPECT_EQ(input->activeFinger, 1);
 }
 
 TEST_F(InputManagerTest, InputManagerPressInTheFrameAnotherFingerLiftsFollowsThePresser) {
@@ -554,9 +553,25 @@ TEST_F(InputManagerTest, InputManagerPressInTheFrameAnotherFingerLiftsFollowsThe
   Queue({2, 5, {900, 2000}, Finger::Ended});
   Queue({2, 1, kDown, Finger::Began});
   RunThrough(2);
-  ASSERT_TRUE(input->activeFinger.has_value());
-  EXPECT_EQ(input->activeFinger->id, 1);
+  EXPECT_EQ(input->activeFinger, 1);
+  ExpectNear(input->touchData.initialPos, Vec3(kDown / float(kWidth), 0), 1e-6f,
+             "from where the presser went down");
   EXPECT_EQ(input->touchState, TouchState::Continue);
+}
+
+TEST_F(InputManagerTest, InputManagerPressWhileAnotherFingerIsHeldFollowsThePresser) {
+  Begin(Session::Started);
+  // A finger the surface never took stays down, earlier in the list than the one that presses it.
+  Queue({0, 5, {900, 2000}, Finger::Began});
+  surface->SetEnabled(false);
+  RunThrough(0);
+  surface->SetEnabled(true);
+  Queue({2, 1, kDown, Finger::Began});
+  Queue({3, 1, kDown + Vec2(270, 0), Finger::Moved});
+  RunThrough(3);
+  EXPECT_EQ(input->activeFinger, 1);
+  ExpectNear(input->touchData.absoluteDelta, {0.25f, 0, 0}, 1e-6f, "the presser's drag");
+  EXPECT_NEAR(joystick->screenDelta.x, 1, 1e-5f);
 }
 
 TEST_F(InputManagerTest, InputManagerCancelledTouchEndsLikeARelease) {

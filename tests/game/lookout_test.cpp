@@ -41,12 +41,12 @@
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/ShipController.h"
-#include "game/ui/BirdViewingHandController.h"
+#include "game/tutorial/BirdViewingHandController.h"
 #include "game/upgrades/CaptainUpgradeController.h"
 #include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
-#include "tests/game/TestPrompts.h"
 #include "tests/game/StageFixture.h"
+#include "tests/game/TestPrompts.h"
 
 using namespace engine;
 using namespace game;

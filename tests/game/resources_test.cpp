@@ -368,4 +368,21 @@ TEST_F(ResourceSpendTest, ACoinFliesToTheMovingAreaReportsItsLandingOnceAndGoesA
   EXPECT_EQ(landings.size(), 1u);
 }
 
+// Spending checks the count first; a caller that moves a counter below zero without asking is a
+// bug, and development builds stop at it.
+TEST_F(ResourceTest, ACounterMovedBelowZeroStopsADevelopmentBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled away in optimised builds";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  doubloons->SetResource(3);
+  EXPECT_FALSE(doubloons->SpendResource(4)) << "the checked way refuses and lives";
+  doubloons->ModifyResource(-3);
+  EXPECT_EQ(doubloons->GetResource(), 0) << "down to zero is allowed";
+  EXPECT_DEATH(doubloons->ModifyResource(-1), "spent below zero");
+#endif
+}
+
 }  // namespace

@@ -17,8 +17,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/draw/TextLayout.h"
 #include "engine/ui/draw/UiRenderer.h"
+#include "game/activities/TreasureCrossController.h"
 #include "game/economy/ResourceManager.h"
-#include "game/economy/TreasureCrossController.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
@@ -219,8 +219,8 @@ TEST_F(ScreenReadabilityTest, TheClaimPanelKeepsClearOfTheCaptainAndItsRewardedB
   GameObject& rewarded = cross->rewardedButton->gameObject();
   const auto* label = cross->rewardedText.Get();
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text, "<br>375 <sprite=0>") << "the day-1 claim of 125, three times over";
-  EXPECT_EQ(cross->regularText->text, "<br>125 <sprite=0>");
+  EXPECT_EQ(label->text, "<br>375 <sprite=\"doubloon\">") << "the day-1 claim of 125, three times over";
+  EXPECT_EQ(cross->regularText->text, "<br>125 <sprite=\"doubloon\">");
 
   // The panel is up, whole on the screen and off the captain, wherever he stands near the cross.
   const GameObject& panel = cross->panelHolder->gameObject();

@@ -375,5 +375,43 @@ TEST_F(ShipStatesTest, IsPlayerShipKnowsTheShipsOwnBody) {
   EXPECT_FALSE(PlayerShipManager::IsPlayerShip(*other->GetComponent<BoxCollider>()));
 }
 
+// A move the voyage never makes is a bug in its caller: development builds stop at it, naming it.
+TEST_F(ShipStatesTest, AMoveOutsideTheVoyagesOrderStopsADevelopmentBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled away in optimised builds";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Move {
+    State from, to;
+  } illegal[] = {{State::Voyaging, State::IdleAtHarbor},
+                 {State::EnteringHarbor, State::Voyaging},
+                 {State::IdleAtHarbor, State::Plundering},
+                 {State::Plundering, State::ShipBattle},
+                 {State::ShipBattle, State::EnteringHarbor}};
+  for (const Move& m : illegal) {
+    EXPECT_DEATH(
+        {
+          BuildShip({ShipType::Sloop});
+          ship->movementState = m.from;
+          ship->SetState(m.to);
+        },
+        "movement state it cannot come from")
+        << static_cast<int>(m.from) << " -> " << static_cast<int>(m.to);
+  }
+  // The day's own moves pass.
+  BuildShip({ShipType::Sloop});
+  const Move legal[] = {
+      {State::Voyaging, State::Voyaging},           {State::Voyaging, State::EnteringHarbor},
+      {State::EnteringHarbor, State::IdleAtHarbor}, {State::IdleAtHarbor, State::Voyaging},
+      {State::Voyaging, State::Plundering},         {State::Plundering, State::Voyaging},
+      {State::Voyaging, State::ShipBattle},         {State::ShipBattle, State::Voyaging}};
+  for (const Move& m : legal) {
+    ship->movementState = m.from;
+    ship->SetState(m.to);
+    EXPECT_EQ(ship->movementState, m.to);
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace gametest

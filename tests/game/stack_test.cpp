@@ -8,9 +8,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "game/economy/StackBallSource.h"
-#include "game/economy/StackController.h"
 #include "game/economy/StackPopulator.h"
 #include "game/economy/StorageBallSource.h"
+#include "game/player/StackController.h"
 #include "game/ship/VoyageManager.h"
 #include "tests/game/GameFixture.h"
 

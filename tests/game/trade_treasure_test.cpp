@@ -29,12 +29,12 @@
 #include "game/GameSetup.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/activities/TreasureCrossController.h"
 #include "game/economy/DoubloonController.h"
 #include "game/economy/MealContainer.h"
 #include "game/economy/ResourceController.h"
 #include "game/economy/ResourceManager.h"
 #include "game/economy/TradeAreaController.h"
-#include "game/economy/TreasureCrossController.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
@@ -506,8 +506,8 @@ TEST_F(TreasureTest, TheDigHoldsTheCaptainUntilTheSpadeIsOutThenTheChestRisesAnd
   EXPECT_TRUE(chest->activeSelf());
   EXPECT_FALSE(rising->activeSelf());
   EXPECT_EQ(treasure->regularClaimCount, 125);
-  EXPECT_EQ(regularText->text, "<br>125 <sprite=0>");
-  EXPECT_EQ(rewardedText->text, "<br>375 <sprite=0>") << "the rewarded claim says what it pays";
+  EXPECT_EQ(regularText->text, "<br>125 <sprite=\"doubloon\">");
+  EXPECT_EQ(rewardedText->text, "<br>375 <sprite=\"doubloon\">") << "the rewarded claim says what it pays";
   engine.RunFor(1.0 + kDt, kDt);
   EXPECT_FALSE(rising) << "the copy is gone a second later";
 
@@ -610,7 +610,8 @@ TEST_F(TreasureTest, TheRegularClaimFollowsTheDay) {
     engine.Step(kDt);
     DigOut();
     EXPECT_EQ(treasure->regularClaimCount, c.claim) << "day " << c.day;
-    EXPECT_EQ(regularText->text, "<br>" + std::to_string(c.claim) + " <sprite=0>") << "day " << c.day;
+    EXPECT_EQ(regularText->text, "<br>" + std::to_string(c.claim) + " <sprite=\"doubloon\">")
+        << "day " << c.day;
   }
 }
 

@@ -300,6 +300,7 @@ TEST_F(UpgradeAreaTest, AnAreaNotShownAtTheStartShowsWhenTheShipDocksAndHidesWhe
   // Back at the harbor with the captain still on the pad: he pays once he has stepped off and on.
   const int held = counter->GetResource();
   events.clear();
+  ship->SetState(State::EnteringHarbor);  // moored at once, by the way a voyage moors
   ship->SetState(State::IdleAtHarbor);
   ASSERT_GT(StepUntilEvent("HarborEntered", 600), 0);
   engine.RunFor(3.0, kDt);

@@ -125,7 +125,7 @@ void main() {
 }
 )";
 
-// The inverted hull: the mesh pushed out along its welded normals, drawn with front faces culled.
+// The outline shell: the mesh pushed out along its welded normals, drawn with front faces culled.
 constexpr const char* kOutlineVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 2) in vec3 a_smoothNormal;

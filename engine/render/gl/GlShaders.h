@@ -1,4 +1,4 @@
-// The renderer's GLSL ES 3.00 programs: toon (opaque and transparent) with its outline hull, unlit,
+// The renderer's GLSL ES 3.00 programs: toon (opaque and transparent) with its outline shell, unlit,
 // the gradient sky, the animated sea, particles and lines, and the 2D overlay.
 #pragma once
 

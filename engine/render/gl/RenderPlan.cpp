@@ -493,7 +493,7 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
   meshIndex_.emplace(source, index);
 
   const std::string what = source.shape == MeshShape::Asset ? "mesh '" + source.asset + "'"
-                                                            : std::string("shape ") + EnumName(source.shape);
+                                                            : std::string("shape ") + ShapeName(source.shape);
   MeshData data;
   if (!provider_ || !provider_(source, data)) {
     LogWarning("Renderer: no mesh could be built for " + what + "; renderers using it draw nothing");
@@ -528,7 +528,7 @@ uint32_t BatchedRenderBackend::MeshFor(const MeshSource& source) {
   }
 
   if (data.smoothNormals.empty()) {
-    // Welded normals: the distinct normals meeting at one position, summed, so the outline hull
+    // Welded normals: the distinct normals meeting at one position, summed, so the outline shell
     // of a flat-shaded mesh stays closed at its edges.
     std::map<std::tuple<float, float, float>, std::vector<Vec3>> welded;
     for (size_t i = 0; i < n; ++i) {
@@ -636,7 +636,7 @@ void BatchedRenderBackend::DrawItems(std::span<const DrawItem> items, bool outli
     PipelineState s;
     s.blend = outline ? BlendMode::Opaque : it.blend;
     s.depthWrite = outline || it.depthWrite;
-    // The hull shows only its inside: cull the faces the visible mesh keeps.
+    // The shell shows only its inside: cull the faces the visible mesh keeps.
     s.cull = outline ? Flip(it.cull) : it.cull;
     SetState(s);
     BindProgram(program);

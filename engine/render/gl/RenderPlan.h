@@ -70,7 +70,7 @@ struct FrameConstants {
 };
 static_assert(sizeof(FrameConstants) == 2 * 64 + 13 * 16, "FrameConstants must match the std140 block");
 
-// One mesh as the device uploads it: welded normals for the outline hull, RGBA8 colours.
+// One mesh as the device uploads it: welded normals for the outline shell, RGBA8 colours.
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;

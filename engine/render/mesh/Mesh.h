@@ -1,5 +1,5 @@
 // Mesh: a built triangle mesh on the CPU, vertex-coloured so one toon material can draw a
-// whole model, with named parts for the pieces a model moves (arms, a cannon's barrel).
+// whole model, with named parts for the pieces a model moves (a limb, a turning head).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/mesh/ShapeRegistry.h"
 #include "engine/render/mesh/Shapes.h"
 
 namespace engine {
@@ -23,8 +24,8 @@ void Mix(size_t& h, float v) {
 }  // namespace
 
 size_t MeshSourceHash::operator()(const MeshSource& s) const {
-  size_t h = static_cast<size_t>(s.shape);
-  Mix(h, std::hash<std::string>{}(s.asset));
+  size_t h = s.shape.index;
+  if (!s.asset.empty()) Mix(h, std::hash<std::string>{}(s.asset));
   for (int a = 0; a < 3; ++a) Mix(h, s.size[a]);
   Mix(h, static_cast<size_t>(static_cast<uint32_t>(s.segments)));
   Mix(h, static_cast<size_t>(static_cast<uint32_t>(s.rows)));
@@ -35,12 +36,11 @@ size_t MeshSourceHash::operator()(const MeshSource& s) const {
     Mix(h, c.b);
     Mix(h, c.a);
   }
-  Mix(h, s.sheer);
-  Mix(h, s.bow);
-  Mix(h, s.stern);
-  Mix(h, s.billow);
+  // Unset slots hold 0, so the mask tells a value of its own from the default.
+  Mix(h, static_cast<size_t>(s.parametersSet()));
+  for (float p : s.parameterValues()) Mix(h, p);
   Mix(h, static_cast<size_t>(s.twoSided));
-  Mix(h, std::hash<std::string>{}(s.part));
+  if (!s.part.empty()) Mix(h, std::hash<std::string>{}(s.part));
   return h;
 }
 
@@ -51,8 +51,10 @@ const Mesh* MeshLibrary::Get(const MeshSource& source) {
     mesh.reset();
     if (source.shape == MeshShape::Asset)
       LogWarning("MeshLibrary: '" + source.asset + "' names a mesh asset; only built shapes are available");
+    else if (!ShapeRegistry::Get().Builder(source.shape))
+      LogWarning("MeshLibrary: no shape is registered at index " + std::to_string(source.shape.index));
     else
-      LogWarning(std::string("MeshLibrary: ") + EnumName(source.shape) + " has no part '" + source.part +
+      LogWarning(std::string("MeshLibrary: ") + ShapeName(source.shape) + " has no part '" + source.part +
                  "'");
   }
   const Mesh* result = mesh.get();

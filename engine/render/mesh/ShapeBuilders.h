@@ -1,6 +1,8 @@
-// The builders behind BuildMesh, one per shape, each taking a source whose sizes and counts are
-// already in range.
+// What a shape's builder works with: counts brought into range, grids of shared vertices for
+// smooth sheets, and the engine's primitive builders (registered as Cube .. Quad).
 #pragma once
+
+#include <cstdint>
 
 #include "engine/render/mesh/MeshBuilder.h"
 #include "engine/render/mesh/Shapes.h"
@@ -9,11 +11,36 @@ namespace engine::shapes {
 
 inline constexpr int kMaxCount = 256;
 
-// The source with its sizes and shape numbers brought into range; `warn` logs a raised size.
-MeshSource Sanitised(const MeshSource& source, bool warn);
-
 // Counts as given, raised to `min` and capped; 0 or less picks `fallback`.
 int Count(int value, int min, int fallback);
+
+// A grid of shared vertices over (s, t) in [0, 1]^2, facing where `normal` says; the quads run
+// (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1), which faces the side the caller picked. `back`
+// builds the same grid facing the other way, for a sheet's back face.
+template <class PointFn, class NormalFn>
+void SheetGrid(MeshBuilder& b, int cellsS, int cellsT, PointFn point, NormalFn normal, bool back) {
+  const uint32_t first = b.vertexCount();
+  const uint32_t stride = static_cast<uint32_t>(cellsS + 1);
+  for (int j = 0; j <= cellsT; ++j)
+    for (int i = 0; i <= cellsS; ++i) {
+      float s = static_cast<float>(i) / static_cast<float>(cellsS);
+      float t = static_cast<float>(j) / static_cast<float>(cellsT);
+      Vec3 n = normal(s, t);
+      b.Vertex(point(s, t), back ? -n : n, back ? Vec2(1 - s, 1 - t) : Vec2(s, 1 - t));
+    }
+  for (int j = 0; j < cellsT; ++j)
+    for (int i = 0; i < cellsS; ++i) {
+      uint32_t a = first + static_cast<uint32_t>(j) * stride + static_cast<uint32_t>(i);
+      uint32_t c = a + stride + 1;
+      if (back) {
+        b.Triangle(a, c, a + 1);
+        b.Triangle(a, a + stride, c);
+      } else {
+        b.Triangle(a, a + 1, c);
+        b.Triangle(a, c, a + stride);
+      }
+    }
+}
 
 void Cube(const MeshSource& s, MeshBuilder& b);
 void Sphere(const MeshSource& s, MeshBuilder& b);
@@ -22,27 +49,5 @@ void Capsule(const MeshSource& s, MeshBuilder& b);
 void Cone(const MeshSource& s, MeshBuilder& b);
 void Plane(const MeshSource& s, MeshBuilder& b);
 void Quad(const MeshSource& s, MeshBuilder& b);
-void Hull(const MeshSource& s, MeshBuilder& b);
-void Mast(const MeshSource& s, MeshBuilder& b);
-void Sail(const MeshSource& s, MeshBuilder& b);
-void Flag(const MeshSource& s, MeshBuilder& b);
-void Cannon(const MeshSource& s, MeshBuilder& b);
-void Crate(const MeshSource& s, MeshBuilder& b);
-void Barrel(const MeshSource& s, MeshBuilder& b);
-void Coin(const MeshSource& s, MeshBuilder& b);
-void Island(const MeshSource& s, MeshBuilder& b);
-void Rock(const MeshSource& s, MeshBuilder& b);
-void Humanoid(const MeshSource& s, MeshBuilder& b);
-
-// Where a hull's outer and inner (bulwark and deck) lines run, shared by the mesh and DeckOf.
-struct HullLayout {
-  float length = 0, beam = 0, depth = 0, wall = 0, stripeBottom = 0;
-  int stations = 0, bilgeRows = 0;
-  // Outer line, stations 0 (transom) .. stations (stem).
-  std::vector<float> z, halfWidth, keel, rail;
-  // Inner line along the bulwarks' inside, the same count, ending in a point.
-  std::vector<float> innerZ, innerHalfWidth, innerRail;
-};
-HullLayout LayOutHull(const MeshSource& s);
 
 }  // namespace engine::shapes

@@ -3,39 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
 #include "engine/ui/draw/SpriteSheet.h"
 
 namespace engine::ui {
-
-RectLayout ChildLayout(const RectLayout& parent, const RectTransform& rect) {
-  const Vec2 parentMin = parent.rect.min(), parentSize = parent.rect.size();
-  const Vec2 anchorLo = parentMin + rect.anchorMin * parentSize;
-  const Vec2 anchorHi = parentMin + rect.anchorMax * parentSize;
-  const Vec2 size = (rect.anchorMax - rect.anchorMin) * parentSize + rect.sizeDelta;
-  const Vec2 pivotInParent = anchorLo + (anchorHi - anchorLo) * rect.pivot + rect.anchoredPosition;
-
-  const Transform& t = rect.transform();
-  const Vec3 scale = t.localScale();
-  Vec2 ax{scale.x, 0}, ay{0, scale.y};
-  const Quat q = t.localRotation();
-  if (q != Quat(1, 0, 0, 0)) {
-    const Vec3 turned = q * Vec3(1, 0, 0);
-    const float angle = std::atan2(turned.y, turned.x);
-    const float c = std::cos(angle), s = std::sin(angle);
-    ax = {c * scale.x, s * scale.x};
-    ay = {-s * scale.y, c * scale.y};
-  }
-
-  RectLayout out;
-  out.canvas = parent.canvas;
-  out.canvasRect = parent.canvasRect;
-  out.origin = parent.ToCanvas(pivotInParent);
-  out.axisX = parent.axisX * ax.x + parent.axisY * ax.y;
-  out.axisY = parent.axisX * ay.x + parent.axisY * ay.y;
-  out.rect = {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
-  return out;
-}
 
 ScreenMap ScreenMap::For(const RectLayout& layout, float scale) {
   ScreenMap m;
@@ -127,6 +97,21 @@ void AddRadial(DrawList2D& list, TextureHandle texture, const ScreenMap& map, co
   batch.indexCount += static_cast<uint32_t>(count - 1) * 3;
 }
 
+// A horizontal or vertical fill's share of `rect`: `amount` (the fill's, clamped) of it from the left
+// or bottom, or from the right or top for origin 1.
+Rect LinearShare(const Rect& rect, const FillSettings& fill, float amount) {
+  Rect part = rect;
+  const bool fromFar = fill.origin == 1;
+  if (fill.method == FillMethod::Horizontal) {
+    part.width = rect.width * amount;
+    if (fromFar) part.x = rect.x + rect.width - part.width;
+  } else {
+    part.height = rect.height * amount;
+    if (fromFar) part.y = rect.y + rect.height - part.height;
+  }
+  return part;
+}
+
 }  // namespace
 
 void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
@@ -139,29 +124,15 @@ void AddFilledImage(DrawList2D& list, TextureHandle texture, const ScreenMap& ma
     clamped.amount = amount;
     return AddRadial(list, texture, map, rect, uvMin, uvMax, clamped, color);
   }
-  Rect part = rect;
+  // The uvs are cut where the share ends, along its axis.
   Vec2 lo = uvMin, hi = uvMax;
-  const bool fromFar = fill.origin == 1;  // right, or top
-  if (fill.method == FillMethod::Horizontal) {
-    part.width = rect.width * amount;
-    const float u = uvMin.x + (uvMax.x - uvMin.x) * (fromFar ? 1 - amount : amount);
-    if (fromFar) {
-      part.x = rect.x + rect.width - part.width;
-      lo.x = u;
-    } else {
-      hi.x = u;
-    }
-  } else {
-    part.height = rect.height * amount;
-    const float v = uvMin.y + (uvMax.y - uvMin.y) * (fromFar ? 1 - amount : amount);
-    if (fromFar) {
-      part.y = rect.y + rect.height - part.height;
-      lo.y = v;
-    } else {
-      hi.y = v;
-    }
-  }
-  AddImageQuad(list, texture, map, part, lo, hi, color);
+  const bool fromFar = fill.origin == 1;
+  const float t = fromFar ? 1 - amount : amount;
+  if (fill.method == FillMethod::Horizontal)
+    (fromFar ? lo.x : hi.x) = uvMin.x + (uvMax.x - uvMin.x) * t;
+  else
+    (fromFar ? lo.y : hi.y) = uvMin.y + (uvMax.y - uvMin.y) * t;
+  AddImageQuad(list, texture, map, LinearShare(rect, fill, amount), lo, hi, color);
 }
 
 void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenMap& map, const Rect& rect,
@@ -170,16 +141,7 @@ void AddFilledSlicedImage(DrawList2D& list, TextureHandle texture, const ScreenM
     return AddFilledImage(list, texture, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
   const float amount = mathf::Clamp01(fill.amount);
   if (amount <= 0) return;
-  Rect part = rect;
-  const bool fromFar = fill.origin == 1;  // right, or top
-  if (fill.method == FillMethod::Horizontal) {
-    part.width = rect.width * amount;
-    if (fromFar) part.x = rect.x + rect.width - part.width;
-  } else {
-    part.height = rect.height * amount;
-    if (fromFar) part.y = rect.y + rect.height - part.height;
-  }
-  AddSlicedImage(list, texture, map, part, sprite, color);
+  AddSlicedImage(list, texture, map, LinearShare(rect, fill, amount), sprite, color);
 }
 
 Rect FitAspect(const Rect& rect, Vec2 spriteSize) {

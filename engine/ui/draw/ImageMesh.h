@@ -11,10 +11,6 @@ namespace engine::ui {
 
 struct Sprite;
 
-// The layout RectTransform::ComputeLayout gives `rect`, from its parent box's layout: the draw walk
-// carries layouts down the tree instead of recomputing every ancestor for every element.
-RectLayout ChildLayout(const RectLayout& parent, const RectTransform& rect);
-
 // Maps a point of an element's box space to screen pixels (origin bottom-left).
 struct ScreenMap {
   Vec2 origin{0, 0}, axisX{1, 0}, axisY{0, 1};

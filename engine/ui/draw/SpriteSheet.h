@@ -1,5 +1,6 @@
-// SpriteSheet: the UI's pictures — coin, goods crate and the shapes buttons, bars and the joystick are
-// made of — painted into one RGBA atlas when the game starts, so no picture files are needed.
+// SpriteSheet: the UI's pictures — every sprite in the SpriteRegistry, the plain shapes buttons, bars
+// and the joystick are made of and a game's icons — painted into one RGBA atlas, so no picture files
+// are needed.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/ui/draw/Font.h"
+#include "engine/ui/draw/SpriteRegistry.h"
 
 namespace engine::ui {
 
@@ -21,31 +23,22 @@ struct Sprite {
 
 class SpriteSheet {
  public:
-  // The indices rich text names in <sprite=N>.
-  enum Index {
-    kDoubloon,
-    kGoods,
-    kWhite,
-    kRounded,
-    kPill,
-    kCircle,
-    kRing,
-    kArrow,
-    kHeart,
-    kSkull,
-    kStar,
-    kGlow
-  };
-
-  // Painted once per process and shared.
+  // The registry's sprites, painted once and shared; painted again only when sprites were
+  // registered since (a sheet already handed out stays as it is).
   static std::shared_ptr<const SpriteSheet> Builtin();
 
-  // The index of the sprite called `name`, or of a plain number; -1 when there is none.
+  // The index of the sprite called `name`, or of a plain number (rich text's <sprite=N>); -1 when
+  // there is none.
   int Find(std::string_view name) const;
   // Null when out of range.
   const Sprite* Get(int index) const;
+  // The white square for an id this sheet does not hold.
+  const Sprite& Get(SpriteId id) const {
+    const Sprite* s = Get(static_cast<int>(id.index));
+    return s ? *s : white();
+  }
   int count() const { return static_cast<int>(sprites_.size()); }
-  const Sprite& white() const { return sprites_[kWhite]; }
+  const Sprite& white() const { return sprites_[SpriteId::White.index]; }
   const UiImage& image() const { return image_; }
 
  private:

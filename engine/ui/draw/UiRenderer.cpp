@@ -104,15 +104,11 @@ UiRenderer::FontSlot& UiRenderer::FontSlotFor(const std::string& name) {
   return fonts_.back();
 }
 
-const Sprite& UiRenderer::SpriteFor(const std::string& name) {
-  if (name.empty()) return sheet_->white();
-  const int index = sheet_->Find(name);
-  if (index >= 0) return *sheet_->Get(index);
-  if (std::find(missingSprites_.begin(), missingSprites_.end(), name) == missingSprites_.end()) {
-    LogWarning("UI sprite '" + name + "' is not in the sprite sheet; a white square is drawn");
-    missingSprites_.push_back(name);
-  }
-  return sheet_->white();
+void UiRenderer::RefreshSheet() {
+  sheet_ = SpriteSheet::Builtin();
+  // The texture of the sheet painted before stays with the backend; this happens only when sprites
+  // are registered after the first frame, which start-up avoids.
+  if (create_) sheetTexture_ = Upload(sheet_->image());
 }
 
 Color UiRenderer::Tinted(const Graphic& g, Color c) const {
@@ -126,6 +122,7 @@ void UiRenderer::OnPhase(FramePhase phase) {
 }
 
 void UiRenderer::Build() {
+  if (sheet_->count() != SpriteRegistry::Get().count()) RefreshSheet();
   list_.Clear();
   stats_ = {};
   EventSystem* events = Engine::Current().FindModule<EventSystem>();
@@ -253,7 +250,7 @@ void UiRenderer::DrawImage(const Image& image, const RectLayout& layout, float a
   if (c.a <= 0) return;
 
   const ScreenMap map = ScreenMap::For(layout, scale_);
-  const Sprite& sprite = SpriteFor(image.sprite);
+  const Sprite& sprite = sheet_->Get(image.sprite);
   const uint32_t color = PackRGBA8(c);
   const size_t before = list_.indices.size();
   Rect rect = layout.rect;

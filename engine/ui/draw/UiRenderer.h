@@ -93,7 +93,8 @@ class UiRenderer final : public EngineModule {
   void DrawText(Text& text, const RectLayout& layout, float alpha);
   void DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha);
   Color Tinted(const Graphic& g, Color c) const;
-  const Sprite& SpriteFor(const std::string& name);
+  // Paints the sheet again when sprites were registered after it was painted.
+  void RefreshSheet();
 
   DrawList2D list_;
   Stats stats_;
@@ -102,7 +103,6 @@ class UiRenderer final : public EngineModule {
   TextureCreator create_;
   std::vector<std::string> fontFolders_;
   std::vector<FontSlot> fonts_;
-  std::vector<std::string> missingSprites_;
 
   // Per build, reused.
   std::vector<Canvas*> canvases_;

@@ -1,4 +1,4 @@
-#include "game/economy/TreasureCrossController.h"
+#include "game/activities/TreasureCrossController.h"
 
 #include <string>
 
@@ -8,11 +8,11 @@
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/core/DayOfPlay.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUnit.h"
-#include "game/ship/VoyageManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
@@ -212,12 +212,12 @@ engine::Routine TreasureCrossController::ChestSpawnRoutine() {
     engine::Destroy(copy, kCopyLingerSeconds);
   }
   if (engine::GameObject* g = chest.Get()) g->SetActive(true);
-  regularClaimCount = RegularClaimForDay(VoyageManager::CurrentDay());
+  regularClaimCount = RegularClaimForDay(CurrentDay());
   if (engine::ui::Text* label = regularText.Get())
-    label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=0>";
+    label->text = "<br>" + std::to_string(regularClaimCount) + " <sprite=\"doubloon\">";
   // The rewarded button says what it would pay, not by how much it multiplies.
   if (engine::ui::Text* label = rewardedText.Get())
-    label->text = "<br>" + std::to_string(regularClaimCount * rewardedMultiplier) + " <sprite=0>";
+    label->text = "<br>" + std::to_string(regularClaimCount * rewardedMultiplier) + " <sprite=\"doubloon\">";
   if (engine::GameObject* panel = canvasCradle.Get()) panel->SetActive(true);
 }
 

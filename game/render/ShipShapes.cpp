@@ -1,13 +1,28 @@
-// The ship's shapes: hull, mast, cannon, and the deck the crew walks on.
+// The ship's shapes: hull, mast, sail, flag, cannon, and the deck the crew walks on.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/mesh/ShapeBuilders.h"
+#include "engine/render/mesh/Shapes.h"
+#include "game/render/GameShapeBuilders.h"
 
-namespace engine {
+namespace game {
 namespace shapes {
+
+using engine::Color;
+using engine::Mat4;
+using engine::MeshBuilder;
+using engine::MeshSource;
+using engine::ProfilePoint;
+using engine::Shade;
+using engine::SlotColor;
+using engine::Vec2;
+using engine::Vec3;
+using engine::shapes::Count;
+namespace mathf = engine::mathf;
 
 namespace {
 
@@ -25,9 +40,10 @@ Mat4 AlongZ() {
 // Half-breadth at the deck along u in [-1 (transom), 1 (stem)]: full amidships, fining to a point
 // at the stem (bluffer as `bow` grows) and to the transom's width astern.
 float HalfBreadth(const MeshSource& s, float u) {
+  const GameShapes& game = RegisterShapes();
   float half = s.size.x * 0.5f;
-  if (u >= 0) return half * (1 - std::pow(std::min(u, 1.0f), 1.5f + 2.5f * s.bow));
-  return half * (1 - (1 - s.stern) * std::pow(std::min(-u, 1.0f), 2.5f));
+  if (u >= 0) return half * (1 - std::pow(std::min(u, 1.0f), 1.5f + 2.5f * s.Parameter(game.bow)));
+  return half * (1 - (1 - s.Parameter(game.stern)) * std::pow(std::min(-u, 1.0f), 2.5f));
 }
 
 // The keel sweeps up towards the stem and a little under the counter.
@@ -39,7 +55,7 @@ float KeelHeight(const MeshSource& s, float u) {
 }
 
 float RailHeight(const MeshSource& s, float u) {
-  return s.size.y * (1 + kHullBulwark + s.sheer * u * u);
+  return s.size.y * (1 + kHullBulwark + s.Parameter(RegisterShapes().sheer) * u * u);
 }
 
 }  // namespace
@@ -175,6 +191,39 @@ void Mast(const MeshSource& s, MeshBuilder& b) {
   b.EndPart();
 }
 
+void Sail(const MeshSource& s, MeshBuilder& b) {
+  int across = Count(s.segments, 1, 8);
+  int down = Count(s.rows, 1, across);
+  float depth = s.Parameter(RegisterShapes().billow) * s.size.x;
+  b.SetColor(SlotColor(s, 0));
+  auto belly = [&](float u, float t) { return depth * 4 * u * (1 - u) * std::sin(mathf::kPi * t); };
+  auto point = [&](float u, float t) { return Vec3((u - 0.5f) * s.size.x, -t * s.size.y, belly(u, t)); };
+  auto aft = [&](float u, float t) {
+    float dzdx = depth * 4 * (1 - 2 * u) * std::sin(mathf::kPi * t) / s.size.x;
+    float dzdy = -depth * 4 * u * (1 - u) * mathf::kPi * std::cos(mathf::kPi * t) / s.size.y;
+    return glm::normalize(Vec3(dzdx, dzdy, -1));
+  };
+  engine::shapes::SheetGrid(b, across, down, point, aft, false);
+  if (s.twoSided) engine::shapes::SheetGrid(b, across, down, point, aft, true);
+}
+
+void Flag(const MeshSource& s, MeshBuilder& b) {
+  int along = Count(s.segments, 1, 8);
+  int down = Count(s.rows, 1, std::max(1, along / 3));
+  float amplitude = s.Parameter(RegisterShapes().billow) * s.size.x;
+  constexpr float kWaves = 2.5f * mathf::kPi;  // a wave and a quarter over the fly
+  b.SetColor(SlotColor(s, 0));
+  auto point = [&](float u, float t) {
+    return Vec3(u * s.size.x, (0.5f - t) * s.size.y, amplitude * u * std::sin(kWaves * u));
+  };
+  auto aft = [&](float u, float) {
+    float dzdx = amplitude * (std::sin(kWaves * u) + u * kWaves * std::cos(kWaves * u)) / s.size.x;
+    return glm::normalize(Vec3(dzdx, 0, -1));
+  };
+  engine::shapes::SheetGrid(b, along, down, point, aft, false);
+  if (s.twoSided) engine::shapes::SheetGrid(b, along, down, point, aft, true);
+}
+
 void Cannon(const MeshSource& s, MeshBuilder& b) {
   const int sides = Count(s.segments, 6, 12);
   const float w = s.size.x, h = s.size.y, l = s.size.z;
@@ -218,10 +267,10 @@ void Cannon(const MeshSource& s, MeshBuilder& b) {
 
 }  // namespace shapes
 
-HullDeck DeckOf(const MeshSource& hull) {
+HullDeck DeckOf(const engine::MeshSource& hull) {
   HullDeck deck;
-  if (hull.shape != MeshShape::Hull) return deck;
-  shapes::HullLayout h = shapes::LayOutHull(shapes::Sanitised(hull, false));
+  if (hull.shape != RegisterShapes().hull) return deck;
+  shapes::HullLayout h = shapes::LayOutHull(engine::InRange(hull));
   deck.height = h.depth;
   deck.sternZ = h.innerZ.front();
   deck.bowZ = h.innerZ.back();
@@ -233,15 +282,15 @@ HullDeck DeckOf(const MeshSource& hull) {
 float HullDeck::HalfWidthAt(float z) const {
   if (stations.empty() || z < sternZ || z > bowZ) return 0;
   for (size_t j = 0; j + 1 < stations.size(); ++j) {
-    const Vec2 &a = stations[j], &b = stations[j + 1];
+    const engine::Vec2 &a = stations[j], &b = stations[j + 1];
     if (z <= b.x) return a.y + (b.y - a.y) * (z - a.x) / std::max(b.x - a.x, 1e-9f);
   }
   return stations.back().y;
 }
 
-bool HullDeck::Contains(const Vec3& p, float margin) const {
+bool HullDeck::Contains(const engine::Vec3& p, float margin) const {
   if (p.z < sternZ + margin || p.z > bowZ - margin) return false;
   return std::fabs(p.x) <= HalfWidthAt(p.z) - margin;
 }
 
-}  // namespace engine
+}  // namespace game

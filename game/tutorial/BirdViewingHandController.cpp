@@ -1,10 +1,11 @@
-#include "game/ui/BirdViewingHandController.h"
+#include "game/tutorial/BirdViewingHandController.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
+#include "game/economy/NestCollectibleGoods.h"
 #include "game/player/PlayerInteractionHandler.h"
 
 namespace game {
@@ -12,6 +13,7 @@ namespace game {
 void BirdViewingHandController::Awake() {
   Register();
   if (IsStray()) return;
+  NestCollectibleGoods::LookoutCollectEvent.Add(this, &BirdViewingHandController::Collect);
   restScales_.clear();
   for (const auto& hand : hands)
     restScales_.push_back(hand ? hand->transform().localScale() : engine::Vec3(1));
@@ -49,8 +51,7 @@ void BirdViewingHandController::ShowHands(InteractionCanvasController& /*prompt*
 }
 
 void BirdViewingHandController::StartHandRoutine() {
-  StopRoutine(handRoutine_);
-  handRoutine_ = StartRoutine(HandRoutine());
+  RestartRoutine(handRoutine_, HandRoutine());
 }
 
 engine::Routine BirdViewingHandController::HandRoutine() {

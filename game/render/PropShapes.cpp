@@ -1,6 +1,8 @@
 // Props and the world: crate, barrel, coin, island, rock and the crew's figure.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -8,8 +10,24 @@
 
 #include "engine/core/Random.h"
 #include "engine/render/mesh/ShapeBuilders.h"
+#include "engine/render/mesh/Shapes.h"
+#include "game/render/GameShapeBuilders.h"
 
-namespace engine::shapes {
+namespace game::shapes {
+
+using engine::Color;
+using engine::Mat4;
+using engine::MeshBuilder;
+using engine::MeshSource;
+using engine::ProfilePoint;
+using engine::Rng;
+using engine::Shade;
+using engine::SlotColor;
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+using engine::shapes::Count;
+namespace mathf = engine::mathf;
 
 namespace {
 
@@ -225,4 +243,4 @@ void Humanoid(const MeshSource& s, MeshBuilder& b) {
   b.EndPart();
 }
 
-}  // namespace engine::shapes
+}  // namespace game::shapes

@@ -1,4 +1,4 @@
-#include "game/ship/HelmController.h"
+#include "game/activities/HelmController.h"
 
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"

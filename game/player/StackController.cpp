@@ -1,4 +1,4 @@
-#include "game/economy/StackController.h"
+#include "game/player/StackController.h"
 
 #include <algorithm>
 

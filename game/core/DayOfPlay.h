@@ -1,0 +1,20 @@
+// The day of play: one more than the voyages completed, so a first launch is day 1. The session's
+// reports, the attribution milestones and the day label count by it. The voyage manager keeps the
+// count and plays the DayCounter role; a scene without one reads the count the store keeps.
+#pragma once
+
+namespace game {
+
+class DayCounter {
+ public:
+  virtual ~DayCounter() = default;
+  virtual int GetDay() const = 0;
+};
+
+// Where the store keeps the number of voyages completed.
+inline constexpr const char* kCumulativeVoyagesKey = "vm_cumulativeVoyages";
+
+// The day counter's day while one is awake, else the store's.
+int CurrentDay();
+
+}  // namespace game
