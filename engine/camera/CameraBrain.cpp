@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera/Camera.h"
+#include "engine/core/FieldChecks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
@@ -204,6 +205,13 @@ void CameraBrainSettings::Fields(FieldVisitor& v) {
   v("customBlends", customBlends);
   v("ignoreTimeScale", ignoreTimeScale);
   v("impulseListener", impulseListener);
+}
+
+void CameraBrainSettings::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "defaultBlend.time", defaultBlend.time, 0, kMaxContentSeconds);
+  for (size_t i = 0; i < customBlends.size(); ++i)
+    CheckRange(problems, "customBlends[" + std::to_string(i) + "].blend.time", customBlends[i].blend.time, 0,
+               kMaxContentSeconds);
 }
 
 void CameraBrainSettings::OnEnable() {

@@ -137,6 +137,7 @@ class CameraBrainSettings : public Component {
   ImpulseListener impulseListener;
 
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
   void OnEnable() override;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/camera/ImpulseSource.h"
 
 #include "engine/camera/CameraBrain.h"
+#include "engine/core/FieldChecks.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -12,6 +13,10 @@ void ImpulseSource::Fields(FieldVisitor& v) {
   v("duration", duration);
   v("dissipationDistance", dissipationDistance);
   v("channel", channel);
+}
+
+void ImpulseSource::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "duration", duration, 0, kMaxContentSeconds);
 }
 
 void ImpulseSource::GenerateImpulse(float force) {

@@ -19,6 +19,7 @@ class ImpulseSource : public Component {
   int channel = 1;
 
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 
   // A shake of `force` from this object's position; nothing while the source is off.
   void GenerateImpulse(float force = 1);

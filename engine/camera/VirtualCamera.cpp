@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/camera/CameraBrain.h"
+#include "engine/core/FieldChecks.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ void VirtualCamera::Fields(FieldVisitor& v) {
   v("lookAt", lookAt);
   v("overrideBlendIn", overrideBlendIn);
   v("blendIn", blendIn);
+}
+
+void VirtualCamera::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "blendIn.time", blendIn.time, 0, kMaxContentSeconds);
 }
 
 void VirtualCamera::OnEnable() {

@@ -63,6 +63,7 @@ class VirtualCamera : public Component {
   CameraBlendDefinition blendIn;
 
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;

@@ -71,7 +71,7 @@ void FieldReader::VisitEnum(const char* n, int& v, std::span<const char* const> 
       v = static_cast<int>(i);
       return;
     }
-  Fail(n, "unknown enum name " + Quoted(s) + Suggest(s, names) + "; expected one of " + list);
+  Fail(n, "unknown enum name " + Quoted(s) + env_.report.Hint(s, names) + "; expected one of " + list);
 }
 
 void FieldReader::VisitRef(const char* n, RefBase& ref, const RefType& type) {
@@ -114,6 +114,11 @@ void FieldReader::VisitList(const char* n, ListAccess& list) {
     Fail(n, "expected a list [...], got " + Describe(*j));
     return;
   }
+  if (j->size() > LoadLimits::kMaxListLength) {
+    Fail(n, std::to_string(j->size()) + " elements; a list holds at most " +
+                std::to_string(LoadLimits::kMaxListLength));
+    return;
+  }
   list.Resize(j->size());
   std::string label = Label(n);
   for (size_t i = 0; i < j->size(); ++i) {
@@ -142,8 +147,8 @@ void FieldReader::Finish() {
   for (const auto& [key, val] : value_->items()) {
     if (IsReserved(reserved_, key)) continue;
     if (std::find(visited_.begin(), visited_.end(), key) != visited_.end()) continue;
-    std::string why =
-        visited_.empty() ? "unknown field (it has no fields)" : "unknown field" + Suggest(key, visited_);
+    std::string why = visited_.empty() ? "unknown field (it has no fields)"
+                                       : "unknown field" + env_.report.Hint(key, visited_);
     if (key.size() > 1 && key[0] == '@' &&
         std::find(visited_.begin(), visited_.end(), key.substr(1)) != visited_.end())
       why = "unknown field (\"" + key.substr(1) + "\" needs no '@')";
@@ -208,9 +213,7 @@ void FieldReader::ReadAssetRef(const char* n, RefBase& ref, const RefType& type,
 }
 
 void RefSetter::VisitRef(const char* n, RefBase& ref, const RefType&) {
-  std::string label = Label(n);
-  for (const auto& [l, object] : targets_)
-    if (l == label) ref.Set(object);
+  if (auto it = targets_.find(Label(n)); it != targets_.end()) ref.Set(it->second);
 }
 
 void RefSetter::VisitList(const char* n, ListAccess& list) {

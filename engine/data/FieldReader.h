@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,8 @@ class FieldReader final : public FieldVisitor {
 // Sets the references found by path, walking the fields in the same shape as FieldReader.
 class RefSetter final : public FieldVisitor {
  public:
-  using Targets = std::vector<std::pair<std::string, Object*>>;
+  // Field label → what the reference found; looked up once per reference field.
+  using Targets = std::unordered_map<std::string, Object*>;
   RefSetter(const Targets& targets, std::string prefix, bool element,
             std::span<const std::string_view> reserved)
       : targets_(targets), prefix_(std::move(prefix)), element_(element), reserved_(reserved) {}

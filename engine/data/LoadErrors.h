@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Log.h"
+#include "engine/data/LoadValues.h"
 #include "engine/data/SceneLoader.h"
 
 namespace engine::load_detail {
@@ -19,15 +21,24 @@ class FileReport {
       Emit(file_ + ": " + std::to_string(count_ - ctx_.maxErrorsPerFile) + " more errors not shown");
   }
 
+  // An object path or field past kMaxShownPlace characters is cut, so every line stays readable.
   void Error(std::string_view object, std::string_view field, std::string_view what) {
     if (++count_ > ctx_.maxErrorsPerFile) return;
     std::string line = file_;
-    if (!object.empty()) line.append(": ").append(object);
-    if (!field.empty()) line.append(": ").append(field);
+    if (!object.empty()) line.append(": ").append(Shown(object, kMaxShownPlace));
+    if (!field.empty()) line.append(": ").append(Shown(field, kMaxShownPlace));
     line.append(": ").append(what);
     Emit(std::move(line));
   }
   bool failed() const { return count_ > 0; }
+  // No further line would be shown: callers skip the costly parts of a message (suggestions).
+  bool full() const { return count_ >= ctx_.maxErrorsPerFile; }
+  // Suggest(), unless no further line would be shown.
+  template <class Range>
+  std::string Hint(std::string_view word, const Range& options) const {
+    return full() ? std::string() : Suggest(word, options);
+  }
+  static constexpr size_t kMaxShownPlace = 400;
   const std::string& file() const { return file_; }
 
  private:

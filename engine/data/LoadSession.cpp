@@ -4,11 +4,73 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "engine/data/FieldReader.h"
 #include "engine/data/SceneDocument.h"
 
 namespace engine::load_detail {
+
+namespace {
+
+// Follows the parser's events to find a key given twice in one JSON object (the parser would keep
+// only the last), naming the object by its place in the file: "objects[0].components[1]".
+class DuplicateKeys {
+ public:
+  bool operator()(Json::parse_event_t event, const Json& parsed) {
+    using Event = Json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        open_.push_back({event == Event::array_start, 0, {}, {}});
+        break;
+      case Event::key: {
+        Frame& top = open_.back();
+        top.key = parsed.get_ref<const std::string&>();
+        if (!top.keys.insert(top.key).second) found_.emplace_back(Place(), top.key);
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        open_.pop_back();
+        Done();
+        break;
+      case Event::value:
+        Done();
+        break;
+    }
+    return true;
+  }
+  // (place, key) of each repeated key, in file order.
+  const std::vector<std::pair<std::string, std::string>>& found() const { return found_; }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index;  // of the element being read
+    std::string key;
+    std::unordered_set<std::string> keys;
+  };
+  // An element of the enclosing array is complete.
+  void Done() {
+    if (!open_.empty() && open_.back().array) ++open_.back().index;
+  }
+  // The place of the innermost open object, from the keys and indices leading to it.
+  std::string Place() const {
+    std::string place;
+    for (size_t i = 0; i + 1 < open_.size(); ++i) {
+      if (open_[i].array)
+        place += "[" + std::to_string(open_[i].index) + "]";
+      else
+        place += (place.empty() ? "" : ".") + Shown(open_[i].key);
+    }
+    return place;
+  }
+  std::vector<Frame> open_;
+  std::vector<std::pair<std::string, std::string>> found_;
+};
+
+}  // namespace
 
 bool Session::Begin(std::string_view path, std::string* rel, std::string* key, std::string* why) {
   *rel = NormalizeContentPath(path, why);
@@ -20,6 +82,10 @@ bool Session::Begin(std::string_view path, std::string* rel, std::string* key, s
   }
   if (std::find(inProgress_.begin(), inProgress_.end(), *key) != inProgress_.end()) {
     *why = "files include each other in a loop: " + Chain(*key);
+    return false;
+  }
+  if (inProgress_.size() >= LoadLimits::kMaxPrefabDepth) {
+    *why = "prefabs nest more than " + std::to_string(LoadLimits::kMaxPrefabDepth) + " files deep";
     return false;
   }
   return true;
@@ -46,6 +112,11 @@ bool Session::ReadText(const std::string& key, std::string* text, std::string* w
   }
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
+  if (size > static_cast<std::streamoff>(LoadLimits::kMaxFileBytes)) {
+    *why = key + " is " + std::to_string(size) + " bytes; a content file holds at most " +
+           std::to_string(LoadLimits::kMaxFileBytes);
+    return false;
+  }
   in.seekg(0, std::ios::beg);
   text->resize(size > 0 ? static_cast<size_t>(size) : 0);
   in.read(text->data(), static_cast<std::streamsize>(text->size()));
@@ -57,9 +128,16 @@ bool Session::ReadText(const std::string& key, std::string* text, std::string* w
 }
 
 bool Session::Parse(FileReport& report, const std::string& text, Json* doc) {
+  // The parser keeps its own stack of open values on the heap, so deep nesting costs no call stack.
   try {
-    *doc = Json::parse(text, nullptr, true, true);
-    return true;
+    DuplicateKeys duplicates;
+    auto follow = [&duplicates](int, Json::parse_event_t event, Json& parsed) {
+      return duplicates(event, parsed);
+    };
+    *doc = Json::parse(text, follow, true, true);
+    for (const auto& [place, key] : duplicates.found())
+      report.Error(place, Shown(key), "the key appears twice in one object (each key may appear once)");
+    return duplicates.found().empty();
   } catch (const Json::exception& ex) {
     std::string what = ex.what();
     if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
@@ -123,7 +201,7 @@ Asset* Session::AssetAt(std::string_view path, std::string* why, bool* reported)
         report.Error({}, "type", "needs a \"type\" naming the asset's class");
       } else if (!(asset = ctx.assets->Create(type->get_ref<const std::string&>()))) {
         const std::string& typeName = type->get_ref<const std::string&>();
-        report.Error({}, typeName, "unknown asset type" + Suggest(typeName, ctx.assets->Names()));
+        report.Error({}, typeName, "unknown asset type" + report.Hint(typeName, ctx.assets->Names()));
       } else {
         std::string noObject;
         FieldReader::Env env{*this, report, noObject, false, nullptr};

@@ -10,7 +10,14 @@
 namespace engine::load_detail {
 
 std::string Quoted(std::string_view s) {
-  return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (s.size() <= kMaxShown) return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return Json(std::string(s.substr(0, kMaxShown))).dump(-1, ' ', false, Json::error_handler_t::replace) +
+         "... (" + std::to_string(s.size()) + " characters)";
+}
+
+std::string Shown(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  return std::string(s.substr(0, max)) + "... (" + std::to_string(s.size()) + " characters)";
 }
 
 std::string Describe(const Json& j) {

@@ -84,6 +84,12 @@ bool Document::Read(const Json& doc) {
                                        : "expected a list [...], got " + Describe(*objects));
     return false;
   }
+  if (objects->size() > LoadLimits::kMaxChildren) {
+    report_.Error({}, "objects",
+                  std::to_string(objects->size()) + " objects at the top; a file holds at most " +
+                      std::to_string(LoadLimits::kMaxChildren) + " there");
+    return false;
+  }
   if (prefabFile_ && objects->size() != 1) {
     report_.Error(
         {}, "objects",
@@ -91,8 +97,9 @@ bool Document::Read(const Json& doc) {
     return false;
   }
   for (size_t i = 0; i < objects->size(); ++i)
-    if (auto d = ReadObject((*objects)[i], {}, "objects[" + std::to_string(i) + "]"))
+    if (auto d = ReadObject((*objects)[i], {}, "objects[" + std::to_string(i) + "]", 1))
       roots_.push_back(std::move(d));
+  CheckOnePerFile();
   // References are checked even after other errors, so one pass shows every problem.
   for (auto& root : roots_) ResolveTree(*root);
   return !report_.failed();
@@ -102,7 +109,7 @@ void Document::Build(bool asTemplate) {
   for (auto& root : roots_) BuildObject(*root, nullptr, asTemplate);
   for (const RefJob& job : refJobs_) {
     RefSetter::Targets targets;
-    for (const PendingRef& r : *job.refs) targets.emplace_back(r.label, TargetObject(r.target));
+    for (const PendingRef& r : *job.refs) targets.emplace(r.label, TargetObject(r.target));
     RefSetter setter(targets, job.prefix, false, job.reserved);
     job.component->Fields(setter);
   }
@@ -119,9 +126,27 @@ FieldReader::Env Document::EnvFor(const std::string& objectPath, std::vector<Pen
   return {session_, report_, objectPath, true, refs};
 }
 
+std::string Document::ChildrenProblem(const ObjectDesc& d, const Json& children, int depth) const {
+  if (children.empty()) return {};
+  if (children.size() > LoadLimits::kMaxChildren)
+    return std::to_string(children.size()) + " children; an object holds at most " +
+           std::to_string(LoadLimits::kMaxChildren);
+  if (depth >= LoadLimits::kMaxDepth)
+    return "objects nest deeper than " + std::to_string(LoadLimits::kMaxDepth) + " levels";
+  if (d.path.size() > LoadLimits::kMaxPathLength)
+    return "the object's path is longer than " + std::to_string(LoadLimits::kMaxPathLength) + " characters";
+  return {};
+}
+
 std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::string& parentPath,
-                                                 const std::string& label) {
+                                                 const std::string& label, int depth) {
   std::string fallback = parentPath.empty() ? label : parentPath + "/" + label;
+  if (++objectCount_ > LoadLimits::kMaxObjects) {
+    if (objectCount_ == LoadLimits::kMaxObjects + 1)
+      report_.Error(fallback, {},
+                    "the file holds more than " + std::to_string(LoadLimits::kMaxObjects) + " objects");
+    return nullptr;
+  }
   if (!j.is_object()) {
     report_.Error(fallback, {}, "expected an object {...}, got " + Describe(j));
     return nullptr;
@@ -132,6 +157,11 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
   if (auto it = j.find("name"); it != j.end()) {
     if (!it->is_string()) {
       report_.Error(fallback, "name", "expected a string, got " + Describe(*it));
+      nameOk = false;
+    } else if (it->get_ref<const std::string&>().size() > LoadLimits::kMaxNameLength) {
+      report_.Error(fallback, "name",
+                    "names are at most " + std::to_string(LoadLimits::kMaxNameLength) + " characters, got " +
+                        std::to_string(it->get_ref<const std::string&>().size()));
       nameOk = false;
     } else if (it->get_ref<const std::string&>().find_first_of("/:") != std::string::npos) {
       report_.Error(fallback, "name",
@@ -194,17 +224,26 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
         check("expected a list [...], got " + Describe(val));
         continue;
       }
+      if (val.size() > LoadLimits::kMaxComponents) {
+        check(std::to_string(val.size()) + " components; an object holds at most " +
+              std::to_string(LoadLimits::kMaxComponents));
+        continue;
+      }
       for (size_t i = 0; i < val.size(); ++i) ReadComponent(*d, val[i], i);
     } else if (key == "children") {
       if (!val.is_array()) {
         check("expected a list [...], got " + Describe(val));
         continue;
       }
+      if (std::string why = ChildrenProblem(*d, val, depth); !why.empty()) {
+        check(why);
+        continue;
+      }
       for (size_t i = 0; i < val.size(); ++i)
-        if (auto c = ReadObject(val[i], d->path, "children[" + std::to_string(i) + "]"))
+        if (auto c = ReadObject(val[i], d->path, "children[" + std::to_string(i) + "]", depth + 1))
           d->children.push_back(std::move(c));
     } else {
-      report_.Error(d->path, key, "unknown key" + Suggest(key, kObjectKeys));
+      report_.Error(d->path, key, "unknown key" + report_.Hint(key, kObjectKeys));
     }
   }
   if (auto it = j.find("overrides"); it != j.end()) {
@@ -214,6 +253,47 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
       report_.Error(d->path, "overrides", "only a prefab instance (an object with \"prefab\") has overrides");
   }
   return d;
+}
+
+void Document::CheckOnePerFile() {
+  const ComponentRegistry& registry = *session_.ctx.components;
+  if (!registry.AnyOnePerFile()) return;
+  std::unordered_map<std::string_view, std::string> first;  // class → the path of its first object
+  auto note = [&](const char* typeName, const std::string& path) {
+    if (!registry.OnePerFile(typeName)) return;
+    auto [it, inserted] = first.try_emplace(typeName, path);
+    if (!inserted)
+      report_.Error(path, typeName,
+                    std::string("a second ") + typeName + " in one file (one per file; the first is on " +
+                        Quoted(it->second) + ")");
+  };
+  // Each prefab's one-per-file components (class, path under its root), gathered once.
+  std::unordered_map<const GameObject*, std::vector<std::pair<const char*, std::string>>> inPrefab;
+  // Walked with explicit stacks, in file order, so the earlier copy is named "the first".
+  std::vector<const ObjectDesc*> objects;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) objects.push_back(it->get());
+  while (!objects.empty()) {
+    const ObjectDesc& d = *objects.back();
+    objects.pop_back();
+    if (d.prefab) {
+      auto [at, made] = inPrefab.try_emplace(d.prefab);
+      if (made) {
+        std::vector<std::pair<const GameObject*, std::string>> inside{{d.prefab, std::string()}};
+        while (!inside.empty()) {
+          auto [g, path] = std::move(inside.back());
+          inside.pop_back();
+          for (const auto& c : g->components())
+            if (registry.OnePerFile(c->TypeName())) at->second.emplace_back(c->TypeName(), path);
+          const auto& kids = g->transform().children();
+          for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            inside.emplace_back(&(*it)->gameObject(), path + "/" + (*it)->gameObject().name);
+        }
+      }
+      for (const auto& [typeName, inner] : at->second) note(typeName, d.path + inner);
+    }
+    for (const ComponentDesc& c : d.components) note(c.component->TypeName(), d.path);
+    for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) objects.push_back(it->get());
+  }
 }
 
 void Document::ReadComponent(ObjectDesc& d, const Json& j, size_t i) {
@@ -236,7 +316,7 @@ void Document::ReadComponent(ObjectDesc& d, const Json& j, size_t i) {
   std::unique_ptr<Component> c = session_.ctx.components->Create(typeName);
   if (!c) {
     report_.Error(d.path, typeName,
-                  "unknown component type" + Suggest(typeName, session_.ctx.components->Names()));
+                  "unknown component type" + report_.Hint(typeName, session_.ctx.components->Names()));
     return;
   }
   ComponentDesc cd;
@@ -285,7 +365,7 @@ void Document::ReadOverrides(ObjectDesc& d, const Json& j) {
         if (found.size() != 1) {
           report_.Error(d.path, label,
                         found.empty() ? Quoted(objectPath) + " has no child " + Quoted(part) +
-                                            " in its prefab" + Suggest(part, names)
+                                            " in its prefab" + report_.Hint(part, names)
                                       : Quoted(objectPath + "/" + std::string(part)) + " names " +
                                             std::to_string(found.size()) + " objects");
           node.tmpl = nullptr;
@@ -311,7 +391,7 @@ void Document::ReadOverrides(ObjectDesc& d, const Json& j) {
     if (count != 1) {
       report_.Error(d.path, label,
                     count == 0 ? Quoted(objectPath) + " has no " + typeName + " component in its prefab" +
-                                     Suggest(typeName, names)
+                                     report_.Hint(typeName, names)
                                : Quoted(objectPath) + " has " + std::to_string(count) + " " + typeName +
                                      " components; overrides cannot tell them apart");
       continue;
@@ -360,16 +440,34 @@ void Document::ResolveTree(ObjectDesc& d) {
   for (auto& child : d.children) ResolveTree(*child);
 }
 
+const Document::NameIndex& Document::ChildIndex(const GameObject& parent) {
+  auto [it, made] = childIndex_.try_emplace(&parent);
+  if (made) {
+    const auto& kids = parent.transform().children();
+    for (size_t i = 0; i < kids.size(); ++i)
+      it->second.emplace(kids[i]->gameObject().name, static_cast<int>(i));
+  }
+  return it->second;
+}
+
+const Document::NameIndex& Document::ChildIndex(const ObjectDesc& parent) {
+  auto [it, made] = childIndex_.try_emplace(&parent);
+  if (made)
+    for (size_t i = 0; i < parent.children.size(); ++i)
+      it->second.emplace(parent.children[i]->name, static_cast<int>(i));
+  return it->second;
+}
+
 void Document::ChildrenNamed(const Node& n, std::string_view name, std::vector<Node>& out,
                              std::vector<std::string>* names) {
   auto fromTemplate = [&](const GameObject& parent) {
     const auto& kids = parent.transform().children();
-    for (size_t i = 0; i < kids.size(); ++i) {
-      const GameObject& child = kids[i]->gameObject();
-      if (names) names->push_back(child.name);
-      if (child.name != name) continue;
-      Node next{n.desc, &child, n.childPath};
-      next.childPath.push_back(static_cast<int>(i));
+    if (names)
+      for (const Transform* kid : kids) names->push_back(kid->gameObject().name);
+    auto [first, last] = ChildIndex(parent).equal_range(name);
+    for (auto it = first; it != last; ++it) {
+      Node next{n.desc, &kids[static_cast<size_t>(it->second)]->gameObject(), n.childPath};
+      next.childPath.push_back(it->second);
       out.push_back(std::move(next));
     }
   };
@@ -378,10 +476,11 @@ void Document::ChildrenNamed(const Node& n, std::string_view name, std::vector<N
     return;
   }
   if (n.desc->prefab) fromTemplate(*n.desc->prefab);
-  for (auto& child : n.desc->children) {
-    if (names) names->push_back(child->name);
-    if (child->name == name) out.push_back(Node{child.get(), nullptr, {}});
-  }
+  if (names)
+    for (auto& child : n.desc->children) names->push_back(child->name);
+  auto [first, last] = ChildIndex(*n.desc).equal_range(name);
+  for (auto it = first; it != last; ++it)
+    out.push_back(Node{n.desc->children[static_cast<size_t>(it->second)].get(), nullptr, {}});
 }
 
 std::vector<Candidate> Document::CandidatesOf(const Node& n) {
@@ -422,13 +521,15 @@ void Document::Resolve(PendingRef& r, const std::string& objectPath) {
   Node at;
   for (size_t i = 0;; ++i) {
     if (found.empty()) {
+      // The names are gathered for a suggestion only while lines are still shown.
       std::vector<std::string> names;
       if (i == 0) {
-        for (auto& root : roots_) names.push_back(root->name);
-        fail("no object " + Quoted(parts[0]) + " at the top of the file" + Suggest(parts[0], names));
+        if (!report_.full())
+          for (auto& root : roots_) names.push_back(root->name);
+        fail("no object " + Quoted(parts[0]) + " at the top of the file" + report_.Hint(parts[0], names));
       } else {
-        ChildrenNamed(at, parts[i], found, &names);
-        fail(Quoted(walked) + " has no child " + Quoted(parts[i]) + Suggest(parts[i], names));
+        ChildrenNamed(at, parts[i], found, report_.full() ? nullptr : &names);
+        fail(Quoted(walked) + " has no child " + Quoted(parts[i]) + report_.Hint(parts[i], names));
       }
       return;
     }

@@ -117,8 +117,16 @@ class Document {
 
   FieldReader::Env EnvFor(const std::string& objectPath, std::vector<PendingRef>* refs);
 
+  // `depth` is 1 for the file's top objects; children past LoadLimits::kMaxDepth are refused
+  // before any recursion.
   std::unique_ptr<ObjectDesc> ReadObject(const Json& j, const std::string& parentPath,
-                                         const std::string& label);
+                                         const std::string& label, int depth);
+
+  // Why the children of `d` (the list `children`) cannot be read, or nothing.
+  std::string ChildrenProblem(const ObjectDesc& d, const Json& children, int depth) const;
+
+  // A second component of a one-per-file class, own or inside a prefab instance, is refused.
+  void CheckOnePerFile();
 
   void ReadComponent(ObjectDesc& d, const Json& j, size_t i);
 
@@ -137,6 +145,12 @@ class Document {
 
   std::vector<Candidate> CandidatesOf(const Node& n);
 
+  // Children by name (their index), made once per parent the first time a path walks through it,
+  // so resolving many references costs no search over every sibling.
+  using NameIndex = std::unordered_multimap<std::string_view, int>;
+  const NameIndex& ChildIndex(const GameObject& parent);
+  const NameIndex& ChildIndex(const ObjectDesc& parent);
+
   void Resolve(PendingRef& r, const std::string& objectPath);
 
   // ------------------------------------------------------------ building
@@ -154,6 +168,8 @@ class Document {
   std::vector<std::unique_ptr<ObjectDesc>> roots_;
   std::unordered_multimap<std::string_view, ObjectDesc*> rootIndex_;
   std::vector<RefJob> refJobs_;
+  std::unordered_map<const void*, NameIndex> childIndex_;
+  size_t objectCount_ = 0;
 };
 
 }  // namespace engine::load_detail

@@ -72,6 +72,21 @@
 // then fails without creating anything. A prefab or asset that loaded is kept even when the
 // file that used it failed.
 //
+// ---------------------------------------------------------------- limits
+//
+// A file past any of these bounds is refused with one line naming the place, before the loader
+// spends time or stack on it (the numbers are LoadLimits below):
+//   objects nest at most kMaxDepth (256) levels through "children", and an object's path is at
+//     most kMaxPathLength (4096) characters; a name is at most kMaxNameLength (256)
+//   a file holds at most kMaxObjects (16384) objects, an object (or the file's top) at most
+//     kMaxChildren (4096) children and kMaxComponents (64) components
+//   a list field holds at most kMaxListLength (8192) elements
+//   prefabs nest at most kMaxPrefabDepth (16) files deep; a file is at most kMaxFileBytes (64 MiB)
+//   each key appears once per JSON object; a component class that is one per file (kOnePerFile,
+//     see ComponentRegistry) appears at most once in a file, prefab instances included
+// Names in messages are cut to their first characters, and near-miss suggestions only compare
+// names of up to kMaxSuggestLength characters, so an enormous name costs no more than a short one.
+//
 // Components must keep Fields() to their own members: the loader fills a component before
 // attaching it to its object. A base class that fields reference (Ref<Collider>) should
 // declare its own `kTypeName` so messages name it.
@@ -89,6 +104,21 @@
 namespace engine {
 
 class GameObject;
+
+// The bounds of one content file (see "limits" above).
+struct LoadLimits {
+  static constexpr int kMaxDepth = 256;
+  static constexpr size_t kMaxPathLength = 4096;
+  static constexpr size_t kMaxNameLength = 256;
+  static constexpr size_t kMaxObjects = 16384;
+  static constexpr size_t kMaxChildren = 4096;
+  static constexpr size_t kMaxComponents = 64;
+  static constexpr size_t kMaxListLength = 8192;
+  static constexpr size_t kMaxPrefabDepth = 16;
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+  static constexpr size_t kMaxSuggestLength = 64;
+  static constexpr size_t kMaxSuggestOptions = 512;
+};
 
 // What loads need: where the content lives and which classes its files may name.
 struct LoadContext {

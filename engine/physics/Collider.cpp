@@ -1,5 +1,6 @@
 #include "engine/physics/Collider.h"
 
+#include "engine/core/FieldChecks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -52,6 +53,10 @@ void BoxCollider::Fields(FieldVisitor& v) {
   v("size", size);
 }
 
+void BoxCollider::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckSides(problems, "size", size, 0, kMaxContentLength);
+}
+
 ColliderShape SphereCollider::shape() const {
   ColliderShape s;
   s.kind = ColliderShape::Kind::Sphere;
@@ -62,6 +67,10 @@ ColliderShape SphereCollider::shape() const {
 void SphereCollider::Fields(FieldVisitor& v) {
   Collider::Fields(v);
   v("radius", radius);
+}
+
+void SphereCollider::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "radius", radius, 0, kMaxContentLength);
 }
 
 ColliderShape CapsuleCollider::shape() const {
@@ -77,6 +86,11 @@ void CapsuleCollider::Fields(FieldVisitor& v) {
   v("radius", radius);
   v("height", height);
   v("direction", direction);
+}
+
+void CapsuleCollider::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "radius", radius, 0, kMaxContentLength);
+  CheckRange(problems, "height", height, 0, kMaxContentLength);
 }
 
 void MeshCollider::SetMesh(std::span<const Vec3> positions, std::span<const uint32_t> indices) {

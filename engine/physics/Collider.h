@@ -64,6 +64,7 @@ class BoxCollider : public Collider {
   Vec3 size{1, 1, 1};
   ColliderShape shape() const override;
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 };
 
 class SphereCollider : public Collider {
@@ -73,6 +74,7 @@ class SphereCollider : public Collider {
   float radius = 0.5f;
   ColliderShape shape() const override;
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 };
 
 // A capsule along `direction`: `height` is end to end, caps included.
@@ -85,6 +87,7 @@ class CapsuleCollider : public Collider {
   CapsuleDirection direction = CapsuleDirection::Y;
   ColliderShape shape() const override;
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 };
 
 // A triangle mesh in the object's local space. Non-convex meshes are for static and

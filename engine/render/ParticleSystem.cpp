@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldChecks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
@@ -163,6 +164,23 @@ void ParticleSystem::Fields(FieldVisitor& v) {
   v("gravityModifier", gravityModifier);
   v("material", material);
   v("materialAsset", materialAsset);
+}
+
+namespace {
+
+// Far past any effect the game draws; the renderer's buffers are sized from these.
+constexpr float kMaxSimulationSpeed = 100;
+constexpr int kMaxParticleCount = 100000;
+
+}  // namespace
+
+void ParticleSystem::CheckFields(std::vector<FieldProblem>& problems) const {
+  CheckRange(problems, "duration", duration, 0, kMaxContentSeconds);
+  CheckRange(problems, "startLifetime", startLifetime, 0, kMaxContentSeconds);
+  CheckRange(problems, "simulationSpeed", simulationSpeed, 0, kMaxSimulationSpeed);
+  CheckRange(problems, "startSize", startSize, 0, kMaxContentLength);
+  CheckRange(problems, "rateOverTime", rateOverTime, 0, static_cast<float>(kMaxParticleCount));
+  CheckCount(problems, "maxParticles", maxParticles, 0, kMaxParticleCount);
 }
 
 void ParticleSystem::OnEnable() {

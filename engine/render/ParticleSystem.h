@@ -71,6 +71,7 @@ class ParticleSystem : public Component {
   float time() const { return static_cast<float>(time_); }
 
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
   void OnEnable() override;
   void OnDisable() override;
 

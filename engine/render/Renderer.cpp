@@ -2,9 +2,11 @@
 
 #include "engine/render/MaterialAsset.h"
 
+#include "engine/core/FieldChecks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/render/mesh/ShapeBuilders.h"
 #include "engine/render/mesh/ShapeRegistry.h"
 
 namespace engine {
@@ -161,9 +163,19 @@ void MeshSource::Fields(FieldVisitor& v) {
   v("part", part);
 }
 
+void MeshSource::CheckFields(std::vector<FieldProblem>& problems, const std::string& prefix) const {
+  CheckSides(problems, prefix + "size", size, 0, kMaxContentLength);
+  CheckCount(problems, prefix + "segments", segments, 1, shapes::kMaxCount);
+  CheckCount(problems, prefix + "rows", rows, 0, shapes::kMaxCount);  // 0: the shape's own
+}
+
 void MeshRenderer::Fields(FieldVisitor& v) {
   Renderer::Fields(v);
   v("mesh", mesh);
+}
+
+void MeshRenderer::CheckFields(std::vector<FieldProblem>& problems) const {
+  mesh.CheckFields(problems, "mesh.");
 }
 
 void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
@@ -186,6 +198,10 @@ void SkinnedMeshRenderer::Fields(FieldVisitor& v) {
   v("mesh", mesh);
   v("rootBone", rootBone);
   v("blendShapeWeights", blendShapeWeights_);
+}
+
+void SkinnedMeshRenderer::CheckFields(std::vector<FieldProblem>& problems) const {
+  mesh.CheckFields(problems, "mesh.");
 }
 
 // ---------------------------------------------------------------- LineRenderer

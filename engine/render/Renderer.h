@@ -144,6 +144,8 @@ struct MeshSource {
   const std::array<float, kMaxShapeParameters>& parameterValues() const { return parameters_; }
 
   void Fields(FieldVisitor& v);
+  // A size, segment or row count a shape cannot use, each field named after `prefix` ("mesh.").
+  void CheckFields(std::vector<FieldProblem>& problems, const std::string& prefix) const;
   friend bool operator==(const MeshSource&, const MeshSource&) = default;
 
  private:
@@ -157,6 +159,7 @@ class MeshRenderer : public Renderer {
  public:
   MeshSource mesh;
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 };
 
 class SkinnedMeshRenderer : public Renderer {
@@ -173,6 +176,7 @@ class SkinnedMeshRenderer : public Renderer {
   const std::vector<float>& blendShapeWeights() const { return blendShapeWeights_; }
 
   void Fields(FieldVisitor& v) override;
+  void CheckFields(std::vector<FieldProblem>& problems) const override;
 
  private:
   std::vector<float> blendShapeWeights_;

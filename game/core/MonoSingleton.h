@@ -15,6 +15,8 @@ class MonoSingleton : public engine::Component {
  public:
   // Null once the registered object is gone (the liveness test is built into Ref).
   static inline engine::Ref<T> instance;
+  // The game needs one: the loader refuses a content file that holds a second.
+  static constexpr bool kOnePerFile = true;
 
   void Awake() override { Register(); }
 
