@@ -13,34 +13,31 @@ namespace engine::load_detail {
 
 namespace {
 
-// Follows the parser's events to find a key given twice in one JSON object (the parser would keep
-// only the last), naming the object by its place in the file: "objects[0].components[1]".
-class DuplicateKeys {
+// Reads the text a second time, event by event, to find a key given twice in one JSON object (the
+// parser keeps only the last), naming the object by its place in the file: "objects[0].components[1]".
+class DuplicateKeys final : public nlohmann::json_sax<Json> {
  public:
-  bool operator()(Json::parse_event_t event, const Json& parsed) {
-    using Event = Json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        open_.push_back({event == Event::array_start, 0, {}, {}});
-        break;
-      case Event::key: {
-        Frame& top = open_.back();
-        top.key = parsed.get_ref<const std::string&>();
-        if (!top.keys.insert(top.key).second) found_.emplace_back(Place(), top.key);
-        break;
-      }
-      case Event::object_end:
-      case Event::array_end:
-        open_.pop_back();
-        Done();
-        break;
-      case Event::value:
-        Done();
-        break;
-    }
+  bool null() override { return Done(); }
+  bool boolean(bool) override { return Done(); }
+  bool number_integer(number_integer_t) override { return Done(); }
+  bool number_unsigned(number_unsigned_t) override { return Done(); }
+  bool number_float(number_float_t, const string_t&) override { return Done(); }
+  bool string(string_t&) override { return Done(); }
+  bool binary(binary_t&) override { return Done(); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool key(string_t& key) override {
+    Frame& top = open_.back();
+    top.key = key;
+    if (!top.keys.insert(key).second) found_.emplace_back(Place(), key);
     return true;
   }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
   // (place, key) of each repeated key, in file order.
   const std::vector<std::pair<std::string, std::string>>& found() const { return found_; }
 
@@ -51,9 +48,18 @@ class DuplicateKeys {
     std::string key;
     std::unordered_set<std::string> keys;
   };
-  // An element of the enclosing array is complete.
-  void Done() {
+  bool Open(bool array) {
+    open_.push_back({array, 0, {}, {}});
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return Done();
+  }
+  // A value is complete: the next one in the enclosing array has the next index.
+  bool Done() {
     if (!open_.empty() && open_.back().array) ++open_.back().index;
+    return true;
   }
   // The place of the innermost open object, from the keys and indices leading to it.
   std::string Place() const {
@@ -130,11 +136,9 @@ bool Session::ReadText(const std::string& key, std::string* text, std::string* w
 bool Session::Parse(FileReport& report, const std::string& text, Json* doc) {
   // The parser keeps its own stack of open values on the heap, so deep nesting costs no call stack.
   try {
+    *doc = Json::parse(text, nullptr, true, true);
     DuplicateKeys duplicates;
-    auto follow = [&duplicates](int, Json::parse_event_t event, Json& parsed) {
-      return duplicates(event, parsed);
-    };
-    *doc = Json::parse(text, follow, true, true);
+    Json::sax_parse(text, &duplicates, nlohmann::json::input_format_t::json, true, true);
     for (const auto& [place, key] : duplicates.found())
       report.Error(place, Shown(key), "the key appears twice in one object (each key may appear once)");
     return duplicates.found().empty();

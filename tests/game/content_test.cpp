@@ -1,9 +1,11 @@
 // The shipped content: the scene list loads, the splash leads to the stage, and the
 // stage waits for its first touch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,31 @@ TEST_F(ContentTest, EveryPrefabLoadsWithoutAContentError) {
     LogCapture cap;
     EXPECT_NE(LoadPrefab(prefab, ctx), nullptr) << prefab << ": " << (cap.Lines().empty() ? "" : cap.Lines().back());
   }
+}
+
+// A manager the game needs one of is refused when a file holds a second, before anything is built
+// (at run time MonoSingleton would destroy the copy, but a file that says two is a broken file).
+TEST_F(ContentTest, AFileWithTwoGameManagersIsRefusedNamingBoth) {
+  ComponentRegistry registry;
+  RegisterEngineComponents(registry);
+  RegisterGameComponents(registry);
+  ASSERT_TRUE(registry.OnePerFile(GameManager::kTypeName));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("broadside_two_managers_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "scenes");
+  std::ofstream(root / "scenes/two.json") << R"({ "objects": [
+      { "name": "Managers", "components": [ { "type": "GameManager" } ] },
+      { "name": "Spare", "components": [ { "type": "GameManager" } ] } ] })";
+  LoadContext ctx(root.string(), registry);
+  LogCapture cap;
+  EXPECT_FALSE(LoadScene("scenes/two.json", engine.ActiveScene(), ctx));
+  ASSERT_EQ(ctx.errors.size(), 1u);
+  EXPECT_EQ(ctx.errors[0], (root / "scenes/two.json").string() +
+                               ": Spare: GameManager: a second GameManager in one file (one per file; the "
+                               "first is on \"Managers\")");
+  EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 TEST_F(ContentTest, TheSplashLeadsToTheStageWhichWaitsForTheFirstTouch) {
