@@ -353,15 +353,16 @@ void Document::ReadOverrides(ObjectDesc& d, const Json& j) {
       for (std::string_view part : Split(childPath, '/')) {
         std::vector<Node> found;
         std::vector<std::string> names;
-        for (size_t i = 0; i < node.tmpl->transform().children().size(); ++i) {
-          const GameObject& child = node.tmpl->transform().children()[i]->gameObject();
-          names.push_back(child.name);
-          if (child.name != part) continue;
+        const auto& kids = node.tmpl->transform().children();
+        auto [first, last] = ChildIndex(*node.tmpl).equal_range(part);
+        for (auto it = first; it != last; ++it) {
           Node next = node;
-          next.tmpl = &child;
-          next.childPath.push_back(static_cast<int>(i));
+          next.tmpl = &kids[static_cast<size_t>(it->second)]->gameObject();
+          next.childPath.push_back(it->second);
           found.push_back(std::move(next));
         }
+        if (found.empty() && !report_.full())
+          for (const Transform* kid : kids) names.push_back(kid->gameObject().name);
         if (found.size() != 1) {
           report_.Error(d.path, label,
                         found.empty() ? Quoted(objectPath) + " has no child " + Quoted(part) +
