@@ -126,6 +126,31 @@ FieldReader::Env Document::EnvFor(const std::string& objectPath, std::vector<Pen
   return {session_, report_, objectPath, true, refs};
 }
 
+bool Document::CountObjects(size_t n, const std::string& place) {
+  bool wasOver = objectCount_ > LoadLimits::kMaxObjects;
+  objectCount_ += n;
+  if (objectCount_ <= LoadLimits::kMaxObjects) return true;
+  if (!wasOver)
+    report_.Error(place, {},
+                  "the file holds more than " + std::to_string(LoadLimits::kMaxObjects) +
+                      " objects (a prefab instance counts all of its prefab's)");
+  return false;
+}
+
+size_t Document::TreeSize(const GameObject& root) {
+  auto [it, made] = treeSizes_.try_emplace(&root, 0);
+  if (made) {
+    std::vector<const Transform*> open{&root.transform()};
+    while (!open.empty()) {
+      const Transform* t = open.back();
+      open.pop_back();
+      ++it->second;
+      open.insert(open.end(), t->children().begin(), t->children().end());
+    }
+  }
+  return it->second;
+}
+
 std::string Document::ChildrenProblem(const ObjectDesc& d, const Json& children, int depth) const {
   if (children.empty()) return {};
   if (children.size() > LoadLimits::kMaxChildren)
@@ -141,12 +166,7 @@ std::string Document::ChildrenProblem(const ObjectDesc& d, const Json& children,
 std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::string& parentPath,
                                                  const std::string& label, int depth) {
   std::string fallback = parentPath.empty() ? label : parentPath + "/" + label;
-  if (++objectCount_ > LoadLimits::kMaxObjects) {
-    if (objectCount_ == LoadLimits::kMaxObjects + 1)
-      report_.Error(fallback, {},
-                    "the file holds more than " + std::to_string(LoadLimits::kMaxObjects) + " objects");
-    return nullptr;
-  }
+  if (!CountObjects(1, fallback)) return nullptr;
   if (!j.is_object()) {
     report_.Error(fallback, {}, "expected an object {...}, got " + Describe(j));
     return nullptr;
@@ -185,6 +205,8 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
       if (!d->prefab) {
         report_.Error(named, "prefab", Quoted(it->get_ref<const std::string&>()) + ": " + why);
         prefabFailed = true;
+      } else if (!CountObjects(TreeSize(*d->prefab) - 1, named)) {
+        return nullptr;
       } else if (!j.contains("name")) {
         d->name = d->prefab->name;
       }

@@ -122,6 +122,11 @@ class Document {
   std::unique_ptr<ObjectDesc> ReadObject(const Json& j, const std::string& parentPath,
                                          const std::string& label, int depth);
 
+  // Adds `n` objects to the file's count; false (reported once, naming `place`) past kMaxObjects.
+  bool CountObjects(size_t n, const std::string& place);
+  // The objects of a prefab's template tree, counted once per prefab.
+  size_t TreeSize(const GameObject& root);
+
   // Why the children of `d` (the list `children`) cannot be read, or nothing.
   std::string ChildrenProblem(const ObjectDesc& d, const Json& children, int depth) const;
 
@@ -170,6 +175,7 @@ class Document {
   std::vector<RefJob> refJobs_;
   std::unordered_map<const void*, NameIndex> childIndex_;
   size_t objectCount_ = 0;
+  std::unordered_map<const GameObject*, size_t> treeSizes_;
 };
 
 }  // namespace engine::load_detail
