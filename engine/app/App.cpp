@@ -1,10 +1,11 @@
 #include "engine/app/App.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
+#include "engine/core/StopRequest.h"
 #include "engine/input/FingerRecording.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderBackend.h"
@@ -35,16 +37,142 @@
 namespace engine {
 namespace {
 
-std::atomic<bool> g_stop{false};
-void OnSignal(int) {
-  g_stop = true;
+// The first SIGTERM or SIGINT asks for a stop that the frame loops and the content loader see within
+// moments; a second one means "now": it ends the process at once, with async-signal-safe calls only.
+void OnStopSignal(int signal) {
+  if (RequestStop(signal) == 0) return;
+  static constexpr char kLine[] = "broadside: a second signal: ending at once, without saving\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kExitStoppedAtOnce);
 }
 
-bool ParseNumber(std::string_view s, double& out) {
-  char* end = nullptr;
-  std::string copy(s);
-  out = std::strtod(copy.c_str(), &end);
-  return end && *end == '\0' && !copy.empty();
+void InstallStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string Quoted(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+// The whole of `s` as a finite number: no spaces, no '+', no units, nothing after it.
+bool ParseFinite(std::string_view s, double& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ParseWhole(std::string_view s, uint64_t& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::string Number(double d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", d);
+  return text;
+}
+
+// --at S or S1,S2,...: each a time within the run's bounds, no two naming the same picture ("%g").
+bool ParseTimes(std::string_view v, std::vector<double>& out, std::string& error) {
+  std::vector<std::pair<double, std::string_view>> times;
+  for (size_t start = 0, item = 1; start <= v.size(); ++item) {
+    const size_t comma = std::min(v.find(',', start), v.size());
+    const std::string_view s = v.substr(start, comma - start);
+    double d = 0;
+    if (s.empty()) {
+      error = "--at " + Quoted(v) + ": time " + std::to_string(item) + " is empty";
+      return false;
+    }
+    if (!ParseFinite(s, d) || d < 0 || d > kMaxRunSeconds) {
+      error = "--at " + Quoted(v) + ": " + Quoted(s) + " is not a time from 0 to " + Number(kMaxRunSeconds) + " s";
+      return false;
+    }
+    if (times.size() == kMaxScreenshots) {
+      error = "--at takes at most " + std::to_string(kMaxScreenshots) + " times";
+      return false;
+    }
+    times.emplace_back(d, s);
+    start = comma + 1;
+  }
+  // Any order will do (the pictures are named by their times), but one name twice would overwrite.
+  std::stable_sort(times.begin(), times.end());
+  for (size_t i = 1; i < times.size(); ++i)
+    if (Number(times[i].first) == Number(times[i - 1].first)) {
+      error = "--at " + Quoted(v) + ": " + Quoted(times[i - 1].second) + " and " + Quoted(times[i].second) +
+              " are the same picture (" + Number(times[i].first) + " s)";
+      return false;
+    }
+  out.clear();
+  for (const auto& t : times) out.push_back(t.first);
+  return true;
+}
+
+// A file the run writes: its folder must be there, and the name must not be a folder.
+bool CheckOutputFile(std::string_view option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = std::string(option) + " " + Quoted(path) + " is a folder, not a file";
+    return false;
+  }
+  const fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    error = std::string(option) + " " + Quoted(path) + ": there is no folder " + Quoted(folder.string());
+    return false;
+  }
+  return true;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool same = fs::equivalent(a, b, ec);
+  if (!ec) return same;
+  const fs::path ca = fs::weakly_canonical(a, ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+// What no option can check alone: options that do not go together, and the files and folders named.
+bool CheckTogether(const AppOptions& out, bool atGiven, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (atGiven && out.screenshot.empty()) {
+    error = "--at needs --screenshot FILE (the times are when to take the pictures)";
+    return false;
+  }
+  if (out.headless && !out.screenshot.empty()) {
+    error = "--screenshot renders offscreen by itself; leave out --headless";
+    return false;
+  }
+  if (!out.contentDir.empty() && !fs::is_directory(out.contentDir, ec)) {
+    error = "--content " + Quoted(out.contentDir) + " is not a folder";
+    return false;
+  }
+  if (!out.saveDir.empty() && fs::exists(out.saveDir, ec) && !fs::is_directory(out.saveDir, ec)) {
+    error = "--save-dir " + Quoted(out.saveDir) + " is a file, not a folder";
+    return false;
+  }
+  if (!out.replay.empty() && !fs::is_regular_file(out.replay, ec)) {
+    error = "--replay " + Quoted(out.replay) + (fs::exists(out.replay, ec) ? " is not a file" : ": no such file");
+    return false;
+  }
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--screenshot", &out.screenshot}, {"--record", &out.record}, {"--state-out", &out.stateOut}};
+  for (const auto& [option, path] : outputs)
+    if (!path->empty() && !CheckOutputFile(option, *path, error)) return false;
+  if (!out.record.empty() && !out.replay.empty() && SamePath(out.record, out.replay)) {
+    error = "--record " + Quoted(out.record) + " would overwrite the --replay it plays";
+    return false;
+  }
+  return true;
 }
 
 // The end of every kind of run: the state a replay is compared by, before quitting saves.
@@ -53,102 +181,130 @@ void FinishRun(Engine& engine, const AppOptions& options) {
   engine.Quit();
 }
 
+// A run a signal stopped, after FinishRun checkpointed the store: 128 + the signal, as a shell reports it.
+int StoppedExit() {
+  const int signal = StopSignal();
+  LogInfo(std::string("Stopped by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") +
+          "; progress saved.");
+  return 128 + signal;
+}
+
+// The game's setup failed: a stop asked for while it loaded ends the run as a stop does, else it is an error.
+int SetupFailed(Engine& engine, const AppOptions& options) {
+  if (StopRequested()) {
+    FinishRun(engine, options);
+    return StoppedExit();
+  }
+  LogError("The game could not start.");
+  return 1;
+}
+
 }  // namespace
 
 std::string UsageText() {
   return "usage: broadside [options]\n"
          "  --headless            run without a window (null renderer), as fast as possible\n"
-         "  --seconds S           end the run after S seconds of game clock\n"
-         "  --frames N            end the run after N frames\n"
-         "  --frame-time DT       the fixed frame time of headless runs (default 1/64 s)\n"
+         "  --seconds S           end the run after S seconds of game clock (0 to 604800, a week)\n"
+         "  --frames N            end the run after N frames (0 to 1000000000)\n"
+         "  --frame-time DT       the fixed frame time of headless runs (0.001 to 1 s; default 1/64 s)\n"
          "  --save-dir DIR        where progress and service logs live\n"
          "  --content DIR         the content folder (scenes, prefabs)\n"
-         "  --screenshot FILE     render one frame offscreen and write it as PNG\n"
-         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... takes one at each,\n"
-         "                        named FILE's stem + \"-\" + S + \".png\"\n"
+         "  --screenshot FILE     render one frame offscreen and write it as PNG (not with --headless)\n"
+         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... (up to 1000 different\n"
+         "                        times, any order) takes one at each, named FILE's stem + \"-\" + S + \".png\"\n"
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
          "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
-         "  --seed N              seed of the random generator\n"
+         "  --seed N              seed of the random generator (0 to 4294967295)\n"
          "  --help                this text\n"
-         "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n";
+         "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n"
+         "Each option is given once. SIGTERM or SIGINT ends a run at the next frame (or between two objects\n"
+         "of a load) with its progress saved, exit code 128 + the signal; a second one ends it at once (4).\n"
+         "Exit codes: 0 done, 1 the game could not start or a file could not be written, 2 a bad command\n"
+         "line, 3 no display.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
+  static constexpr std::string_view kValued[] = {"--seconds", "--frames",  "--frame-time", "--at",
+                                                 "--seed",    "--save-dir", "--content",   "--screenshot",
+                                                 "--record",  "--replay",   "--state-out"};
+  std::vector<std::string_view> seen;
+  bool atGiven = false;
   for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    auto value = [&](std::string_view& v) {
-      if (i + 1 >= argc) {
-        error = std::string(a) + " needs a value";
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
-    std::string_view v;
-    double d = 0;
+    const std::string_view a = argv[i];
+    const std::string name(a);
     if (a == "--headless") {
       out.headless = true;
-    } else if (a == "--help" || a == "-h") {
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
       out.help = true;
-    } else if (a == "--at" && i + 1 < argc && std::string_view(argv[i + 1]).find(',') != std::string_view::npos) {
-      value(v);
-      out.screenshotSeries.clear();
-      for (size_t start = 0; start <= v.size();) {
-        const size_t comma = std::min(v.find(',', start), v.size());
-        if (!ParseNumber(v.substr(start, comma - start), d) || d < 0) {
-          error = "--at takes seconds separated by commas, got '" + std::string(v) + "'";
-          return false;
-        }
-        out.screenshotSeries.push_back(d);
-        start = comma + 1;
+      continue;
+    }
+    if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued)) {
+      error = a.rfind('-', 0) == 0 ? "unknown option " + Quoted(a) : Quoted(a) + " is not an option";
+      return false;
+    }
+    // A value given twice would silently lose the first.
+    if (std::find(seen.begin(), seen.end(), a) != seen.end()) {
+      error = name + " is given twice";
+      return false;
+    }
+    seen.push_back(a);
+    if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0) {
+      error = name + " needs a value" + (i + 1 < argc ? ", got the option " + Quoted(argv[i + 1]) : "");
+      return false;
+    }
+    const std::string_view v = argv[++i];
+    double d = 0;
+    uint64_t n = 0;
+    if (a == "--seconds") {
+      if (!ParseFinite(v, d) || d < 0 || d > kMaxRunSeconds) {
+        error = "--seconds takes seconds of game clock from 0 to " + Number(kMaxRunSeconds) + " (a week), got " +
+                Quoted(v);
+        return false;
       }
-      std::sort(out.screenshotSeries.begin(), out.screenshotSeries.end());
+      out.seconds = d;
+    } else if (a == "--frame-time") {
+      if (!ParseFinite(v, d) || d < kMinFrameTime || d > kMaxFrameTime) {
+        error = "--frame-time takes seconds from " + Number(kMinFrameTime) + " to " + Number(kMaxFrameTime) +
+                ", got " + Quoted(v);
+        return false;
+      }
+      out.frameTime = d;
+    } else if (a == "--at") {
+      atGiven = true;
+      if (!ParseTimes(v, out.screenshotSeries, error)) return false;
       out.screenshotAt = out.screenshotSeries.back();
-    } else if (a == "--seconds" || a == "--at" || a == "--frame-time") {
-      if (!value(v)) return false;
-      if (!ParseNumber(v, d) || d < 0) {
-        error = std::string(a) + " takes a number of seconds, got '" + std::string(v) + "'";
+      if (out.screenshotSeries.size() == 1) out.screenshotSeries.clear();
+    } else if (a == "--frames") {
+      if (!ParseWhole(v, n) || n > static_cast<uint64_t>(kMaxRunFrames)) {
+        error = "--frames takes a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got " + Quoted(v);
         return false;
       }
-      if (a == "--seconds") out.seconds = d;
-      if (a == "--at") {
-        out.screenshotAt = d;
-        out.screenshotSeries.clear();
-      }
-      if (a == "--frame-time") {
-        if (d <= 0 || d > 1) {
-          error = "--frame-time must be in (0, 1]";
-          return false;
-        }
-        out.frameTime = d;
-      }
-    } else if (a == "--frames" || a == "--seed") {
-      if (!value(v)) return false;
-      int64_t n = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || p != v.data() + v.size() || n < 0) {
-        error = std::string(a) + " takes a whole number, got '" + std::string(v) + "'";
+      out.frames = static_cast<int64_t>(n);
+    } else if (a == "--seed") {
+      if (!ParseWhole(v, n) || n > UINT32_MAX) {
+        error = "--seed takes a whole number from 0 to " + std::to_string(UINT32_MAX) + ", got " + Quoted(v);
         return false;
       }
-      if (a == "--frames") out.frames = n;
-      if (a == "--seed") out.seed = static_cast<uint32_t>(n);
-    } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" ||
-               a == "--replay" || a == "--state-out") {
-      if (!value(v)) return false;
-      std::string s(v);
+      out.seed = static_cast<uint32_t>(n);
+    } else {
+      if (v.empty()) {
+        error = name + " takes a " + (a == "--save-dir" || a == "--content" ? "folder" : "file") +
+                ", got an empty value";
+        return false;
+      }
+      const std::string s(v);
       if (a == "--save-dir") out.saveDir = s;
       if (a == "--content") out.contentDir = s;
       if (a == "--screenshot") out.screenshot = s;
       if (a == "--record") out.record = s;
       if (a == "--replay") out.replay = s;
       if (a == "--state-out") out.stateOut = s;
-    } else {
-      error = "unknown option '" + std::string(a) + "'";
-      return false;
     }
   }
-  return true;
+  return CheckTogether(out, atGiven, error);
 }
 
 std::string DefaultSaveDir() {
@@ -190,35 +346,32 @@ void ApplyScreenSize(RenderBackend& backend, int width, int height) {
 
 bool SetUpFingerScript(const AppOptions& options) {
   InputModule& input = InputModule::Current();
-  if (!options.record.empty()) {
-    auto recorder = FingerRecorder::Open(options.record);
-    if (!recorder) return false;
-    input.SetRecorder(std::move(recorder));
-  }
+  // The replay is read before the recorder opens its file, which it empties.
   if (!options.replay.empty()) {
     std::vector<FingerEvent> events;
     if (!ReadFingerEvents(options.replay, events)) return false;
     input.QueueAll(events);
     LogInfo("Replaying " + std::to_string(events.size()) + " finger events from '" + options.replay + "'.");
   }
+  if (!options.record.empty()) {
+    auto recorder = FingerRecorder::Open(options.record);
+    if (!recorder) return false;
+    input.SetRecorder(std::move(recorder));
+  }
   return true;
 }
 
 int RunHeadless(const AppOptions& options, const GameSetup& setup) {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  InstallStopSignals();
   Engine engine;
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
   if (!SetUpFingerScript(options)) return 1;
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   const double dt = options.frameTime;
   int64_t frames = 0;
-  while (!g_stop && !engine.app().quitRequested) {
+  while (!StopRequested() && !engine.app().quitRequested) {
     if (options.frames >= 0 && frames >= options.frames) break;
     if (options.seconds >= 0 && engine.time().unscaledTime >= options.seconds - 1e-9) break;
     engine.Step(dt);
@@ -227,7 +380,7 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
   FinishRun(engine, options);
   LogInfo("Headless run ended after " + std::to_string(frames) + " frames (" +
           std::to_string(engine.time().unscaledTime) + " s).");
-  return 0;
+  return StopRequested() ? StoppedExit() : 0;
 }
 
 namespace {
@@ -263,14 +416,14 @@ void PrintNoDisplay(const std::string& reason) {
 
 int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   if (!options.screenshot.empty()) return RunScreenshot(options, setup);
+  // Before SDL starts: it leaves a signal alone that already has a handler.
+  InstallStopSignals();
   std::string error;
   std::unique_ptr<Window> window = Window::Open(WindowOptions{}, error);
   if (!window) {
     PrintNoDisplay(error);
-    return 3;
+    return kExitNoDisplay;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   Engine engine;
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
@@ -300,10 +453,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     return overlay.visible() && imguiWants;
   };
 
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   InputModule& input = InputModule::Current();
   const ui::UiRenderer& ui = ui::UiRenderer::Current();
   FramePacer pacer = FramePacer::Real();
@@ -312,7 +462,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   window->playsRecording = fixedClock;
   bool adWasUp = false;
   int64_t frames = 0;
-  while (!g_stop && !engine.app().quitRequested) {
+  while (!StopRequested() && !engine.app().quitRequested) {
     if (!window->PollEvents(engine, input)) break;
     if (options.frames >= 0 && frames >= options.frames) break;
     if (options.seconds >= 0 && engine.time().unscaledTime >= options.seconds - 1e-9) break;
@@ -343,12 +493,13 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     ++frames;
   }
   FinishRun(engine, options);
-  return 0;
+  return StopRequested() ? StoppedExit() : 0;
 }
 
 int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   // A real GL context with no display: Mesa's offscreen driver, unless the caller chose a driver.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  InstallStopSignals();
   std::string error;
   WindowOptions windowOptions;
   windowOptions.hidden = true;
@@ -356,7 +507,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   if (!window) {
     std::fprintf(stderr, "broadside: cannot make an offscreen GL context for the screenshot (%s)\n",
                  error.c_str());
-    return 3;
+    return kExitNoDisplay;
   }
   Engine engine;
   Random::InitState(options.seed);
@@ -373,10 +524,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   ApplyScreenSize(backend, width, height);
   ConnectUi(backend);
   if (!SetUpFingerScript(options)) return 1;
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   std::vector<std::pair<double, std::string>> shots;
   if (options.screenshotSeries.empty()) {
     shots.emplace_back(options.screenshotAt, options.screenshot);
@@ -391,11 +539,13 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   bool saved = true;
   bool stepped = false;  // the first picture comes after at least one frame
   for (const auto& [at, path] : shots) {
-    while (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9)) {
+    while (!StopRequested() &&
+           (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9))) {
       engine.Step(options.frameTime);
       backend.AdvanceParticles();  // the wake and the bursts as a window that drew every frame shows them
       stepped = true;
     }
+    if (StopRequested()) break;  // no picture of a run cut short
     if (!SaveScreenshot(backend, path, width, height, &ui::UiRenderer::Current().drawList())) {
       LogError("Could not write the screenshot '" + path + "'.");
       saved = false;
@@ -405,6 +555,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
     std::fflush(stdout);
   }
   FinishRun(engine, options);
+  if (StopRequested()) return StoppedExit();
   return saved ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/Clone.h"
+#include "engine/core/StopRequest.h"
 #include "engine/core/Transform.h"
 #include "engine/data/LoadSession.h"
 
@@ -121,6 +122,7 @@ FieldReader::Env Document::EnvFor(const std::string& objectPath, std::vector<Pen
 
 std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::string& parentPath,
                                                  const std::string& label) {
+  if (StopRequested()) throw LoadStopped{};
   std::string fallback = parentPath.empty() ? label : parentPath + "/" + label;
   if (!j.is_object()) {
     report_.Error(fallback, {}, "expected an object {...}, got " + Describe(j));
@@ -454,6 +456,7 @@ void Document::Resolve(PendingRef& r, const std::string& objectPath) {
 }
 
 void Document::BuildObject(ObjectDesc& d, Transform* parent, bool asTemplate) {
+  if (StopRequested()) throw LoadStopped{};
   Engine& e = Engine::Current();
   GameObject* g = d.prefab     ? Clone(*d.prefab, parent, asTemplate)
                   : asTemplate ? e.CreateTemplate(d.name)
