@@ -47,7 +47,7 @@ void OnStopSignal(int signal) {
 }
 
 void InstallStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -90,7 +90,8 @@ bool ParseTimes(std::string_view v, std::vector<double>& out, std::string& error
       return false;
     }
     if (!ParseFinite(s, d) || d < 0 || d > kMaxRunSeconds) {
-      error = "--at " + Quoted(v) + ": " + Quoted(s) + " is not a time from 0 to " + Number(kMaxRunSeconds) + " s";
+      error = "--at " + Quoted(v) + ": " + Quoted(s) + " is not a time from 0 to " + Number(kMaxRunSeconds) +
+              " s";
       return false;
     }
     if (times.size() == kMaxScreenshots) {
@@ -161,7 +162,8 @@ bool CheckTogether(const AppOptions& out, bool atGiven, std::string& error) {
     return false;
   }
   if (!out.replay.empty() && !fs::is_regular_file(out.replay, ec)) {
-    error = "--replay " + Quoted(out.replay) + (fs::exists(out.replay, ec) ? " is not a file" : ": no such file");
+    error =
+        "--replay " + Quoted(out.replay) + (fs::exists(out.replay, ec) ? " is not a file" : ": no such file");
     return false;
   }
   const std::pair<const char*, const std::string*> outputs[] = {
@@ -181,10 +183,14 @@ void FinishRun(Engine& engine, const AppOptions& options) {
   engine.Quit();
 }
 
-// A run a signal stopped, after FinishRun checkpointed the store: 128 + the signal, as a shell reports it.
+// A run a signal stopped: 128 + the signal, as a shell reports it. FinishRun has checkpointed the store, or
+// the save folder does as it closes.
 int StoppedExit() {
   const int signal = StopSignal();
-  LogInfo(std::string("Stopped by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") +
+  LogInfo(std::string("Stopped by ") +
+          (signal == SIGINT    ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+                               : "a signal") +
           "; progress saved.");
   return 128 + signal;
 }
@@ -210,8 +216,8 @@ std::string UsageText() {
          "  --save-dir DIR        where progress and service logs live\n"
          "  --content DIR         the content folder (scenes, prefabs)\n"
          "  --screenshot FILE     render one frame offscreen and write it as PNG (not with --headless)\n"
-         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... (up to 1000 different\n"
-         "                        times, any order) takes one at each, named FILE's stem + \"-\" + S + \".png\"\n"
+         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... (up to 1000\n"
+         "                        times, any order) takes one at each, named FILE's stem-S.png\n"
          "  --record FILE         write every finger event to FILE\n"
          "  --replay FILE         feed the finger events of FILE back\n"
          "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
@@ -225,8 +231,8 @@ std::string UsageText() {
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
-  static constexpr std::string_view kValued[] = {"--seconds", "--frames",  "--frame-time", "--at",
-                                                 "--seed",    "--save-dir", "--content",   "--screenshot",
+  static constexpr std::string_view kValued[] = {"--seconds", "--frames",   "--frame-time", "--at",
+                                                 "--seed",    "--save-dir", "--content",    "--screenshot",
                                                  "--record",  "--replay",   "--state-out"};
   std::vector<std::string_view> seen;
   bool atGiven = false;
@@ -260,8 +266,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
     uint64_t n = 0;
     if (a == "--seconds") {
       if (!ParseFinite(v, d) || d < 0 || d > kMaxRunSeconds) {
-        error = "--seconds takes seconds of game clock from 0 to " + Number(kMaxRunSeconds) + " (a week), got " +
-                Quoted(v);
+        error = "--seconds takes seconds of game clock from 0 to " + Number(kMaxRunSeconds) +
+                " (a week), got " + Quoted(v);
         return false;
       }
       out.seconds = d;
@@ -279,7 +285,8 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (out.screenshotSeries.size() == 1) out.screenshotSeries.clear();
     } else if (a == "--frames") {
       if (!ParseWhole(v, n) || n > static_cast<uint64_t>(kMaxRunFrames)) {
-        error = "--frames takes a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got " + Quoted(v);
+        error =
+            "--frames takes a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got " + Quoted(v);
         return false;
       }
       out.frames = static_cast<int64_t>(n);
@@ -367,7 +374,7 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
-  if (!SetUpFingerScript(options)) return 1;
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
   if (!setup(engine, options)) return SetupFailed(engine, options);
   const double dt = options.frameTime;
   int64_t frames = 0;
@@ -442,7 +449,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   ApplyScreenSize(backend, window->drawableWidth(), window->drawableHeight());
   ConnectUi(backend);
   window->onResize = [&backend](int w, int h) { ApplyScreenSize(backend, w, h); };
-  if (!SetUpFingerScript(options)) return 1;
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
 
   ImGuiLayer imgui(*window);
   DebugOverlay overlay;
@@ -523,7 +530,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   const int width = window->drawableWidth(), height = window->drawableHeight();
   ApplyScreenSize(backend, width, height);
   ConnectUi(backend);
-  if (!SetUpFingerScript(options)) return 1;
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
   if (!setup(engine, options)) return SetupFailed(engine, options);
   std::vector<std::pair<double, std::string>> shots;
   if (options.screenshotSeries.empty()) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/StopRequest.h"
 
 namespace engine {
 namespace {
@@ -99,8 +100,8 @@ bool ParseFingerEvent(std::string_view line, FingerEvent& out) {
 bool ReadFingerEvents(const std::string& path, std::vector<FingerEvent>& out) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    LogWarning("Cannot read the finger recording '" + path + "': " +
-               (std::filesystem::exists(path, ec) ? "not a file" : "no such file"));
+    LogWarning("Cannot read the finger recording '" + path +
+               "': " + (std::filesystem::exists(path, ec) ? "not a file" : "no such file"));
     return false;
   }
   std::ifstream in(path);
@@ -111,6 +112,11 @@ bool ReadFingerEvents(const std::string& path, std::vector<FingerEvent>& out) {
   std::string line, firstBad;
   int number = 0, bad = 0, firstBadNumber = 0;
   while (std::getline(in, line)) {
+    if (StopRequested()) {
+      LogWarning("Reading the finger recording '" + path + "' stopped at line " + std::to_string(number) +
+                 ": the program is ending.");
+      return false;
+    }
     ++number;
     std::string_view s = line;
     size_t first = s.find_first_not_of(" \t\r");

@@ -30,7 +30,8 @@ class GameProcess {
     for (char** e = environ; *e; ++e) {
       const std::string_view var(*e);
       bool replaced = false;
-      for (const std::string& v : vars) replaced |= var.substr(0, var.find('=') + 1) == v.substr(0, v.find('=') + 1);
+      for (const std::string& v : vars)
+        replaced |= var.substr(0, var.find('=') + 1) == v.substr(0, v.find('=') + 1);
       if (!replaced) vars.emplace_back(var);
     }
     std::vector<char*> envp;
@@ -70,7 +71,8 @@ class GameProcess {
     size_t from = 0;
     for (;;) {
       for (size_t end; (end = log_.find('\n', from)) != std::string::npos; from = end + 1)
-        if (std::string_view(log_).substr(from, end - from).find(needle) != std::string_view::npos) return true;
+        if (std::string_view(log_).substr(from, end - from).find(needle) != std::string_view::npos)
+          return true;
       if (!ReadSome()) return false;
     }
   }
