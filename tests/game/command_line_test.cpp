@@ -68,24 +68,25 @@ class CommandLineTest : public ::testing::Test {
     return {"XDG_DATA_HOME=" + (dir / "xdg").string(), "HOME=" + dir.string()};
   }
 
-  // The real content with a stage that holds `instances` copies of a prefab of 25 objects: a load of
-  // several hundred thousand objects, long enough that a signal sent when it begins arrives during it.
-  fs::path BigContent(int instances) {
+  // The real content with a scene (the stage unless told) that holds `instances` copies of a prefab of 25
+  // objects: a load of several hundred thousand objects, long enough that a signal sent when it begins
+  // arrives during it.
+  fs::path BigContent(int instances, const std::string& scene = "stage1.json") {
     const fs::path content = dir / "content";
     fs::copy(BROADSIDE_CONTENT_DIR, content, fs::copy_options::recursive);
     std::string filler = R"({ "objects": [ { "name": "Filler", "children": [)";
     for (int i = 0; i < 25; ++i)
       filler += std::string(i ? "," : "") + R"({"name": "c)" + std::to_string(i) + "\"}";
     std::ofstream(content / "prefabs" / "filler.json") << filler << "] } ] }\n";
-    std::string stage = ReadFile(content / "scenes" / "stage1.json");
+    std::string stage = ReadFile(content / "scenes" / scene);
     const std::string head = R"({ "objects": [)";
     const size_t at = stage.find(head);
-    EXPECT_NE(at, std::string::npos) << "the stage file opens its object list as expected";
+    EXPECT_NE(at, std::string::npos) << scene << " opens its object list as expected";
     std::string copies;
     for (int i = 0; i < instances; ++i)
       copies += R"({"name": "F)" + std::to_string(i) + R"(", "prefab": "prefabs/filler.json"},)";
     stage.insert(at + head.size(), copies);
-    std::ofstream(content / "scenes" / "stage1.json") << stage;
+    std::ofstream(content / "scenes" / scene) << stage;
     return content;
   }
 
@@ -224,6 +225,22 @@ TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheSt
         << mode.name << ": checkpointed and closed, nothing left in the write-ahead log";
     EXPECT_FALSE(fs::exists(shot)) << "no picture of a run cut short";
   }
+}
+
+TEST_F(CommandLineTest, SigtermWhileTheFirstSceneLoadsIsAStopNotAGameThatCouldNotStart) {
+  const fs::path content = BigContent(15000, "entry.json");
+  GameProcess game({"--headless", "--content", content.string(), "--save-dir", (dir / "save").string(),
+                    "--replay", (dir / "replay.txt").string()},
+                   Env());
+  // The replay is read just before the game's setup loads its first scene.
+  ASSERT_TRUE(game.WaitForLine("Replaying 1 finger events")) << game.log();
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.Wait(), 128 + SIGTERM) << game.log();
+  EXPECT_NE(game.log().find("scenes/entry.json: load stopped: the program is ending"), std::string::npos)
+      << game.log();
+  EXPECT_EQ(game.log().find("The game could not start"), std::string::npos) << game.log();
+  EXPECT_NE(game.log().find("Stopped by SIGTERM; progress saved."), std::string::npos) << game.log();
+  EXPECT_TRUE(fs::exists(dir / "save" / "progress.db"));
 }
 
 TEST_F(CommandLineTest, ASecondSignalEndsTheRunAtOnce) {
