@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,9 @@ class ContentBoundsTest : public gametest::GameFixture {
  protected:
   ContentBoundsTest() {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root_ = std::filesystem::temp_directory_path() / ("broadside_bounds_" + std::to_string(stamp));
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ =
+        std::filesystem::temp_directory_path() / ("broadside_bounds_" + test + "_" + std::to_string(stamp));
     RegisterEngineComponents(components_);
     game::RegisterGameComponents(components_);
     RegisterEngineAssets(assets_);
@@ -146,6 +149,15 @@ TEST_F(ContentBoundsTest, EachValuePastItsBoundIsRefusedWithOneLineAndBuildsNoth
                   {"travelTime": 6, "randomization": 6}]})")}},
        "scenes/deck.json: Deck: VoyageSegmentController.timers[1].randomization",
        "below the segment's travelTime"},
+      {"trade_past_any_counter",
+       {{"scenes/deck.json",
+         Deck(R"({"type": "TradeAreaController", "doubloonValue": 5000000, "tradeGoodsValue": 10})")}},
+       "scenes/deck.json: Deck: TradeAreaController.doubloonValue",
+       "must be at most 1000000, got 5000000"},
+      {"fog_of_no_depth",
+       {{"scenes/deck.json", Deck(R"({"type": "AmbianceManager", "linearFogDepth": 0})")}},
+       "scenes/deck.json: Deck: AmbianceManager.linearFogDepth",
+       "must be at least 0.001, got 0"},
       {"spawner_that_spawns_every_frame",
        {{"scenes/deck.json", Deck(R"({"type": "CollectibleSpawner", "minSpawn": 0, "maxSpawn": 2})")}},
        "scenes/deck.json: Deck: CollectibleSpawner.minSpawn",
