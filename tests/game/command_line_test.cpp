@@ -183,7 +183,7 @@ TEST_F(CommandLineTest, TheBoundsThemselvesAreAccepted) {
 }
 
 TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheStoreCheckpointed) {
-  const fs::path content = BigContent(15000);
+  const fs::path content = BigContent(30000);
   const fs::path shot = dir / "shot.png";
   struct Mode {
     const char* name;
@@ -228,7 +228,7 @@ TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheSt
 }
 
 TEST_F(CommandLineTest, SigtermWhileTheFirstSceneLoadsIsAStopNotAGameThatCouldNotStart) {
-  const fs::path content = BigContent(15000, "entry.json");
+  const fs::path content = BigContent(30000, "entry.json");
   GameProcess game({"--headless", "--content", content.string(), "--save-dir", (dir / "save").string(),
                     "--replay", (dir / "replay.txt").string()},
                    Env());
@@ -244,7 +244,7 @@ TEST_F(CommandLineTest, SigtermWhileTheFirstSceneLoadsIsAStopNotAGameThatCouldNo
 }
 
 TEST_F(CommandLineTest, ASecondSignalEndsTheRunAtOnce) {
-  const fs::path content = BigContent(15000);
+  const fs::path content = BigContent(30000);
   GameProcess game({"--headless", "--content", content.string(), "--save-dir", (dir / "save").string()},
                    Env());
   ASSERT_TRUE(game.WaitForLine("afterAdsFinish")) << game.log();
