@@ -13,8 +13,22 @@
 namespace engine {
 namespace {
 
+// A value as the one error line shows it: control characters written as \xNN, so a newline in an
+// argument cannot split the line, and at most 200 characters of it.
 std::string Quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  constexpr size_t kShown = 200;
+  std::string out = "'";
+  for (const char c : s.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + (s.size() > kShown ? "'..." : "'");
 }
 
 // The whole of `s` as a finite number: no spaces, no '+', no units, nothing after it.

@@ -157,6 +157,8 @@ TEST_F(CommandLineTest, WhatTheProgramCannotUseIsRefusedInOneLineBeforeAnythingS
       {{"--headless", "--seconds"}, "--seconds needs a value"},
       {{"--headless", "--save-dir", "--headless"}, "--save-dir needs a value, got the option '--headless'"},
       {{"--headless", "--seconds", "1", "--seconds", "2"}, "--seconds is given twice"},
+      {{"--headless", "--seconds", "5\nabc"}, "got '5\\x0aabc'"},  // a newline cannot split the line
+      {{"--headless", "--content", d + std::string(300, 'x')}, "x'... is not a folder"},
   };
   for (const Case& c : cases) {
     std::string shown;
