@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   engine::AppOptions options;
   std::string error;
   if (!engine::ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "broadside: %s\n%s", error.c_str(), engine::UsageText().c_str());
-    return 2;
+    engine::LogError("Command line: " + error + " (broadside --help lists the options)");
+    return engine::kExitBadCommandLine;
   }
   if (options.help) {
     std::fputs(engine::UsageText().c_str(), stdout);

@@ -1,16 +1,13 @@
 #include "engine/app/App.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 
 #include "engine/app/AdPlaceholder.h"
 #include "engine/app/DebugOverlay.h"
@@ -21,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
+#include "engine/core/StopRequest.h"
 #include "engine/input/FingerRecording.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderBackend.h"
@@ -35,16 +33,22 @@
 namespace engine {
 namespace {
 
-std::atomic<bool> g_stop{false};
-void OnSignal(int) {
-  g_stop = true;
+// The first SIGTERM or SIGINT asks for a stop that the frame loops and the content loader see within
+// moments; a second one means "now": it ends the process at once, with async-signal-safe calls only.
+void OnStopSignal(int signal) {
+  if (RequestStop(signal) == 0) return;
+  static constexpr char kLine[] = "broadside: a second signal: ending at once, without saving\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kExitStoppedAtOnce);
 }
 
-bool ParseNumber(std::string_view s, double& out) {
-  char* end = nullptr;
-  std::string copy(s);
-  out = std::strtod(copy.c_str(), &end);
-  return end && *end == '\0' && !copy.empty();
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 // The end of every kind of run: the state a replay is compared by, before quitting saves.
@@ -53,103 +57,29 @@ void FinishRun(Engine& engine, const AppOptions& options) {
   engine.Quit();
 }
 
-}  // namespace
-
-std::string UsageText() {
-  return "usage: broadside [options]\n"
-         "  --headless            run without a window (null renderer), as fast as possible\n"
-         "  --seconds S           end the run after S seconds of game clock\n"
-         "  --frames N            end the run after N frames\n"
-         "  --frame-time DT       the fixed frame time of headless runs (default 1/64 s)\n"
-         "  --save-dir DIR        where progress and service logs live\n"
-         "  --content DIR         the content folder (scenes, prefabs)\n"
-         "  --screenshot FILE     render one frame offscreen and write it as PNG\n"
-         "  --at SECONDS          when to take the screenshot (fixed clock); S1,S2,... takes one at each,\n"
-         "                        named FILE's stem + \"-\" + S + \".png\"\n"
-         "  --record FILE         write every finger event to FILE\n"
-         "  --replay FILE         feed the finger events of FILE back\n"
-         "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
-         "  --seed N              seed of the random generator\n"
-         "  --help                this text\n"
-         "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n";
+// A run a signal stopped: 128 + the signal, as a shell reports it. FinishRun has checkpointed the store, or
+// the save folder does as it closes.
+int StoppedExit() {
+  const int signal = StopSignal();
+  LogInfo(std::string("Stopped by ") +
+          (signal == SIGINT    ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+                               : "a signal") +
+          "; progress saved.");
+  return 128 + signal;
 }
 
-bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    auto value = [&](std::string_view& v) {
-      if (i + 1 >= argc) {
-        error = std::string(a) + " needs a value";
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
-    std::string_view v;
-    double d = 0;
-    if (a == "--headless") {
-      out.headless = true;
-    } else if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else if (a == "--at" && i + 1 < argc && std::string_view(argv[i + 1]).find(',') != std::string_view::npos) {
-      value(v);
-      out.screenshotSeries.clear();
-      for (size_t start = 0; start <= v.size();) {
-        const size_t comma = std::min(v.find(',', start), v.size());
-        if (!ParseNumber(v.substr(start, comma - start), d) || d < 0) {
-          error = "--at takes seconds separated by commas, got '" + std::string(v) + "'";
-          return false;
-        }
-        out.screenshotSeries.push_back(d);
-        start = comma + 1;
-      }
-      std::sort(out.screenshotSeries.begin(), out.screenshotSeries.end());
-      out.screenshotAt = out.screenshotSeries.back();
-    } else if (a == "--seconds" || a == "--at" || a == "--frame-time") {
-      if (!value(v)) return false;
-      if (!ParseNumber(v, d) || d < 0) {
-        error = std::string(a) + " takes a number of seconds, got '" + std::string(v) + "'";
-        return false;
-      }
-      if (a == "--seconds") out.seconds = d;
-      if (a == "--at") {
-        out.screenshotAt = d;
-        out.screenshotSeries.clear();
-      }
-      if (a == "--frame-time") {
-        if (d <= 0 || d > 1) {
-          error = "--frame-time must be in (0, 1]";
-          return false;
-        }
-        out.frameTime = d;
-      }
-    } else if (a == "--frames" || a == "--seed") {
-      if (!value(v)) return false;
-      int64_t n = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || p != v.data() + v.size() || n < 0) {
-        error = std::string(a) + " takes a whole number, got '" + std::string(v) + "'";
-        return false;
-      }
-      if (a == "--frames") out.frames = n;
-      if (a == "--seed") out.seed = static_cast<uint32_t>(n);
-    } else if (a == "--save-dir" || a == "--content" || a == "--screenshot" || a == "--record" ||
-               a == "--replay" || a == "--state-out") {
-      if (!value(v)) return false;
-      std::string s(v);
-      if (a == "--save-dir") out.saveDir = s;
-      if (a == "--content") out.contentDir = s;
-      if (a == "--screenshot") out.screenshot = s;
-      if (a == "--record") out.record = s;
-      if (a == "--replay") out.replay = s;
-      if (a == "--state-out") out.stateOut = s;
-    } else {
-      error = "unknown option '" + std::string(a) + "'";
-      return false;
-    }
+// The game's setup failed: a stop asked for while it loaded ends the run as a stop does, else it is an error.
+int SetupFailed(Engine& engine, const AppOptions& options) {
+  if (StopRequested()) {
+    FinishRun(engine, options);
+    return StoppedExit();
   }
-  return true;
+  LogError("The game could not start.");
+  return 1;
 }
+
+}  // namespace
 
 std::string DefaultSaveDir() {
   namespace fs = std::filesystem;
@@ -190,35 +120,32 @@ void ApplyScreenSize(RenderBackend& backend, int width, int height) {
 
 bool SetUpFingerScript(const AppOptions& options) {
   InputModule& input = InputModule::Current();
-  if (!options.record.empty()) {
-    auto recorder = FingerRecorder::Open(options.record);
-    if (!recorder) return false;
-    input.SetRecorder(std::move(recorder));
-  }
+  // The replay is read before the recorder opens its file, which it empties.
   if (!options.replay.empty()) {
     std::vector<FingerEvent> events;
     if (!ReadFingerEvents(options.replay, events)) return false;
     input.QueueAll(events);
     LogInfo("Replaying " + std::to_string(events.size()) + " finger events from '" + options.replay + "'.");
   }
+  if (!options.record.empty()) {
+    auto recorder = FingerRecorder::Open(options.record);
+    if (!recorder) return false;
+    input.SetRecorder(std::move(recorder));
+  }
   return true;
 }
 
 int RunHeadless(const AppOptions& options, const GameSetup& setup) {
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  InstallStopSignals();
   Engine engine;
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
-  if (!SetUpFingerScript(options)) return 1;
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   const double dt = options.frameTime;
   int64_t frames = 0;
-  while (!g_stop && !engine.app().quitRequested) {
+  while (!StopRequested() && !engine.app().quitRequested) {
     if (options.frames >= 0 && frames >= options.frames) break;
     if (options.seconds >= 0 && engine.time().unscaledTime >= options.seconds - 1e-9) break;
     engine.Step(dt);
@@ -227,7 +154,7 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
   FinishRun(engine, options);
   LogInfo("Headless run ended after " + std::to_string(frames) + " frames (" +
           std::to_string(engine.time().unscaledTime) + " s).");
-  return 0;
+  return StopRequested() ? StoppedExit() : 0;
 }
 
 namespace {
@@ -263,14 +190,14 @@ void PrintNoDisplay(const std::string& reason) {
 
 int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   if (!options.screenshot.empty()) return RunScreenshot(options, setup);
+  // Before SDL starts: it leaves a signal alone that already has a handler.
+  InstallStopSignals();
   std::string error;
   std::unique_ptr<Window> window = Window::Open(WindowOptions{}, error);
   if (!window) {
     PrintNoDisplay(error);
-    return 3;
+    return kExitNoDisplay;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   Engine engine;
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
@@ -289,7 +216,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   ApplyScreenSize(backend, window->drawableWidth(), window->drawableHeight());
   ConnectUi(backend);
   window->onResize = [&backend](int w, int h) { ApplyScreenSize(backend, w, h); };
-  if (!SetUpFingerScript(options)) return 1;
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
 
   ImGuiLayer imgui(*window);
   DebugOverlay overlay;
@@ -300,10 +227,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     return overlay.visible() && imguiWants;
   };
 
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   InputModule& input = InputModule::Current();
   const ui::UiRenderer& ui = ui::UiRenderer::Current();
   FramePacer pacer = FramePacer::Real();
@@ -312,7 +236,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   window->playsRecording = fixedClock;
   bool adWasUp = false;
   int64_t frames = 0;
-  while (!g_stop && !engine.app().quitRequested) {
+  while (!StopRequested() && !engine.app().quitRequested) {
     if (!window->PollEvents(engine, input)) break;
     if (options.frames >= 0 && frames >= options.frames) break;
     if (options.seconds >= 0 && engine.time().unscaledTime >= options.seconds - 1e-9) break;
@@ -343,12 +267,13 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     ++frames;
   }
   FinishRun(engine, options);
-  return 0;
+  return StopRequested() ? StoppedExit() : 0;
 }
 
 int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   // A real GL context with no display: Mesa's offscreen driver, unless the caller chose a driver.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  InstallStopSignals();
   std::string error;
   WindowOptions windowOptions;
   windowOptions.hidden = true;
@@ -356,7 +281,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   if (!window) {
     std::fprintf(stderr, "broadside: cannot make an offscreen GL context for the screenshot (%s)\n",
                  error.c_str());
-    return 3;
+    return kExitNoDisplay;
   }
   Engine engine;
   Random::InitState(options.seed);
@@ -372,11 +297,8 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   const int width = window->drawableWidth(), height = window->drawableHeight();
   ApplyScreenSize(backend, width, height);
   ConnectUi(backend);
-  if (!SetUpFingerScript(options)) return 1;
-  if (!setup(engine, options)) {
-    LogError("The game could not start.");
-    return 1;
-  }
+  if (!SetUpFingerScript(options)) return StopRequested() ? StoppedExit() : 1;
+  if (!setup(engine, options)) return SetupFailed(engine, options);
   std::vector<std::pair<double, std::string>> shots;
   if (options.screenshotSeries.empty()) {
     shots.emplace_back(options.screenshotAt, options.screenshot);
@@ -391,11 +313,13 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   bool saved = true;
   bool stepped = false;  // the first picture comes after at least one frame
   for (const auto& [at, path] : shots) {
-    while (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9)) {
+    while (!StopRequested() &&
+           (!stepped || (!engine.app().quitRequested && engine.time().unscaledTime < at - 1e-9))) {
       engine.Step(options.frameTime);
       backend.AdvanceParticles();  // the wake and the bursts as a window that drew every frame shows them
       stepped = true;
     }
+    if (StopRequested()) break;  // no picture of a run cut short
     if (!SaveScreenshot(backend, path, width, height, &ui::UiRenderer::Current().drawList())) {
       LogError("Could not write the screenshot '" + path + "'.");
       saved = false;
@@ -405,6 +329,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
     std::fflush(stdout);
   }
   FinishRun(engine, options);
+  if (StopRequested()) return StoppedExit();
   return saved ? 0 : 1;
 }
 

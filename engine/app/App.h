@@ -15,6 +15,20 @@ class Engine;
 class LocalServices;
 class RenderBackend;
 
+// The program's exit codes besides 0 (the run ended as asked) and 1 (the game could not start, or a file
+// could not be written). A run a first SIGTERM or SIGINT stopped exits with 128 + the signal, its progress
+// saved.
+inline constexpr int kExitBadCommandLine = 2;
+inline constexpr int kExitNoDisplay = 3;
+inline constexpr int kExitStoppedAtOnce = 4;  // a second signal: ended without saving
+
+// The command line's bounds: a week of game clock, frames from a thousandth of a second to one second.
+inline constexpr double kMaxRunSeconds = 7 * 24 * 3600.0;
+inline constexpr double kMinFrameTime = 1.0 / 1000.0;
+inline constexpr double kMaxFrameTime = 1.0;
+inline constexpr int64_t kMaxRunFrames = 1'000'000'000;
+inline constexpr size_t kMaxScreenshots = 1000;
+
 struct AppOptions {
   bool headless = false;
   double seconds = -1;            // end a run after this much time (fixed clock); < 0: no limit
@@ -32,7 +46,9 @@ struct AppOptions {
   bool help = false;
 };
 
-// Parses the command line. On a bad option returns false with a message in `error`.
+// Parses and checks the command line. On anything it cannot use (an unknown or repeated option, a missing,
+// malformed or out-of-bounds value, an empty path, a replay that is not a file, a folder missing) returns
+// false with one line in `error` naming the option and the value.
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
 std::string UsageText();
 // $XDG_DATA_HOME/broadside, else ~/.local/share/broadside, else ./save.

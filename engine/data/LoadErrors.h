@@ -51,6 +51,11 @@ class FileReport {
   size_t count_ = 0;
 };
 
+// Thrown between two objects when the program is asked to end (StopRequested): the load gives up as a
+// failed one does, leaving nothing half-built in the scene.
+struct LoadStopped {};
+inline constexpr const char* kLoadStoppedWhy = "load stopped: the program is ending";
+
 // A failure of the loader itself (an exception while loading), logged like a file's problem.
 void ReportInternal(LoadContext& ctx, std::string_view path, const char* what);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/Clone.h"
+#include "engine/core/StopRequest.h"
 #include "engine/core/Transform.h"
 #include "engine/data/LoadSession.h"
 
@@ -165,6 +166,7 @@ std::string Document::ChildrenProblem(const ObjectDesc& d, const Json& children,
 
 std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::string& parentPath,
                                                  const std::string& label, int depth) {
+  if (StopRequested()) throw LoadStopped{};
   std::string fallback = parentPath.empty() ? label : parentPath + "/" + label;
   if (!CountObjects(1, fallback)) return nullptr;
   if (!j.is_object()) {
@@ -437,8 +439,11 @@ void Document::ReadOverrides(ObjectDesc& d, const Json& j) {
       if (!why.empty()) report_.Error(objectPath, typeName + ".enabled", why);
       o.enabled = enabled;
     }
-    // The values are checked on a blank of the class now and set on the instance when it is built.
-    std::unique_ptr<Component> scratch(comps[static_cast<size_t>(index)]->NewBlank());
+    // The values are checked now on a copy of the prefab's component, so a check sees the fields the
+    // override leaves as the prefab set them, and set on the instance when it is built.
+    Component& prefabComponent = *comps[static_cast<size_t>(index)];
+    std::unique_ptr<Component> scratch(prefabComponent.NewBlank());
+    CopyFields(prefabComponent, *scratch, {});
     FieldReader::Env env = EnvFor(o.objectPath, &o.refs);
     FieldReader reader(env, val, typeName, kOverrideKeys);
     scratch->Fields(reader);
@@ -578,6 +583,7 @@ void Document::Resolve(PendingRef& r, const std::string& objectPath) {
 }
 
 void Document::BuildObject(ObjectDesc& d, Transform* parent, bool asTemplate) {
+  if (StopRequested()) throw LoadStopped{};
   Engine& e = Engine::Current();
   GameObject* g = d.prefab     ? Clone(*d.prefab, parent, asTemplate)
                   : asTemplate ? e.CreateTemplate(d.name)

@@ -10,6 +10,8 @@
 namespace engine {
 
 using load_detail::FileReport;
+using load_detail::kLoadStoppedWhy;
+using load_detail::LoadStopped;
 using load_detail::Quoted;
 using load_detail::ReportInternal;
 using load_detail::Session;
@@ -68,6 +70,9 @@ bool LoadScene(const std::string& file, Scene& scene, LoadContext& ctx) {
     try {
       Session session(ctx);
       ok = session.SceneFile(file, roots);
+    } catch (const LoadStopped&) {
+      FileReport(ctx, file).Error({}, {}, kLoadStoppedWhy);
+      ok = false;
     } catch (const std::exception& ex) {
       ReportInternal(ctx, file, ex.what());
       ok = false;
@@ -95,6 +100,8 @@ GameObject* LoadPrefab(const std::string& path, LoadContext& ctx) {
     GameObject* root = session.Prefab(path, &why, &reported);
     if (!root && !reported) FileReport(ctx, path).Error({}, {}, why);
     return root;
+  } catch (const LoadStopped&) {
+    FileReport(ctx, path).Error({}, {}, kLoadStoppedWhy);
   } catch (const std::exception& ex) {
     ReportInternal(ctx, path, ex.what());
   } catch (...) {
@@ -118,6 +125,8 @@ Asset* LoadAsset(const std::string& path, LoadContext& ctx, const RefType& type)
       return nullptr;
     }
     return asset;
+  } catch (const LoadStopped&) {
+    FileReport(ctx, path).Error({}, {}, kLoadStoppedWhy);
   } catch (const std::exception& ex) {
     ReportInternal(ctx, path, ex.what());
   } catch (...) {

@@ -78,8 +78,9 @@
 // spends time or stack on it (the numbers are LoadLimits below):
 //   objects nest at most kMaxDepth (256) levels through "children", and an object's path is at
 //     most kMaxPathLength (4096) characters; a name is at most kMaxNameLength (256)
-//   a file holds at most kMaxObjects (16384) objects, an object (or the file's top) at most
-//     kMaxChildren (4096) children and kMaxComponents (64) components
+//   a file holds at most kMaxObjects (1,048,576) objects, a prefab instance counting all of its
+//     prefab's; an object (or the file's top) at most kMaxChildren (65,536) children and
+//     kMaxComponents (64) components
 //   a list field holds at most kMaxListLength (8192) elements
 //   prefabs nest at most kMaxPrefabDepth (16) files deep; a file is at most kMaxFileBytes (64 MiB)
 //   each key appears once per JSON object; a component class that is one per file (kOnePerFile,
@@ -110,8 +111,8 @@ struct LoadLimits {
   static constexpr int kMaxDepth = 256;
   static constexpr size_t kMaxPathLength = 4096;
   static constexpr size_t kMaxNameLength = 256;
-  static constexpr size_t kMaxObjects = 16384;
-  static constexpr size_t kMaxChildren = 4096;
+  static constexpr size_t kMaxObjects = size_t{1} << 20;
+  static constexpr size_t kMaxChildren = 65536;
   static constexpr size_t kMaxComponents = 64;
   static constexpr size_t kMaxListLength = 8192;
   static constexpr size_t kMaxPrefabDepth = 16;

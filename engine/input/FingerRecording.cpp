@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/StopRequest.h"
 
 namespace engine {
 namespace {
@@ -96,26 +98,48 @@ bool ParseFingerEvent(std::string_view line, FingerEvent& out) {
 }
 
 bool ReadFingerEvents(const std::string& path, std::vector<FingerEvent>& out) {
-  std::ifstream in(path);
-  if (!in) {
-    LogWarning("Cannot read the finger recording '" + path + "'.");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    LogWarning("Cannot read the finger recording '" + path +
+               "': " + (std::filesystem::exists(path, ec) ? "not a file" : "no such file"));
     return false;
   }
-  std::string line;
-  int number = 0;
+  std::ifstream in(path);
+  if (!in) {
+    LogWarning("Cannot read the finger recording '" + path + "': " + std::strerror(errno));
+    return false;
+  }
+  std::string line, firstBad;
+  int number = 0, bad = 0, firstBadNumber = 0;
   while (std::getline(in, line)) {
+    if (StopRequested()) {
+      LogWarning("Reading the finger recording '" + path + "' stopped at line " + std::to_string(number) +
+                 ": the program is ending.");
+      return false;
+    }
     ++number;
     std::string_view s = line;
     size_t first = s.find_first_not_of(" \t\r");
     if (first == std::string_view::npos || s[first] == '#') continue;
     FingerEvent e;
     if (!ParseFingerEvent(s, e)) {
-      LogWarning(path + ":" + std::to_string(number) +
-                 ": not a finger event (frame id x y phase), skipped: '" + line + "'");
+      if (bad++ == 0) {
+        firstBadNumber = number;
+        firstBad = line.substr(0, 80);
+      }
       continue;
     }
     out.push_back(e);
   }
+  if (in.bad()) {
+    LogWarning("Cannot read the finger recording '" + path + "' past line " + std::to_string(number) + ".");
+    return false;
+  }
+  // One line for the lot: a damaged file of thousands of lines is one problem, not thousands.
+  if (bad > 0)
+    LogWarning("replay " + path + ": " + std::to_string(bad) + (bad == 1 ? " line" : " lines") +
+               " could not be read, skipped (first at line " + std::to_string(firstBadNumber) +
+               ": not a finger event (frame id x y phase): '" + firstBad + "')");
   return true;
 }
 

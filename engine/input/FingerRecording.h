@@ -35,9 +35,9 @@ std::string FormatFingerEvent(const FingerEvent& event);
 // False for anything but exactly the five fields of a recorded event.
 bool ParseFingerEvent(std::string_view line, FingerEvent& out);
 
-// Every event of a recording, in file order. Blank lines and lines starting with '#' are skipped; a
-// malformed line is skipped with one warning naming the file and the line. False (with a warning)
-// when the file cannot be read.
+// Every event of a recording, in file order. Blank lines and lines starting with '#' are skipped;
+// malformed lines are skipped with one warning for them all: their count and the first one. False (with
+// a warning) when the path is not a file or cannot be read.
 bool ReadFingerEvents(const std::string& path, std::vector<FingerEvent>& out);
 
 }  // namespace engine

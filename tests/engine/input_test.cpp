@@ -295,7 +295,7 @@ TEST_F(InputRecordingTest, RecordThenReplayGivesTheSameListsEveryFrame) {
   EXPECT_EQ(Describe(recorded[10]), "2:began@540,1188+0,0");
 }
 
-TEST_F(InputRecordingTest, LinesRoundTripAndMalformedOnesAreSkippedWithOneWarningEach) {
+TEST_F(InputRecordingTest, LinesRoundTripAndMalformedOnesAreSkippedWithOneWarningForAll) {
   FingerEvent e{42, 3, {0.123456789f, 1.75f}, Finger::Canceled};
   FingerEvent back;
   ASSERT_TRUE(ParseFingerEvent(FormatFingerEvent(e), back));
@@ -316,12 +316,15 @@ TEST_F(InputRecordingTest, LinesRoundTripAndMalformedOnesAreSkippedWithOneWarnin
   ASSERT_TRUE(ReadFingerEvents(file.string(), events));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1], (FingerEvent{7, 0, {0.6f, 0.4f}, Finger::Ended}));
-  EXPECT_EQ(cap.Count("replay.txt:"), 5);
-  for (int line : {4, 5, 6, 7, 8})
-    EXPECT_EQ(cap.Count("replay.txt:" + std::to_string(line) + ":"), 1) << line;
+  ASSERT_EQ(cap.Count("replay.txt"), 1) << "one warning for every bad line";
+  EXPECT_EQ(cap.Count("5 lines could not be read"), 1);
+  EXPECT_EQ(cap.Count("first at line 4: not a finger event (frame id x y phase): '2 0 0.5 x moved'"), 1);
 
   EXPECT_FALSE(ReadFingerEvents((dir / "missing.txt").string(), events));
-  EXPECT_EQ(cap.Count("missing.txt"), 1);
+  EXPECT_EQ(cap.Count("missing.txt': no such file"), 1);
+  EXPECT_FALSE(ReadFingerEvents(dir.string(), events)) << "a folder is no recording";
+  EXPECT_EQ(cap.Count("': not a file"), 1);
+  EXPECT_EQ(events.size(), 2u) << "a failed read adds nothing";
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 // the same state.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,9 +22,8 @@
 #include "game/economy/ResourceManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
+#include "tests/game/GameProcess.h"
 #include "tests/game/StageFixture.h"
-
-extern char** environ;
 
 using namespace engine;
 using namespace game;
@@ -69,30 +65,12 @@ std::map<std::string, std::string> StoredKeys(const fs::path& db) {
   return out;
 }
 
-// Runs the game program with `args` and the offscreen video driver; its exit code.
+// Runs the game program with `args` and the offscreen video driver; its exit code, its log kept in `log`.
 int RunGame(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<std::string> all{BROADSIDE_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=2"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  gametest::GameProcess game(args);
+  const int code = game.Wait();
+  std::ofstream(log, std::ios::binary) << game.log();
+  return code;
 }
 
 class ReplayModesTest : public gametest::StageFixture {
