@@ -143,7 +143,12 @@ void KeyValueStore::RejectRow(std::string key, std::string_view stored, std::str
   line += why;
   line += "; it is set aside in kv_rejected and reads as absent";
   LogWarning(line);
+  set_aside_.push_back(key);
   rejected_.push_back({std::move(key), std::string(why)});
+}
+
+bool KeyValueStore::WasSetAside(std::string_view key) const {
+  return std::find(set_aside_.begin(), set_aside_.end(), key) != set_aside_.end();
 }
 
 void KeyValueStore::DeleteAll() {
@@ -174,6 +179,7 @@ void KeyValueStore::ResetCache() {
   entries_.clear();
   changed_.clear();
   rejected_.clear();
+  set_aside_.clear();
   cleared_ = false;
 }
 
@@ -242,6 +248,11 @@ void Prefs::DeleteAll() {
 
 void Prefs::Reject(std::string_view key, std::string_view why) {
   if (KeyValueStore* s = Store()) s->Reject(key, why);
+}
+
+bool Prefs::WasSetAside(std::string_view key) {
+  KeyValueStore* s = Store();
+  return s && s->WasSetAside(key);
 }
 
 void Prefs::Save() {

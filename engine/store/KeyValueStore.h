@@ -43,6 +43,9 @@ class KeyValueStore {
   // written in its place never overwrites the only copy. Rows a build cannot read at all (an unknown type
   // tag, NULL or text where a number belongs) are set aside the same way while the store loads.
   void Reject(std::string_view key, std::string_view why);
+  // Whether a row under `key` was set aside since the store was opened: it reads as absent, but it was
+  // there, so a reader that checks keys stored together does not report it missing a second time.
+  bool WasSetAside(std::string_view key) const;
 
   bool Dirty() const { return cleared_ || !changed_.empty() || !rejected_.empty(); }
   // Every key with its value, one "key = value" line each in key order (floats with nine digits,
@@ -97,6 +100,8 @@ class KeyValueStore {
   // Pointers into entries_: unordered_map nodes keep their address until erased.
   std::vector<Entry*> changed_;
   std::vector<Rejection> rejected_;
+  // Every key set aside since the store was opened; a handful at most, looked up while loading.
+  std::vector<std::string> set_aside_;
   bool cleared_ = false;
 };
 
@@ -119,6 +124,7 @@ class Prefs {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
   static void Reject(std::string_view key, std::string_view why);
+  static bool WasSetAside(std::string_view key);
   static void Save();
   static void Checkpoint();
   static bool Dirty();

@@ -100,8 +100,9 @@ void UpgradeAreaController::Load() {
   // owed outside the level's price can only come from a damaged store: the level reads as nothing
   // bought and the amount as the whole price.
   // A level past the table is the top one: the area is bought out.
-  const bool hasLevel = engine::Prefs::HasKey(levelKey_);
-  const bool hasNeeded = engine::Prefs::HasKey(neededKey_);
+  // A row set aside was there: its own line reported it, so it is not reported missing as well.
+  const bool hasLevel = engine::Prefs::HasKey(levelKey_) || engine::Prefs::WasSetAside(levelKey_);
+  const bool hasNeeded = engine::Prefs::HasKey(neededKey_) || engine::Prefs::WasSetAside(neededKey_);
   currentLevel = LoadStoredInt(kOwner, levelKey_, 0, 0, static_cast<int>(upgradeCosts.size()));
   const int cost = GetCurrentCost();
   const std::int64_t stored = ReadStoredInt(kOwner, neededKey_).value_or(cost);
