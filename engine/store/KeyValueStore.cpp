@@ -34,8 +34,8 @@ int KeyValueStore::GetInt(std::string_view key, int def) const {
   const Value* v = Find(key);
   const std::int64_t* i = v ? std::get_if<std::int64_t>(v) : nullptr;
   if (!i) return def;
-  return static_cast<int>(std::clamp<std::int64_t>(*i, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(*i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::int64_t KeyValueStore::GetInt64(std::string_view key, std::int64_t def) const {
@@ -110,7 +110,8 @@ void KeyValueStore::DeleteKey(std::string_view key) {
 namespace {
 
 // A value as Describe and the log lines show it.
-void AppendValue(std::string& out, const std::variant<std::monostate, std::int64_t, float, std::string>& value) {
+void AppendValue(std::string& out,
+                 const std::variant<std::monostate, std::int64_t, float, std::string>& value) {
   if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
     out += std::to_string(*i);
   } else if (const float* f = std::get_if<float>(&value)) {

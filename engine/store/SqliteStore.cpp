@@ -362,7 +362,8 @@ bool SqliteStore::SetAside(const Rejection& rejection, std::int64_t now) {
   if (!StepDone(s)) return false;
   // The copy and the removal commit with the frame's writes: a kill before the commit leaves the row in
   // kv to be rejected again on the next launch, one after it finds the row in kv_rejected.
-  sqlite3_bind_text64(erase_.get(), 1, rejection.key.data(), rejection.key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  sqlite3_bind_text64(erase_.get(), 1, rejection.key.data(), rejection.key.size(), SQLITE_STATIC,
+                      SQLITE_UTF8);
   return StepDone(erase_.get());
 }
 

@@ -41,7 +41,8 @@ std::string ResourceController::SaveNameFor(ResourceType type) {
 void ResourceController::Awake() {
   saveName = SaveNameFor(resourceType);
   // A count is never below 0; one stored past what an int holds is held at the most it can.
-  resourceCount = LoadStoredInt("ResourceController", saveName, resourceCount, 0, std::numeric_limits<int>::max());
+  resourceCount =
+      LoadStoredInt("ResourceController", saveName, resourceCount, 0, std::numeric_limits<int>::max());
   if (!engine::Prefs::HasKey(saveName)) SaveCurrency();
   UpdateText();
 }
@@ -97,7 +98,8 @@ void ResourceController::ModifyResource(int amount) {
   // A gain checked at its start may land on a count that rose meanwhile: past an int it is refused.
   if (!IntSumFits(resourceCount, amount)) {
     engine::LogWarning("ResourceController: a gain of " + std::to_string(amount) + " on '" + saveName +
-                       "' holding " + std::to_string(resourceCount) + " would pass what it can count; refused");
+                       "' holding " + std::to_string(resourceCount) +
+                       " would pass what it can count; refused");
     return;
   }
   if (amount > 0) {
@@ -130,7 +132,8 @@ bool ResourceController::ScreenAnchoredPosition(const ui::RectTransform& rt, con
 
 bool ResourceController::MaxCheck(int amount) {
   // A gain the count cannot hold is refused like one past the capacity.
-  const bool fits = IntSumFits(resourceCount, amount) && (!hasMax || maximumCapacity >= resourceCount + amount);
+  const bool fits =
+      IntSumFits(resourceCount, amount) && (!hasMax || maximumCapacity >= resourceCount + amount);
   if (fits) return false;
   ui::Graphic* popupTemplate = maxImage.Get();
   if (!popupTemplate) return true;

@@ -114,8 +114,8 @@ void UpgradeAreaController::Load() {
   }
   // A bought-out area keeps what its last batch paid beyond the price as an amount of 0 or below.
   // That surplus is less than one batch, so anything below an int is damage too.
-  const bool inRange = IsMaxed() ? stored <= 0 && stored >= std::numeric_limits<int>::min()
-                                 : stored >= 1 && stored <= cost;
+  const bool inRange =
+      IsMaxed() ? stored <= 0 && stored >= std::numeric_limits<int>::min() : stored >= 1 && stored <= cost;
   resourceNeeded = inRange ? static_cast<int>(stored) : cost;
   if (!inRange) {
     engine::LogWarning(std::string(kOwner) + ": stored '" + neededKey_ + "' holds " + std::to_string(stored) +

@@ -442,8 +442,8 @@ void PlantRow(const std::string& path, const std::string& key, const char* type,
               const char* fval, const char* sval) {
   SqliteStore::Open(path).reset();
   RawDb raw(path);
-  const std::string sql = "INSERT OR REPLACE INTO kv VALUES('" + key + "', " + type + ", " + ival + ", " + fval +
-                          ", " + sval + ")";
+  const std::string sql = "INSERT OR REPLACE INTO kv VALUES('" + key + "', " + type + ", " + ival + ", " +
+                          fval + ", " + sval + ")";
   ASSERT_EQ(raw.Exec(sql.c_str()), SQLITE_OK) << sql;
 }
 
@@ -451,7 +451,8 @@ void PlantRow(const std::string& path, const std::string& key, const char* type,
 int RowsHolding(sqlite3* db, const char* table, const std::string& key, const char* type, const char* ival,
                 const char* fval, const char* sval) {
   auto same = [](const char* column, const char* value) {
-    return std::string(" AND ") + column + " IS " + value + " AND typeof(" + column + ") = typeof(" + value + ")";
+    return std::string(" AND ") + column + " IS " + value + " AND typeof(" + column + ") = typeof(" + value +
+           ")";
   };
   const std::string sql = std::string("SELECT count(*) FROM ") + table + " WHERE key = '" + key + "'" +
                           same("type", type) + same("ival", ival) + same("fval", fval) + same("sval", sval);
@@ -497,17 +498,17 @@ TEST_F(StoreSqlite, UnreadableRowsAreSetAsideWithOneLineAndKeptAsTheyWereStored)
     const char* fval;
     const char* sval;
   } rows[] = {
-      {"int_null", "1", "NULL", "NULL", "NULL"},      {"int_text", "1", "'many'", "NULL", "NULL"},
-      {"int_real", "1", "2.5", "NULL", "NULL"},       {"float_text", "2", "'x'", "NULL", "NULL"},
+      {"int_null", "1", "NULL", "NULL", "NULL"},         {"int_text", "1", "'many'", "NULL", "NULL"},
+      {"int_real", "1", "2.5", "NULL", "NULL"},          {"float_text", "2", "'x'", "NULL", "NULL"},
       {"float_wide", "2", "4294967296", "NULL", "NULL"}, {"string_null", "3", "NULL", "NULL", "NULL"},
-      {"tag_unknown", "9", "5", "NULL", "NULL"},      {"tag_text", "'int'", "5", "NULL", "NULL"},
+      {"tag_unknown", "9", "5", "NULL", "NULL"},         {"tag_text", "'int'", "5", "NULL", "NULL"},
   };
   SqliteStore::Open(path_).reset();
   {
     RawDb raw(path_);
     for (const auto& r : rows) {
-      const std::string sql = std::string("INSERT INTO kv VALUES('") + r.key + "', " + r.type + ", " + r.ival +
-                              ", " + r.fval + ", " + r.sval + ")";
+      const std::string sql = std::string("INSERT INTO kv VALUES('") + r.key + "', " + r.type + ", " +
+                              r.ival + ", " + r.fval + ", " + r.sval + ")";
       ASSERT_EQ(raw.Exec(sql.c_str()), SQLITE_OK) << sql;
     }
     ASSERT_EQ(raw.Exec("INSERT INTO kv VALUES('fine', 1, 3, NULL, NULL)"), SQLITE_OK);
@@ -536,7 +537,8 @@ TEST_F(StoreSqlite, UnreadableRowsAreSetAsideWithOneLineAndKeptAsTheyWereStored)
     for (const auto& r : rows) {
       SCOPED_TRACE(r.key);
       EXPECT_EQ(RowsHolding(raw.db, "kv_rejected", r.key, r.type, r.ival, r.fval, r.sval), 1);
-      EXPECT_NE(QueryText(raw.db, std::string("SELECT why FROM kv_rejected WHERE key = '") + r.key + "'"), "");
+      EXPECT_NE(QueryText(raw.db, std::string("SELECT why FROM kv_rejected WHERE key = '") + r.key + "'"),
+                "");
     }
     EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv_rejected WHERE rejected_at > 0"),
               std::to_string(std::size(rows)));
@@ -586,7 +588,8 @@ TEST_F(StoreSqlite, ARejectedValueIsCopiedAsStoredBeforeItsReplacementIsWritten)
   }
   EXPECT_EQ(RowsHolding(raw.db, "kv_rejected", "count", "3", "NULL", "NULL", "'12'"), 1);
   EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv_rejected WHERE key = 'speed'"), nan_bits);
-  EXPECT_EQ(QueryText(raw.db, "SELECT why FROM kv_rejected WHERE key = 'count'"), "a count is a whole number");
+  EXPECT_EQ(QueryText(raw.db, "SELECT why FROM kv_rejected WHERE key = 'count'"),
+            "a count is a whole number");
   EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv WHERE key = 'count'"), "0");
   EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv WHERE key = 'speed'"), "0");
 }

@@ -99,8 +99,8 @@ class StoredNumbersTest : public gametest::GameFixture, public ::testing::WithPa
   int RowsHolding(const char* table, const char* key) {
     const StoredCase& c = GetParam();
     auto same = [](const char* column, const char* value) {
-      return std::string(" AND ") + column + " IS " + value + " AND typeof(" + column + ") = typeof(" + value +
-             ")";
+      return std::string(" AND ") + column + " IS " + value + " AND typeof(" + column + ") = typeof(" +
+             value + ")";
     };
     return std::stoi(Query(std::string("SELECT count(*) FROM ") + table + " WHERE key = '" + key + "'" +
                            same("type", c.type) + same("ival", c.ival) + same("fval", c.fval) +
@@ -125,12 +125,13 @@ TEST_P(StoredNumbersTest, EachOwnerLoadsItClampedOrSetAsideWithOneLine) {
   const StoredCase& c = GetParam();
   SqliteStore::Open(path_).reset();  // the store's own tables
   for (const char* key : {kDoubloonKey, kDayKey, kLevelKey}) {
-    Exec(std::string("INSERT INTO kv VALUES('") + key + "', " + c.type + ", " + c.ival + ", " + c.fval + ", " +
-         c.sval + ")");
+    Exec(std::string("INSERT INTO kv VALUES('") + key + "', " + c.type + ", " + c.ival + ", " + c.fval +
+         ", " + c.sval + ")");
   }
   // What the area owes beside its level fits the level it loads, so only the level is in question.
   const int owed = c.level.value == static_cast<int>(kAreaCosts.size()) ? 0 : kAreaCosts[0];
-  Exec(std::string("INSERT INTO kv VALUES('") + kNeededKey + "', 1, " + std::to_string(owed) + ", NULL, NULL)");
+  Exec(std::string("INSERT INTO kv VALUES('") + kNeededKey + "', 1, " + std::to_string(owed) +
+       ", NULL, NULL)");
 
   LogCapture log;
   OpenStore();
@@ -159,8 +160,7 @@ TEST_P(StoredNumbersTest, EachOwnerLoadsItClampedOrSetAsideWithOneLine) {
   EXPECT_EQ(log.Count(kDoubloonKey), c.doubloons.logged ? 1 : 0);
   EXPECT_EQ(log.Count(kDayKey), c.day.logged ? 1 : 0);
   EXPECT_EQ(log.Count(kLevelKey), c.level.logged ? 1 : 0);
-  EXPECT_EQ(log.Lines().size(),
-            static_cast<size_t>(c.doubloons.logged) + c.day.logged + c.level.logged);
+  EXPECT_EQ(log.Lines().size(), static_cast<size_t>(c.doubloons.logged) + c.day.logged + c.level.logged);
 
   engine.Run(4, kDt);  // the counter writes its scene value in place of one set aside; the frames save
   CloseStore();
@@ -185,19 +185,45 @@ constexpr int kTop = 2;
 INSTANTIATE_TEST_SUITE_P(
     Stored, StoredNumbersTest,
     ::testing::Values(
-        StoredCase{"TwoToTheForty", "1", "1099511627776", "NULL", "NULL", false,
-                   {kMax, true}, {kMax, true}, {kTop, true}},
-        StoredCase{"TwoToTheThirtyOne", "1", "2147483648", "NULL", "NULL", false,
-                   {kMax, true}, {kMax, true}, {kTop, true}},
+        StoredCase{"TwoToTheForty",
+                   "1",
+                   "1099511627776",
+                   "NULL",
+                   "NULL",
+                   false,
+                   {kMax, true},
+                   {kMax, true},
+                   {kTop, true}},
+        StoredCase{"TwoToTheThirtyOne",
+                   "1",
+                   "2147483648",
+                   "NULL",
+                   "NULL",
+                   false,
+                   {kMax, true},
+                   {kMax, true},
+                   {kTop, true}},
         StoredCase{"MinusOne", "1", "-1", "NULL", "NULL", false, {0, true}, {1, true}, {0, true}},
-        StoredCase{"IntMax", "1", "2147483647", "NULL", "NULL", false, {kMax, false}, {kMax, true}, {kTop, true}},
+        StoredCase{
+            "IntMax", "1", "2147483647", "NULL", "NULL", false, {kMax, false}, {kMax, true}, {kTop, true}},
         StoredCase{"Null", "1", "NULL", "NULL", "NULL", true, {kSceneDoubloons, true}, {1, true}, {0, true}},
-        StoredCase{"TextInTheNumber", "1", "'plenty'", "NULL", "NULL", true,
-                   {kSceneDoubloons, true}, {1, true}, {0, true}},
-        StoredCase{"AStringRow", "3", "NULL", "NULL", "'12'", true, {kSceneDoubloons, true}, {1, true}, {0, true}},
-        StoredCase{"NaN", "2", "2143289344", "NULL", "NULL", true, {kSceneDoubloons, true}, {1, true}, {0, true}},
-        StoredCase{"UnknownTypeTag", "7", "5", "NULL", "NULL", true,
-                   {kSceneDoubloons, true}, {1, true}, {0, true}}),
-    [](const ::testing::TestParamInfo<StoredCase>& param_info) { return std::string(param_info.param.name); });
+        StoredCase{"TextInTheNumber",
+                   "1",
+                   "'plenty'",
+                   "NULL",
+                   "NULL",
+                   true,
+                   {kSceneDoubloons, true},
+                   {1, true},
+                   {0, true}},
+        StoredCase{
+            "AStringRow", "3", "NULL", "NULL", "'12'", true, {kSceneDoubloons, true}, {1, true}, {0, true}},
+        StoredCase{
+            "NaN", "2", "2143289344", "NULL", "NULL", true, {kSceneDoubloons, true}, {1, true}, {0, true}},
+        StoredCase{
+            "UnknownTypeTag", "7", "5", "NULL", "NULL", true, {kSceneDoubloons, true}, {1, true}, {0, true}}),
+    [](const ::testing::TestParamInfo<StoredCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
