@@ -14,6 +14,7 @@
 #include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -222,6 +223,11 @@ void ResourceController::AnimateIconAndText() {
 
 void ResourceController::UpdateText() {
   if (ui::Text* label = resourceCountText.Get()) label->text = std::to_string(resourceCount);
+}
+
+void ResourceController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "maximumCapacity", maximumCapacity, 0, bounds::kMaxAmount);
+  bounds::Count(problems, "resourceCount", resourceCount, 0, bounds::kMaxAmount);
 }
 
 }  // namespace game
