@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/SqliteStore.h"
+#include "game/core/StoredNumber.h"
 #include "game/economy/ResourceController.h"
 #include "game/ship/ShipController.h"
 #include "game/ship/VoyageManager.h"
@@ -225,5 +226,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StoredCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// The flags kept as 0 or 1 (a coin found, the first interstitial seen, the tutorial's touch, the
+// randomizers): any other number means neither, so it is set aside rather than guessed at.
+using StoredFlagTest = gametest::GameFixture;
+
+TEST_F(StoredFlagTest, OnlyZeroOrOneIsReadAndAnythingElseIsSetAside) {
+  const struct {
+    const char* what;
+    int stored;  // -2: a string
+    bool read;
+    bool setAside;
+  } cases[] = {
+      {"zero", 0, false, false}, {"one", 1, true, false},     {"seven", 7, false, true},
+      {"minus one", -1, false, true}, {"a string", -2, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stored == -2) {
+      store.SetString("flag", "1");
+    } else {
+      store.SetInt("flag", c.stored);
+    }
+    LogCapture log;
+    EXPECT_EQ(game::LoadStoredFlag("Owner", "flag"), c.read);
+    EXPECT_EQ(store.HasKey("flag"), !c.setAside);
+    EXPECT_EQ(log.Count("'flag'"), c.setAside ? 1 : 0);
+    EXPECT_EQ(log.Count("Owner"), c.setAside ? 1 : 0);
+  }
+  LogCapture log;
+  store.DeleteKey("flag");
+  EXPECT_FALSE(game::LoadStoredFlag("Owner", "flag"));
+  EXPECT_TRUE(log.Lines().empty()) << "an absent flag is simply not set";
+}
 
 }  // namespace
