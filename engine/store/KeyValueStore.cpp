@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -20,9 +21,26 @@ bool KeyValueStore::HasKey(std::string_view key) const {
   return v != nullptr && !std::holds_alternative<std::monostate>(*v);
 }
 
+KeyValueStore::Type KeyValueStore::TypeOf(std::string_view key) const {
+  const Value* v = Find(key);
+  if (v == nullptr) return Type::kAbsent;
+  if (std::holds_alternative<std::int64_t>(*v)) return Type::kInt;
+  if (std::holds_alternative<float>(*v)) return Type::kFloat;
+  if (std::holds_alternative<std::string>(*v)) return Type::kString;
+  return Type::kAbsent;
+}
+
 int KeyValueStore::GetInt(std::string_view key, int def) const {
   const Value* v = Find(key);
-  const int* i = v ? std::get_if<int>(v) : nullptr;
+  const std::int64_t* i = v ? std::get_if<std::int64_t>(v) : nullptr;
+  if (!i) return def;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(*i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::int64_t KeyValueStore::GetInt64(std::string_view key, std::int64_t def) const {
+  const Value* v = Find(key);
+  const std::int64_t* i = v ? std::get_if<std::int64_t>(v) : nullptr;
   return i ? *i : def;
 }
 
@@ -47,12 +65,12 @@ void KeyValueStore::MarkChanged(Entry& entry) {
 void KeyValueStore::SetInt(std::string_view key, int value) {
   auto it = entries_.find(key);
   if (it != entries_.end()) {
-    const int* cur = std::get_if<int>(&it->second.value);
+    const std::int64_t* cur = std::get_if<std::int64_t>(&it->second.value);
     if (cur && *cur == value) return;
   } else {
     it = entries_.emplace(std::string(key), Slot{}).first;
   }
-  it->second.value = value;
+  it->second.value = std::int64_t{value};
   MarkChanged(*it);
 }
 
@@ -89,6 +107,51 @@ void KeyValueStore::DeleteKey(std::string_view key) {
   MarkChanged(*it);
 }
 
+namespace {
+
+// A value as Describe and the log lines show it.
+void AppendValue(std::string& out,
+                 const std::variant<std::monostate, std::int64_t, float, std::string>& value) {
+  if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
+    out += std::to_string(*i);
+  } else if (const float* f = std::get_if<float>(&value)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(*f));
+    out += number;
+  } else if (const std::string* str = std::get_if<std::string>(&value)) {
+    out += '"' + *str + '"';
+  }
+}
+
+}  // namespace
+
+void KeyValueStore::Reject(std::string_view key, std::string_view why) {
+  auto it = entries_.find(key);
+  if (it == entries_.end() || std::holds_alternative<std::monostate>(it->second.value)) return;
+  std::string stored;
+  AppendValue(stored, it->second.value);
+  RejectRow(std::string(key), stored, why);
+  it->second.value = std::monostate{};
+  MarkChanged(*it);
+}
+
+void KeyValueStore::RejectRow(std::string key, std::string_view stored, std::string_view why) {
+  std::string line = "Stored value of '";
+  line += key;
+  line += "' (";
+  line += stored;
+  line += ") cannot be used: ";
+  line += why;
+  line += "; it is set aside in kv_rejected and reads as absent";
+  LogWarning(line);
+  set_aside_.push_back(key);
+  rejected_.push_back({std::move(key), std::string(why)});
+}
+
+bool KeyValueStore::WasSetAside(std::string_view key) const {
+  return std::find(set_aside_.begin(), set_aside_.end(), key) != set_aside_.end();
+}
+
 void KeyValueStore::DeleteAll() {
   if (entries_.empty()) return;
   changed_.clear();
@@ -105,6 +168,7 @@ void KeyValueStore::MarkSaved() {
     }
   }
   changed_.clear();
+  rejected_.clear();
   cleared_ = false;
 }
 
@@ -115,6 +179,8 @@ void KeyValueStore::LoadEntry(std::string key, Value value) {
 void KeyValueStore::ResetCache() {
   entries_.clear();
   changed_.clear();
+  rejected_.clear();
+  set_aside_.clear();
   cleared_ = false;
 }
 
@@ -136,9 +202,19 @@ bool Prefs::HasKey(std::string_view key) {
   return s && s->HasKey(key);
 }
 
+KeyValueStore::Type Prefs::TypeOf(std::string_view key) {
+  KeyValueStore* s = Store();
+  return s ? s->TypeOf(key) : KeyValueStore::Type::kAbsent;
+}
+
 int Prefs::GetInt(std::string_view key, int def) {
   KeyValueStore* s = Store();
   return s ? s->GetInt(key, def) : def;
+}
+
+std::int64_t Prefs::GetInt64(std::string_view key, std::int64_t def) {
+  KeyValueStore* s = Store();
+  return s ? s->GetInt64(key, def) : def;
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
@@ -171,6 +247,15 @@ void Prefs::DeleteAll() {
   if (KeyValueStore* s = Store()) s->DeleteAll();
 }
 
+void Prefs::Reject(std::string_view key, std::string_view why) {
+  if (KeyValueStore* s = Store()) s->Reject(key, why);
+}
+
+bool Prefs::WasSetAside(std::string_view key) {
+  KeyValueStore* s = Store();
+  return s && s->WasSetAside(key);
+}
+
 void Prefs::Save() {
   if (KeyValueStore* s = Store()) s->Save();
 }
@@ -191,18 +276,10 @@ std::string KeyValueStore::Describe() const {
     if (!std::holds_alternative<std::monostate>(e.second.value)) live.push_back(&e);
   std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
   std::string out;
-  char number[32];
   for (const Entry* e : live) {
     out += e->first;
     out += " = ";
-    if (const int* i = std::get_if<int>(&e->second.value)) {
-      out += std::to_string(*i);
-    } else if (const float* f = std::get_if<float>(&e->second.value)) {
-      std::snprintf(number, sizeof number, "%.9g", static_cast<double>(*f));
-      out += number;
-    } else if (const std::string* str = std::get_if<std::string>(&e->second.value)) {
-      out += '"' + *str + '"';
-    }
+    AppendValue(out, e->second.value);
     out += '\n';
   }
   return out;

@@ -1,5 +1,6 @@
 // A store that keeps everything in memory, for tests: Save only marks the cache clean and is counted,
-// so a test can see when and how often the game saves.
+// so a test can see when and how often the game saves. A value set aside (Reject) has no table to go to
+// here: it reads as absent, and the save forgets it.
 #pragma once
 
 #include "engine/store/KeyValueStore.h"

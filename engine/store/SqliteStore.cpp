@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,14 @@ constexpr int kTypeString = 3;
 constexpr const char* kCreateTable =
     "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
     "ival INTEGER, fval REAL, sval TEXT)";
+// Rows a reader could not use, exactly as they stood in kv (the value columns have no affinity, so
+// nothing is converted on the way), with when (Unix seconds) and why they were set aside.
+constexpr const char* kCreateRejectedTable =
+    "CREATE TABLE IF NOT EXISTS kv_rejected(key TEXT NOT NULL, type, ival, fval, sval, "
+    "rejected_at INTEGER NOT NULL, why TEXT NOT NULL)";
+constexpr const char* kSetAside =
+    "INSERT INTO kv_rejected(key, type, ival, fval, sval, rejected_at, why) "
+    "SELECT key, type, ival, fval, sval, ?2, ?3 FROM kv WHERE key = ?1";
 constexpr const char* kSelectAll = "SELECT key, type, ival, fval, sval FROM kv";
 // ON CONFLICT(key) only prepares when key is unique, so preparing it also checks the table's shape.
 constexpr const char* kUpsert =
@@ -191,6 +200,9 @@ SqliteStore::Attempt SqliteStore::TryOpen() {
     if ((rc = RunOnce(kCreateTable, nullptr)) != SQLITE_OK) return Failure(rc);
     if ((rc = PrepareStatements()) != SQLITE_OK) return Failure(rc);
   }
+  // Saves from before rows could be set aside have only kv; the table is added beside it.
+  if ((rc = RunOnce(kCreateRejectedTable, nullptr)) != SQLITE_OK) return Failure(rc);
+  if ((rc = Prepare(kSetAside, set_aside_)) != SQLITE_OK) return LayoutFailure(rc);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return {Outcome::kOk, {}};
 }
@@ -213,6 +225,40 @@ int SqliteStore::PrepareStatements() {
   return SQLITE_OK;
 }
 
+namespace {
+
+// One column of a stored row as a log line shows it.
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  char number[40];
+  switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+      return "NULL";
+    case SQLITE_INTEGER:
+      return std::to_string(sqlite3_column_int64(s, column));
+    case SQLITE_FLOAT:
+      std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(s, column));
+      return number;
+    case SQLITE_TEXT: {
+      constexpr std::size_t kShown = 40;
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+      std::string shown(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+      if (shown.size() > kShown) shown = shown.substr(0, kShown) + "...";
+      return "text \"" + shown + "\"";
+    }
+    default:
+      return "a blob of " + std::to_string(sqlite3_column_bytes(s, column)) + " bytes";
+  }
+}
+
+// The row's type tag and the first of its value columns that holds anything.
+std::string RowText(sqlite3_stmt* s) {
+  int value_column = 2;
+  while (value_column < 4 && sqlite3_column_type(s, value_column) == SQLITE_NULL) ++value_column;
+  return "type " + ColumnText(s, 1) + ", " + ColumnText(s, value_column);
+}
+
+}  // namespace
+
 int SqliteStore::Load() {
   Statement select;
   int rc = Prepare(kSelectAll, select);
@@ -222,33 +268,49 @@ int SqliteStore::Load() {
     const char* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     if (key == nullptr) continue;
     std::string name(key, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    switch (sqlite3_column_int(s, 1)) {
+    const std::int64_t tag = sqlite3_column_type(s, 1) == SQLITE_INTEGER ? sqlite3_column_int64(s, 1) : 0;
+    const int ival_type = sqlite3_column_type(s, 2);
+    switch (tag) {
       case kTypeInt:
-        LoadEntry(std::move(name), static_cast<int>(sqlite3_column_int64(s, 2)));
+        if (ival_type != SQLITE_INTEGER) {
+          RejectRow(std::move(name), RowText(s), "a whole number is stored as something else");
+          break;
+        }
+        LoadEntry(std::move(name), std::int64_t{sqlite3_column_int64(s, 2)});
         break;
       case kTypeFloat: {
-        float value = sqlite3_column_type(s, 2) == SQLITE_INTEGER
-                          ? std::bit_cast<float>(static_cast<std::uint32_t>(sqlite3_column_int64(s, 2)))
-                          : static_cast<float>(sqlite3_column_double(s, 3));
-        LoadEntry(std::move(name), value);
+        // This build writes the exact bits in ival; a row written by other tools may hold only fval.
+        const std::int64_t bits = sqlite3_column_int64(s, 2);
+        const int fval_type = sqlite3_column_type(s, 3);
+        if (ival_type == SQLITE_INTEGER && bits >= 0 && bits <= UINT32_MAX) {
+          LoadEntry(std::move(name), std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+        } else if (ival_type == SQLITE_NULL && (fval_type == SQLITE_FLOAT || fval_type == SQLITE_INTEGER)) {
+          LoadEntry(std::move(name), static_cast<float>(sqlite3_column_double(s, 3)));
+        } else {
+          RejectRow(std::move(name), RowText(s), "a float is stored as something else");
+        }
         break;
       }
       case kTypeString: {
+        if (sqlite3_column_type(s, 4) != SQLITE_TEXT) {
+          RejectRow(std::move(name), RowText(s), "a string is stored as something else");
+          break;
+        }
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
-        std::string value =
-            text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 4))) : std::string();
-        LoadEntry(std::move(name), std::move(value));
+        LoadEntry(std::move(name), std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 4))));
         break;
       }
       default:
-        break;  // a type this build does not know: leave the row alone
+        RejectRow(std::move(name), RowText(s), "a type tag this build does not know");
+        break;
     }
   }
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void SqliteStore::Close() {
-  for (Statement* statement : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &clear_}) statement->reset();
+  for (Statement* statement : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &clear_, &set_aside_})
+    statement->reset();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -275,9 +337,9 @@ bool SqliteStore::WriteEntry(const Entry& entry) {
   sqlite3_bind_null(s, 3);
   sqlite3_bind_null(s, 4);
   sqlite3_bind_null(s, 5);
-  if (const int* i = std::get_if<int>(&value)) {
+  if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
     sqlite3_bind_int(s, 2, kTypeInt);
-    sqlite3_bind_int(s, 3, *i);
+    sqlite3_bind_int64(s, 3, *i);
   } else if (const float* f = std::get_if<float>(&value)) {
     // A REAL column turns -0 into 0 and NaN into NULL, so the exact bits ride along in ival; fval keeps
     // the number readable for anyone opening the file with other tools.
@@ -292,8 +354,26 @@ bool SqliteStore::WriteEntry(const Entry& entry) {
   return StepDone(s);
 }
 
+bool SqliteStore::SetAside(const Rejection& rejection, std::int64_t now) {
+  sqlite3_stmt* s = set_aside_.get();
+  sqlite3_bind_text64(s, 1, rejection.key.data(), rejection.key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  sqlite3_bind_int64(s, 2, now);
+  sqlite3_bind_text64(s, 3, rejection.why.data(), rejection.why.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (!StepDone(s)) return false;
+  // The copy and the removal commit with the frame's writes: a kill before the commit leaves the row in
+  // kv to be rejected again on the next launch, one after it finds the row in kv_rejected.
+  sqlite3_bind_text64(erase_.get(), 1, rejection.key.data(), rejection.key.size(), SQLITE_STATIC,
+                      SQLITE_UTF8);
+  return StepDone(erase_.get());
+}
+
 bool SqliteStore::WriteChanges() {
   bool ok = StepDone(begin_.get());
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  for (const Rejection& rejection : Rejections()) {
+    if (!ok) break;
+    ok = SetAside(rejection, now);
+  }
   if (ok && ClearPending()) ok = StepDone(clear_.get());
   for (const Entry* entry : Changes()) {
     if (!ok) break;

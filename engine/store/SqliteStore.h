@@ -3,6 +3,7 @@
 // can be written at all the store keeps its values in memory for the session.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,7 @@ class SqliteStore : public KeyValueStore {
   void Close();
   bool WriteChanges();
   bool WriteEntry(const Entry& entry);
+  bool SetAside(const Rejection& rejection, std::int64_t now);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -63,6 +65,7 @@ class SqliteStore : public KeyValueStore {
   Statement upsert_;
   Statement erase_;
   Statement clear_;
+  Statement set_aside_;
   bool save_failing_ = false;
   std::string save_error_;
   bool checkpoint_failing_ = false;

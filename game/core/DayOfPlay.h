@@ -3,6 +3,8 @@
 // count and plays the DayCounter role; a scene without one reads the count the store keeps.
 #pragma once
 
+#include <limits>
+
 namespace game {
 
 class DayCounter {
@@ -13,6 +15,8 @@ class DayCounter {
 
 // Where the store keeps the number of voyages completed.
 inline constexpr const char* kCumulativeVoyagesKey = "vm_cumulativeVoyages";
+// The most voyages counted: the day, one more, still fits an int.
+inline constexpr int kMaxCumulativeVoyages = std::numeric_limits<int>::max() - 1;
 
 // The day counter's day while one is awake, else the store's.
 int CurrentDay();

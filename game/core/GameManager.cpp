@@ -1,11 +1,14 @@
 #include "game/core/GameManager.h"
 
+#include <limits>
+
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/core/DayOfPlay.h"
+#include "game/core/StoredNumber.h"
 
 namespace game {
 
@@ -14,6 +17,8 @@ using engine::Prefs;
 void GameManager::Awake() {
   Register();
   if (IsStray()) return;
+  // Read first, so that a value of the wrong type is set aside before the first stage is written.
+  LoadStoredInt("GameManager", cumulativeStagePlayedKey, 1, 1, std::numeric_limits<int>::max());
   if (!Prefs::HasKey(cumulativeStagePlayedKey)) Prefs::SetInt(cumulativeStagePlayedKey, 1);
   engine::Application::SetTargetFrameRate(120);
   engine::Application::SetVSyncCount(0);
@@ -39,9 +44,9 @@ void GameManager::EndGame(bool success) {
 }
 
 void GameManager::NextStage() {
-  Prefs::SetInt(cumulativeStagePlayedKey, Prefs::GetInt(cumulativeStagePlayedKey, 1) + 1);
+  Prefs::SetInt(cumulativeStagePlayedKey, SaturatingAdd(GetTotalStagePlayed(), 1));
   int next;
-  if (Prefs::GetInt(randomizeStagesKey, 0) != 0) {
+  if (LoadStoredFlag("GameManager", randomizeStagesKey)) {
     next = RandomStage();
   } else {
     next = engine::SceneManager::GetActiveScene().buildIndex() + 1;
@@ -63,6 +68,8 @@ void GameManager::RestartStage() {
 
 int GameManager::RandomStage() const { return engine::Random::Range(2, engine::SceneManager::sceneCountInBuildSettings()); }
 
-int GameManager::GetTotalStagePlayed() const { return Prefs::GetInt(cumulativeStagePlayedKey, 1); }
+int GameManager::GetTotalStagePlayed() const {
+  return LoadStoredInt("GameManager", cumulativeStagePlayedKey, 1, 1, std::numeric_limits<int>::max());
+}
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/core/DayOfPlay.h"
+#include "game/core/StoredNumber.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/ShipController.h"
@@ -37,7 +38,7 @@ void BaseCollectable::Awake() {
     engine::LogWarning("BaseCollectable: '" + gameObject().Path() +
                        "' has a saveName but lies below no ship");
   foundKey_ = std::string(ship ? engine::EnumName(ship->shipType) : "") + "_" + saveName + kCollectedSuffix;
-  if (engine::Prefs::GetInt(foundKey_, 0) == 0) return;
+  if (!LoadStoredFlag("BaseCollectable", foundKey_)) return;
   // Found on an earlier launch: it is not there any more.
   isCollected = true;
   gameObject().SetActive(false);

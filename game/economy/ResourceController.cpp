@@ -1,12 +1,17 @@
 #include "game/economy/ResourceController.h"
 
+#include <limits>
+#include <string>
+
 #include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicTweens.h"
+#include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
 #include "game/util/ContentBounds.h"
@@ -36,11 +41,10 @@ std::string ResourceController::SaveNameFor(ResourceType type) {
 
 void ResourceController::Awake() {
   saveName = SaveNameFor(resourceType);
-  if (engine::Prefs::HasKey(saveName)) {
-    resourceCount = engine::Prefs::GetInt(saveName, resourceCount);
-  } else {
-    SaveCurrency();
-  }
+  // A count is never below 0; one stored past what an int holds is held at the most it can.
+  resourceCount =
+      LoadStoredInt("ResourceController", saveName, resourceCount, 0, std::numeric_limits<int>::max());
+  if (!engine::Prefs::HasKey(saveName)) SaveCurrency();
   UpdateText();
 }
 
@@ -92,6 +96,13 @@ void ResourceController::ModifyResource(int amount) {
   // Spending checks the count first, so only a caller that skipped the check gets here.
   ENGINE_ASSERT(amount >= 0 || resourceCount < 0 || resourceCount + amount >= 0,
                 "a counter was spent below zero");
+  // A gain checked at its start may land on a count that rose meanwhile: past an int it is refused.
+  if (!IntSumFits(resourceCount, amount)) {
+    engine::LogWarning("ResourceController: a gain of " + std::to_string(amount) + " on '" + saveName +
+                       "' holding " + std::to_string(resourceCount) +
+                       " would pass what it can count; refused");
+    return;
+  }
   if (amount > 0) {
     engine::Services::Publisher().Event(std::string(engine::EnumName(resourceType)) + "_earned", amount);
   }
@@ -121,7 +132,10 @@ bool ResourceController::ScreenAnchoredPosition(const ui::RectTransform& rt, con
 }
 
 bool ResourceController::MaxCheck(int amount) {
-  if (!hasMax || maximumCapacity >= resourceCount + amount) return false;
+  // A gain the count cannot hold is refused like one past the capacity.
+  const bool fits =
+      IntSumFits(resourceCount, amount) && (!hasMax || maximumCapacity >= resourceCount + amount);
+  if (fits) return false;
   ui::Graphic* popupTemplate = maxImage.Get();
   if (!popupTemplate) return true;
   engine::Transform* parent = popupTemplate->transform().parent();

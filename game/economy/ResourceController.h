@@ -66,7 +66,8 @@ class ResourceController : public engine::Component {
   void AddResource(int amount);
   // False, and nothing spent, when the count is below `amount` or `amount` is negative.
   bool SpendResource(int amount);
-  // True when the capacity refuses the gain; the refusal shows the pop-up over the captain.
+  // True when the capacity refuses the gain, or the count could not hold it; the refusal shows the
+  // pop-up over the captain.
   bool MaxCheck(int amount);
   void AnimateIconAndText();
   void UpdateText();

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/core/StoredNumber.h"
 
 namespace game {
 
@@ -28,7 +29,7 @@ void AdsManager::OnDestroy() {
 }
 
 void AdsManager::Initialize(std::function<void()> callback) {
-  firstInterstitialWatched = engine::Prefs::GetInt(firstInterstitialKey, 0) == 1;
+  firstInterstitialWatched = LoadStoredFlag("AdsManager", firstInterstitialKey);
   initCallback = std::move(callback);
   engine::Ref<AdsManager> self(this);
   auto bind = [self](void (AdsManager::*method)()) {

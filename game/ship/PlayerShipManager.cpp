@@ -10,6 +10,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/core/DayOfPlay.h"
 #include "game/core/Role.h"
+#include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborBridgeController.h"
@@ -37,7 +38,7 @@ void PlayerShipManager::Awake() {
   Role<CaptainsShip>::Take(*this);
   const int count = static_cast<int>(ships.size());
   // A stored index from a longer ship list (or a damaged save) lands on the nearest ship we have.
-  activeShipIndex = count > 0 ? std::clamp(engine::Prefs::GetInt(activeShipIndexKey, 0), 0, count - 1) : 0;
+  activeShipIndex = count > 0 ? LoadStoredInt("PlayerShipManager", activeShipIndexKey, 0, 0, count - 1) : 0;
   ActivateOnly(activeShipIndex);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/core/GameManager.h"
+#include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsManager.h"
 #include "game/ship/PlayerShipManager.h"
@@ -91,7 +92,8 @@ void SailAreaController::Sail() {
   engine::tween::Scale(transform(), 0.0f, kScaleDuration);
   OfferSailButton(false);
   ToggleTriggerEntry(false);
-  if (engine::Prefs::GetInt(VoyageManager::voyageIndexKey, 0) > 0) AdsManager::ShowInterstitial(false);
+  if (ReadStoredInt("SailAreaController", VoyageManager::voyageIndexKey).value_or(0) > 0)
+    AdsManager::ShowInterstitial(false);
   PlayerShipManager* ship = ship_.Get();
   if (!ship) return;
   if (ship->movementState != PlayerShipManager::ShipMovementState::IdleAtHarbor) {

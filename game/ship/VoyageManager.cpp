@@ -1,6 +1,7 @@
 #include "game/ship/VoyageManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -10,6 +11,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/core/LevelManager.h"
 #include "game/core/Role.h"
+#include "game/core/StoredNumber.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
@@ -22,8 +24,7 @@ void VoyageManager::Awake() {
   Register();
   if (IsStray()) return;
   Role<DayCounter>::Take(*this);
-  voyageSegmentIndex = engine::Prefs::GetInt(voyageIndexKey, 0);
-  cumulativeVoyages = engine::Prefs::GetInt(cumulativeVoyagesKey, 0);
+  cumulativeVoyages = LoadStoredInt("VoyageManager", cumulativeVoyagesKey, 0, 0, kMaxCumulativeVoyages);
   voyageSegments.clear();
   engine::Transform& tr = transform();
   for (int i = 0; i < tr.childCount(); ++i) {
@@ -36,10 +37,14 @@ void VoyageManager::Awake() {
   }
   boost = 1;
   const int count = static_cast<int>(voyageSegments.size());
-  if (voyageSegmentIndex != 0 && (voyageSegmentIndex < 0 || voyageSegmentIndex >= count)) {
-    engine::LogWarning("Stored voyage index " + std::to_string(voyageSegmentIndex) + " is outside the " +
-                       std::to_string(count) + " voyage segments; sailing segment 0");
-    voyageSegmentIndex = 0;
+  const std::int64_t stored = ReadStoredInt("VoyageManager", voyageIndexKey).value_or(0);
+  voyageSegmentIndex = 0;
+  if (stored >= 0 && stored < count) {
+    voyageSegmentIndex = static_cast<int>(stored);
+  } else if (stored != 0) {
+    engine::LogWarning(std::string("VoyageManager: stored '") + voyageIndexKey + "' holds " +
+                       std::to_string(stored) + ", outside the " + std::to_string(count) +
+                       " voyage segments; sailing segment 0");
   }
 }
 
@@ -77,7 +82,7 @@ void VoyageManager::SetBoost(float boostCoeff) {
 }
 
 bool VoyageManager::IsVoyagesRandom() {
-  return engine::Prefs::GetInt(randomizerKey, 0) == 1;
+  return LoadStoredFlag("VoyageManager", randomizerKey);
 }
 
 void VoyageManager::OnHarborLeft() {
@@ -149,7 +154,8 @@ void VoyageManager::FinishVoyage() {
     engine::Prefs::SetInt(randomizerKey, 1);
   }
   VoyageFinishedEvent.Raise();
-  cumulativeVoyages += 1;
+  // Held at the last day an int can count, so the day reported never wraps.
+  if (cumulativeVoyages < kMaxCumulativeVoyages) cumulativeVoyages += 1;
   engine::Prefs::SetInt(voyageIndexKey, voyageSegmentIndex);
   engine::Prefs::SetInt(cumulativeVoyagesKey, cumulativeVoyages);
 }

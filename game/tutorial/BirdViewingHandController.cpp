@@ -5,6 +5,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/activities/InteractionCanvasController.h"
+#include "game/core/StoredNumber.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/util/ContentBounds.h"
@@ -23,7 +24,7 @@ void BirdViewingHandController::Awake() {
 
 void BirdViewingHandController::Start() {
   HideHands();
-  TutorialTouch = engine::Prefs::GetInt(kTouchKey, 0);
+  TutorialTouch = LoadStoredFlag("BirdViewingHandController", kTouchKey) ? 1 : 0;
   listenedClimb_ = climbingInteraction;
   if (TutorialTouch == 0)
     ListenForFirstClimb();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 #include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +18,7 @@
 #include "engine/tween/Easing.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/Graphic.h"
+#include "game/core/StoredNumber.h"
 #include "game/economy/ResourceManager.h"
 #include "game/economy/ResourceSpender.h"
 #include "game/economy/ResourceVisual.h"
@@ -85,20 +89,23 @@ void UpgradeAreaController::Start() {
   if (ships->movementState == PlayerShipManager::ShipMovementState::IdleAtHarbor) OnHarborEnter();
 }
 
+namespace {
+
+constexpr const char* kOwner = "UpgradeAreaController";
+
+}  // namespace
+
 void UpgradeAreaController::Load() {
   // Both keys are always written together, so one without the other, a level below 0 or an amount
   // owed outside the level's price can only come from a damaged store: the level reads as nothing
   // bought and the amount as the whole price.
-  const bool hasLevel = engine::Prefs::HasKey(levelKey_);
-  const bool hasNeeded = engine::Prefs::HasKey(neededKey_);
-  currentLevel = engine::Prefs::GetInt(levelKey_, 0);
-  if (currentLevel < 0) {
-    engine::LogWarning("UpgradeAreaController: '" + levelKey_ + "' holds " + std::to_string(currentLevel) +
-                       "; read as 0");
-    currentLevel = 0;
-  }
+  // A level past the table is the top one: the area is bought out.
+  // A row set aside was there: its own line reported it, so it is not reported missing as well.
+  const bool hasLevel = engine::Prefs::HasKey(levelKey_) || engine::Prefs::WasSetAside(levelKey_);
+  const bool hasNeeded = engine::Prefs::HasKey(neededKey_) || engine::Prefs::WasSetAside(neededKey_);
+  currentLevel = LoadStoredInt(kOwner, levelKey_, 0, 0, static_cast<int>(upgradeCosts.size()));
   const int cost = GetCurrentCost();
-  resourceNeeded = engine::Prefs::GetInt(neededKey_, cost);
+  const std::int64_t stored = ReadStoredInt(kOwner, neededKey_).value_or(cost);
   // A bought-out area owes nothing whatever is stored beside its level.
   if (hasLevel != hasNeeded && !(hasLevel && IsMaxed())) {
     engine::LogWarning("UpgradeAreaController: '" + (hasLevel ? neededKey_ : levelKey_) +
@@ -106,11 +113,14 @@ void UpgradeAreaController::Load() {
                        (hasLevel ? "the level's whole price is owed" : "read as level 0"));
   }
   // A bought-out area keeps what its last batch paid beyond the price as an amount of 0 or below.
-  const bool inRange = IsMaxed() ? resourceNeeded <= 0 : resourceNeeded >= 1 && resourceNeeded <= cost;
+  // That surplus is less than one batch, so anything below an int is damage too.
+  const bool inRange =
+      IsMaxed() ? stored <= 0 && stored >= std::numeric_limits<int>::min() : stored >= 1 && stored <= cost;
+  resourceNeeded = inRange ? static_cast<int>(stored) : cost;
   if (!inRange) {
-    engine::LogWarning("UpgradeAreaController: '" + neededKey_ + "' holds " + std::to_string(resourceNeeded) +
-                       " for a level priced " + std::to_string(cost) + "; the whole price is owed");
-    resourceNeeded = cost;
+    engine::LogWarning(std::string(kOwner) + ": stored '" + neededKey_ + "' holds " + std::to_string(stored) +
+                       " for a level priced " + std::to_string(cost) + "; read as " + std::to_string(cost) +
+                       ", the whole price");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/GraphicTweens.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/DayOfPlay.h"
+#include "game/core/StoredNumber.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/upgrades/RewardedButton.h"
@@ -29,7 +30,8 @@ void UpgradeButton::Fields(engine::FieldVisitor& v) {
 
 void UpgradeButton::Awake() {
   saveName = SaveNameFor(upgradeType);
-  upgradeLevel = engine::Prefs::GetInt(saveName, 0);
+  // A level past the table is its top level: every upgrade bought.
+  upgradeLevel = LoadStoredInt("UpgradeButton", saveName, 0, 0, static_cast<int>(costs.size()));
   button = GetComponent<engine::ui::Button>();
   areaController = GetComponentInParent<PlayerAreaController>();
   if (PlayerAreaController* area = areaController.Get())

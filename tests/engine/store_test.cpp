@@ -424,6 +424,226 @@ TEST_F(StoreSqlite, KilledWriterLosesNoReportedSave) {
   EXPECT_TRUE(MovedAside().empty());
 }
 
+// Runs one query and returns its first column of its first row as text ("" for none, "NULL" for NULL).
+std::string QueryText(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+  std::string out;
+  if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    out = text ? reinterpret_cast<const char*>(text) : "NULL";
+  }
+  sqlite3_finalize(statement);
+  return out;
+}
+
+// A save with the store's own tables and one row planted as other tools or older builds might leave it.
+void PlantRow(const std::string& path, const std::string& key, const char* type, const char* ival,
+              const char* fval, const char* sval) {
+  SqliteStore::Open(path).reset();
+  RawDb raw(path);
+  const std::string sql = "INSERT OR REPLACE INTO kv VALUES('" + key + "', " + type + ", " + ival + ", " +
+                          fval + ", " + sval + ")";
+  ASSERT_EQ(raw.Exec(sql.c_str()), SQLITE_OK) << sql;
+}
+
+// How many rows of `table` hold exactly the planted columns, type for type.
+int RowsHolding(sqlite3* db, const char* table, const std::string& key, const char* type, const char* ival,
+                const char* fval, const char* sval) {
+  auto same = [](const char* column, const char* value) {
+    return std::string(" AND ") + column + " IS " + value + " AND typeof(" + column + ") = typeof(" + value +
+           ")";
+  };
+  const std::string sql = std::string("SELECT count(*) FROM ") + table + " WHERE key = '" + key + "'" +
+                          same("type", type) + same("ival", ival) + same("fval", fval) + same("sval", sval);
+  return std::stoi(QueryText(db, sql));
+}
+
+TEST_F(StoreSqlite, WholeNumbersAreReadAtTheirFullWidthAndSaturateIntoAnInt) {
+  const struct {
+    const char* stored;
+    std::int64_t full;
+    int as_int;
+  } cases[] = {
+      {"1099511627776", std::int64_t{1} << 40, INT_MAX},
+      {"2147483648", std::int64_t{1} << 31, INT_MAX},
+      {"2147483647", INT_MAX, INT_MAX},
+      {"-2147483649", std::int64_t{INT_MIN} - 1, INT_MIN},
+      {"-9223372036854775808", INT64_MIN, INT_MIN},
+      {"-1", -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    PlantRow(path_, "wide", "1", c.stored, "NULL", "NULL");
+    LogCapture log;
+    auto store = SqliteStore::Open(path_);
+    EXPECT_EQ(store->TypeOf("wide"), KeyValueStore::Type::kInt);
+    EXPECT_EQ(store->GetInt64("wide", 7), c.full);
+    EXPECT_EQ(store->GetInt("wide", 7), c.as_int);
+    EXPECT_FALSE(store->Dirty()) << "reading changes nothing";
+    EXPECT_TRUE(log.Lines().empty());
+    store.reset();
+    RawDb raw(path_);
+    EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv WHERE key = 'wide'"), c.stored) << "kept as stored";
+  }
+}
+
+// Rows this build cannot read are not served and not lost: one line each on opening, then the first
+// save moves them to kv_rejected exactly as they were, in the transaction that writes their defaults.
+TEST_F(StoreSqlite, UnreadableRowsAreSetAsideWithOneLineAndKeptAsTheyWereStored) {
+  const struct {
+    const char* key;
+    const char* type;
+    const char* ival;
+    const char* fval;
+    const char* sval;
+  } rows[] = {
+      {"int_null", "1", "NULL", "NULL", "NULL"},         {"int_text", "1", "'many'", "NULL", "NULL"},
+      {"int_real", "1", "2.5", "NULL", "NULL"},          {"float_text", "2", "'x'", "NULL", "NULL"},
+      {"float_wide", "2", "4294967296", "NULL", "NULL"}, {"string_null", "3", "NULL", "NULL", "NULL"},
+      {"tag_unknown", "9", "5", "NULL", "NULL"},         {"tag_text", "'int'", "5", "NULL", "NULL"},
+  };
+  SqliteStore::Open(path_).reset();
+  {
+    RawDb raw(path_);
+    for (const auto& r : rows) {
+      const std::string sql = std::string("INSERT INTO kv VALUES('") + r.key + "', " + r.type + ", " +
+                              r.ival + ", " + r.fval + ", " + r.sval + ")";
+      ASSERT_EQ(raw.Exec(sql.c_str()), SQLITE_OK) << sql;
+    }
+    ASSERT_EQ(raw.Exec("INSERT INTO kv VALUES('fine', 1, 3, NULL, NULL)"), SQLITE_OK);
+  }
+  {
+    LogCapture log;
+    auto store = SqliteStore::Open(path_);
+    ASSERT_TRUE(store->Persistent());
+    EXPECT_EQ(log.Lines().size(), std::size(rows));
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.key);
+      EXPECT_EQ(log.Count(std::string("'") + r.key + "'"), 1);
+      EXPECT_FALSE(store->HasKey(r.key));
+      EXPECT_EQ(store->GetInt(r.key, -4), -4);
+      EXPECT_TRUE(store->WasSetAside(r.key));
+    }
+    EXPECT_EQ(store->GetInt("fine"), 3);
+    EXPECT_FALSE(store->WasSetAside("fine"));
+    EXPECT_TRUE(store->Dirty()) << "the rows wait to be set aside";
+    store->SetInt("int_null", 0);  // the owner's default
+    store->Save();
+    EXPECT_FALSE(store->Dirty());
+  }
+  {
+    RawDb raw(path_);
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.key);
+      EXPECT_EQ(RowsHolding(raw.db, "kv_rejected", r.key, r.type, r.ival, r.fval, r.sval), 1);
+      EXPECT_NE(QueryText(raw.db, std::string("SELECT why FROM kv_rejected WHERE key = '") + r.key + "'"),
+                "");
+    }
+    EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv_rejected WHERE rejected_at > 0"),
+              std::to_string(std::size(rows)));
+    EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv"), "2") << "the default and the fine row";
+    EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv WHERE key = 'int_null'"), "0");
+  }
+  LogCapture log;
+  auto store = SqliteStore::Open(path_);
+  EXPECT_TRUE(log.Lines().empty()) << "nothing is set aside twice";
+  EXPECT_FALSE(store->Dirty());
+  EXPECT_EQ(store->GetInt("int_null", -1), 0);
+}
+
+// A reader that cannot use a value (NaN where a number is kept, text where a count is) sets it aside
+// itself; the copy goes to kv_rejected with the save that stores what the reader wrote instead.
+TEST_F(StoreSqlite, ARejectedValueIsCopiedAsStoredBeforeItsReplacementIsWritten) {
+  {
+    auto store = SqliteStore::Open(path_);
+    store->SetFloat("speed", std::numeric_limits<float>::quiet_NaN());
+    store->SetString("count", "12");
+    store->Save();
+  }
+  RawDb raw(path_);
+  const std::string nan_bits = QueryText(raw.db, "SELECT ival FROM kv WHERE key = 'speed'");
+  {
+    LogCapture log;
+    auto store = SqliteStore::Open(path_);
+    store->Reject("speed", "a speed is a finite number");
+    store->Reject("count", "a count is a whole number");
+    store->Reject("absent", "never stored");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Count("'speed'"), 1);
+    EXPECT_EQ(log.Count("a speed is a finite number"), 1);
+    EXPECT_EQ(log.Count("\"12\""), 1) << "the line shows what was stored";
+    EXPECT_FALSE(store->HasKey("speed"));
+    EXPECT_EQ(store->GetString("count", "def"), "def");
+    store->SetInt("count", 0);
+    // Held by another connection, the save fails: nothing is copied and nothing overwritten yet.
+    ASSERT_EQ(raw.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    store->Save();
+    EXPECT_TRUE(store->Dirty());
+    ASSERT_EQ(raw.Exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv_rejected"), "0");
+    EXPECT_EQ(QueryText(raw.db, "SELECT sval FROM kv WHERE key = 'count'"), "12");
+    store->Save();
+    EXPECT_FALSE(store->Dirty());
+  }
+  EXPECT_EQ(RowsHolding(raw.db, "kv_rejected", "count", "3", "NULL", "NULL", "'12'"), 1);
+  EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv_rejected WHERE key = 'speed'"), nan_bits);
+  EXPECT_EQ(QueryText(raw.db, "SELECT why FROM kv_rejected WHERE key = 'count'"),
+            "a count is a whole number");
+  EXPECT_EQ(QueryText(raw.db, "SELECT ival FROM kv WHERE key = 'count'"), "0");
+  EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv WHERE key = 'speed'"), "0");
+}
+
+// Killed after the owner wrote its default but before the save, the store still has the row it could
+// not read: the next launch sets it aside again, nothing lost.
+TEST_F(StoreSqlite, AKillBeforeTheSaveLeavesTheUnreadableRowWhereItWas) {
+  PlantRow(path_, "n", "1", "'lots'", "NULL", "NULL");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto store = SqliteStore::Open(path_);
+    store->SetInt("n", 0);
+    raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  {
+    RawDb raw(path_);
+    EXPECT_EQ(RowsHolding(raw.db, "kv", "n", "1", "'lots'", "NULL", "NULL"), 1);
+    EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM kv_rejected"), "0");
+  }
+  LogCapture log;
+  auto store = SqliteStore::Open(path_);
+  EXPECT_EQ(log.Count("'n'"), 1);
+  store->Save();
+  RawDb raw(path_);
+  EXPECT_EQ(RowsHolding(raw.db, "kv_rejected", "n", "1", "'lots'", "NULL", "NULL"), 1);
+}
+
+TEST_F(StoreSqlite, ASaveFromBeforeTheRejectedTableLoadsUnchangedAndGainsIt) {
+  {
+    RawDb raw(path_);
+    ASSERT_EQ(raw.Exec("CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+                       "ival INTEGER, fval REAL, sval TEXT);"
+                       "INSERT INTO kv VALUES('n_Doubloon_count', 1, 420, NULL, NULL);"
+                       "INSERT INTO kv VALUES('zoom', 2, NULL, 0.5, NULL);"
+                       "INSERT INTO kv VALUES('name', 3, NULL, NULL, 'Sloop')"),
+              SQLITE_OK);
+  }
+  LogCapture log;
+  auto store = SqliteStore::Open(path_);
+  ASSERT_TRUE(store->Persistent());
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(MovedAside().empty());
+  EXPECT_EQ(store->Describe(), "n_Doubloon_count = 420\nname = \"Sloop\"\nzoom = 0.5\n");
+  EXPECT_FALSE(store->Dirty());
+  store.reset();
+  RawDb raw(path_);
+  EXPECT_EQ(QueryText(raw.db, "SELECT count(*) FROM sqlite_master WHERE name = 'kv_rejected'"), "1");
+}
+
 struct DamageCase {
   const char* name;
   std::function<void(const std::string& path)> make;

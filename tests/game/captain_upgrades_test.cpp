@@ -146,6 +146,7 @@ class CaptainUpgradesTest : public gametest::GameFixture {
 struct StateCase {
   const char* what;
   int storedLevel;
+  int loadedLevel;  // a level past the table loads as the top one
   int doubloons;
   const char* label;
   bool interactable;
@@ -166,7 +167,7 @@ TEST_P(UpgradeButtonStateTest, LabelAndButtonFollowTheStoredLevelAndTheCounter) 
   Panel p = BuildPanel(UpgradeType::MoveSpeed, {50, 80});
   Settle();
   EXPECT_EQ(p.button->saveName, "n_MoveSpeedlevel");
-  EXPECT_EQ(p.button->GetUpgradeLevel(), c.storedLevel);
+  EXPECT_EQ(p.button->GetUpgradeLevel(), c.loadedLevel);
   EXPECT_EQ(p.label->text, c.label);
   EXPECT_EQ(p.press->interactable, c.interactable);
   EXPECT_FLOAT_EQ(p.label->color.a, c.labelAlpha);
@@ -176,12 +177,12 @@ TEST_P(UpgradeButtonStateTest, LabelAndButtonFollowTheStoredLevelAndTheCounter) 
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, UpgradeButtonStateTest,
-    ::testing::Values(StateCase{"first level affordable", 0, 50, "50", true, 1.0f, true},
-                      StateCase{"first level one short", 0, 49, "50", false, 0.5f, true},
-                      StateCase{"second level affordable", 1, 100, "80", true, 1.0f, true},
-                      StateCase{"second level unaffordable", 1, 79, "80", false, 0.5f, true},
-                      StateCase{"top level", 2, 1000, "MAX", false, 0.5f, false},
-                      StateCase{"stored past the table", 5, 1000, "MAX", false, 0.5f, false}));
+    ::testing::Values(StateCase{"first level affordable", 0, 0, 50, "50", true, 1.0f, true},
+                      StateCase{"first level one short", 0, 0, 49, "50", false, 0.5f, true},
+                      StateCase{"second level affordable", 1, 1, 100, "80", true, 1.0f, true},
+                      StateCase{"second level unaffordable", 1, 1, 79, "80", false, 0.5f, true},
+                      StateCase{"top level", 2, 2, 1000, "MAX", false, 0.5f, false},
+                      StateCase{"stored past the table", 5, 2, 1000, "MAX", false, 0.5f, false}));
 
 TEST_F(CaptainUpgradesTest, TheButtonFollowsTheCounterAndTheCaptainsEntry) {
   BuildCounter(40);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -173,6 +174,36 @@ TEST_F(ResourceTest, GainsStartedTogetherAreCheckedAgainstTheCountAtTheirStart) 
   engine.RunFor(1.0, kDt);
   EXPECT_EQ(goods->GetResource(), 120);
   EXPECT_EQ(ChildCount(*goods, "MaxPopup"), 1) << "none was refused";
+}
+
+// A count can reach the most an int holds and no further: a gain past it is refused as one past the
+// capacity is, at its start or, for one started while it still fitted, when it lands.
+TEST_F(ResourceTest, AGainPastWhatAnIntHoldsIsRefusedAndTheCountStaysAtTheTop) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  store.SetInt(kDoubloonKey, kMax - 10);
+  ASSERT_TRUE(LaunchHud());
+  ResourceController* doubloons = Counter(Type::Doubloon);
+  EXPECT_EQ(doubloons->GetResource(), kMax - 10);
+
+  doubloons->AddResource(10);
+  EXPECT_EQ(doubloons->GetResource(), kMax) << "a gain up to the top is taken";
+  doubloons->AddResource(1);
+  EXPECT_EQ(doubloons->GetResource(), kMax);
+  EXPECT_FALSE(doubloons->MaxCheck(0));
+  EXPECT_TRUE(doubloons->MaxCheck(1));
+
+  ASSERT_TRUE(doubloons->SpendResource(5));
+  LogCapture log;
+  doubloons->AddResource(5, Vec3(0, 0, 0));
+  doubloons->AddResource(5, Vec3(0, 0, 0));  // both fit at their start; only one can land
+  engine.RunFor(1.0, kDt);
+  EXPECT_EQ(doubloons->GetResource(), kMax);
+  EXPECT_EQ(doubloons->resourceCountText->text, std::to_string(kMax));
+  EXPECT_EQ(log.Count(kDoubloonKey), 1) << "the gain refused on landing";
+  EXPECT_EQ(store.GetInt(kDoubloonKey), kMax);
+  for (const auto& e : NamedEvents("publisher", "event", "Doubloon_earned"))
+    EXPECT_GT(e.params["level"].get<int>(), 0);
+  EXPECT_EQ(NamedEvents("publisher", "event", "Doubloon_earned").size(), 2u) << "the two gains taken";
 }
 
 TEST_F(ResourceTest, AFlyingGainWhoseCounterIsDestroyedOnTheWayCallsNothing) {

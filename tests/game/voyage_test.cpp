@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -601,3 +602,24 @@ TEST_F(VoyageTest, VoyagePlunderLaysOutItsHolderAndSinksItWhenLeft) {
 }
 
 }  // namespace
+
+// A day count stored at the most an int holds (or past it) is held one below, so that the day, one
+// more, fits; a day sailed there counts no further and the report never carries a wrapped day.
+TEST_F(VoyageTest, TheLastDayAnIntHoldsIsSailedWithoutWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (int stored : {kMax - 1, kMax}) {
+    SCOPED_TRACE(stored);
+    store.SetInt(VoyageManager::cumulativeVoyagesKey, stored);
+    LogCapture cap;
+    BuildVoyages({{"S0", 1, {{1, 0}}}});
+    EXPECT_EQ(vm->GetDay(), kMax);
+    EXPECT_EQ(cap.Count(VoyageManager::cumulativeVoyagesKey), stored == kMax ? 1 : 0);
+    SailDay();
+    EXPECT_EQ(vm->GetDay(), kMax);
+    EXPECT_EQ(store.GetInt(VoyageManager::cumulativeVoyagesKey, -1), kMax - 1);
+    EXPECT_EQ(cap.Count("LevelPassed: " + std::to_string(kMax)), 1);
+    EXPECT_EQ(cap.Count("LevelPassed: -"), 0);
+    Destroy(voyageRoot);
+    engine.Step(kDt);
+  }
+}
