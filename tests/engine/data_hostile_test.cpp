@@ -307,5 +307,58 @@ TEST(DataHostileLimits, DataHostileFileAtTheBoundsLoads) {
   fs::remove_all(root, ec);
 }
 
+// Prefabs nested as deep as the loader allows, each as deep as a file may be, make a tree thousands
+// of levels deep; it loads, activates and goes again without running out of stack.
+TEST(DataHostileLimits, DataHostilePrefabsNestedToTheBoundBuildAndGo) {
+  Engine engine;
+  ComponentRegistry components;
+  RegisterEngineComponents(components);
+  std::string root = MakeTempRoot();
+  ASSERT_FALSE(root.empty());
+  LoadContext ctx(root, components);
+  fs::create_directories(fs::path(root) / "prefabs");
+  fs::create_directories(fs::path(root) / "scenes");
+  // The scene and the prefabs it opens are all being read at once: 1 + kMaxPrefabDepth - 1 files.
+  const int prefabs = static_cast<int>(LoadLimits::kMaxPrefabDepth) - 1;
+  auto writePrefab = [&](int p, const std::string& inner) {
+    std::string open, close;
+    for (int i = 1; i < LoadLimits::kMaxDepth; ++i) {
+      open += R"({ "name": "n", "children": [ )";
+      close += " ] }";
+    }
+    std::ofstream(fs::path(root) / "prefabs" / ("p" + std::to_string(p) + ".json"))
+        << Scene(open + inner + close);
+  };
+  for (int p = 0; p + 1 < prefabs; ++p)
+    writePrefab(p, R"({ "prefab": "prefabs/p)" + std::to_string(p + 1) + R"(.json" })");
+  std::ofstream(fs::path(root) / "scenes/deep.json")
+      << Scene(R"({ "name": "Top", "prefab": "prefabs/p0.json" })");
+
+  // One file more is refused, and nothing is built.
+  writePrefab(prefabs - 1, R"({ "prefab": "prefabs/last.json" })");
+  std::ofstream(fs::path(root) / "prefabs/last.json") << Scene("{}");
+  EXPECT_FALSE(LoadScene("scenes/deep.json", engine.ActiveScene(), ctx));
+  ASSERT_FALSE(ctx.errors.empty());
+  EXPECT_NE(ctx.errors[0].find("prefabs/last.json\": prefabs nest more than 16 files deep"),
+            std::string::npos)
+      << ctx.errors[0].substr(0, 600);
+  EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
+
+  writePrefab(prefabs - 1, "{}");
+  ctx.errors.clear();
+  ASSERT_TRUE(LoadScene("scenes/deep.json", engine.ActiveScene(), ctx))
+      << (ctx.errors.empty() ? "" : ctx.errors[0].substr(0, 600));
+  ASSERT_EQ(engine.ActiveScene().rootCount(), 1);
+  GameObject* top = engine.ActiveScene().GetRootGameObjects()[0];
+  size_t depth = 0;
+  for (Transform* t = &top->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, static_cast<size_t>(prefabs * (LoadLimits::kMaxDepth - 1)));
+  engine.Destroy(top);
+  engine.Step(1.0 / 64);
+  EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 }  // namespace
 }  // namespace engine
