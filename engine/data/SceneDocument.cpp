@@ -139,14 +139,20 @@ bool Document::CountObjects(size_t n, const std::string& place) {
 }
 
 size_t Document::TreeSize(const GameObject& root) {
-  auto [it, made] = treeSizes_.try_emplace(&root, 0);
+  return TreeShape(root).size;
+}
+
+// Size and depth of a built tree, walked without recursion and once per template.
+const Document::Shape& Document::TreeShape(const GameObject& root) {
+  auto [it, made] = treeShapes_.try_emplace(&root);
   if (made) {
-    std::vector<const Transform*> open{&root.transform()};
+    std::vector<std::pair<const Transform*, int>> open{{&root.transform(), 1}};
     while (!open.empty()) {
-      const Transform* t = open.back();
+      const auto [t, level] = open.back();
       open.pop_back();
-      ++it->second;
-      open.insert(open.end(), t->children().begin(), t->children().end());
+      ++it->second.size;
+      it->second.depth = std::max(it->second.depth, level);
+      for (const Transform* c : t->children()) open.emplace_back(c, level + 1);
     }
   }
   return it->second;
@@ -208,6 +214,12 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
         report_.Error(named, "prefab", Quoted(it->get_ref<const std::string&>()) + ": " + why);
         prefabFailed = true;
       } else if (!CountObjects(TreeSize(*d->prefab) - 1, named)) {
+        return nullptr;
+      } else if (depth - 1 + TreeShape(*d->prefab).depth > LoadLimits::kMaxDepth) {
+        // Prefabs inside prefabs nest too: the built tree is held to the same depth as a file's.
+        report_.Error(named, "prefab",
+                      Quoted(it->get_ref<const std::string&>()) + ": its objects would nest deeper than " +
+                          std::to_string(LoadLimits::kMaxDepth) + " levels here");
         return nullptr;
       } else if (!j.contains("name")) {
         d->name = d->prefab->name;

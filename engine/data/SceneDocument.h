@@ -125,6 +125,11 @@ class Document {
   // Adds `n` objects to the file's count; false (reported once, naming `place`) past kMaxObjects.
   bool CountObjects(size_t n, const std::string& place);
   // The objects of a prefab's template tree, counted once per prefab.
+  struct Shape {
+    size_t size = 0;
+    int depth = 0;
+  };
+  const Shape& TreeShape(const GameObject& root);
   size_t TreeSize(const GameObject& root);
 
   // Why the children of `d` (the list `children`) cannot be read, or nothing.
@@ -175,7 +180,7 @@ class Document {
   std::vector<RefJob> refJobs_;
   std::unordered_map<const void*, NameIndex> childIndex_;
   size_t objectCount_ = 0;
-  std::unordered_map<const GameObject*, size_t> treeSizes_;
+  std::unordered_map<const GameObject*, Shape> treeShapes_;
 };
 
 }  // namespace engine::load_detail

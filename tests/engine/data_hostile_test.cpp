@@ -307,8 +307,9 @@ TEST(DataHostileLimits, DataHostileFileAtTheBoundsLoads) {
   fs::remove_all(root, ec);
 }
 
-// Prefabs nested as deep as the loader allows, each as deep as a file may be, make a tree thousands
-// of levels deep; it loads, activates and goes again without running out of stack.
+// Prefabs nested as many files deep as the loader allows build and go again; the tree they build is
+// held to the depth a single file may have, so prefabs inside prefabs cannot stack thousands of
+// levels (the engine's walks of a tree run on the machine stack).
 TEST(DataHostileLimits, DataHostilePrefabsNestedToTheBoundBuildAndGo) {
   Engine engine;
   ComponentRegistry components;
@@ -320,22 +321,24 @@ TEST(DataHostileLimits, DataHostilePrefabsNestedToTheBoundBuildAndGo) {
   fs::create_directories(fs::path(root) / "scenes");
   // The scene and the prefabs it opens are all being read at once: 1 + kMaxPrefabDepth - 1 files.
   const int prefabs = static_cast<int>(LoadLimits::kMaxPrefabDepth) - 1;
-  auto writePrefab = [&](int p, const std::string& inner) {
+  auto writePrefab = [&](int p, int levels, const std::string& inner) {
     std::string open, close;
-    for (int i = 1; i < LoadLimits::kMaxDepth; ++i) {
+    for (int i = 1; i < levels; ++i) {
       open += R"({ "name": "n", "children": [ )";
       close += " ] }";
     }
     std::ofstream(fs::path(root) / "prefabs" / ("p" + std::to_string(p) + ".json"))
         << Scene(open + inner + close);
   };
+  // Each file adds `levels - 1` levels; together with the scene's top object they fill the bound.
+  const int levels = LoadLimits::kMaxDepth / prefabs;
   for (int p = 0; p + 1 < prefabs; ++p)
-    writePrefab(p, R"({ "prefab": "prefabs/p)" + std::to_string(p + 1) + R"(.json" })");
+    writePrefab(p, levels, R"({ "prefab": "prefabs/p)" + std::to_string(p + 1) + R"(.json" })");
   std::ofstream(fs::path(root) / "scenes/deep.json")
       << Scene(R"({ "name": "Top", "prefab": "prefabs/p0.json" })");
 
   // One file more is refused, and nothing is built.
-  writePrefab(prefabs - 1, R"({ "prefab": "prefabs/last.json" })");
+  writePrefab(prefabs - 1, levels, R"({ "prefab": "prefabs/last.json" })");
   std::ofstream(fs::path(root) / "prefabs/last.json") << Scene("{}");
   EXPECT_FALSE(LoadScene("scenes/deep.json", engine.ActiveScene(), ctx));
   ASSERT_FALSE(ctx.errors.empty());
@@ -344,17 +347,33 @@ TEST(DataHostileLimits, DataHostilePrefabsNestedToTheBoundBuildAndGo) {
       << ctx.errors[0].substr(0, 600);
   EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
 
-  writePrefab(prefabs - 1, "{}");
+  writePrefab(prefabs - 1, levels, "{}");
   ctx.errors.clear();
   ASSERT_TRUE(LoadScene("scenes/deep.json", engine.ActiveScene(), ctx))
       << (ctx.errors.empty() ? "" : ctx.errors[0].substr(0, 600));
   ASSERT_EQ(engine.ActiveScene().rootCount(), 1);
   GameObject* top = engine.ActiveScene().GetRootGameObjects()[0];
-  size_t depth = 0;
+  int depth = 1;
   for (Transform* t = &top->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
-  EXPECT_EQ(depth, static_cast<size_t>(prefabs * (LoadLimits::kMaxDepth - 1)));
+  EXPECT_EQ(depth, prefabs * (levels - 1) + 1);  // each file's wrappers, and the last one's empty object
+  EXPECT_LE(depth, LoadLimits::kMaxDepth);
   engine.Destroy(top);
   engine.Step(1.0 / 64);
+  EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
+
+  // Two prefabs each nearly as deep as a file may be would build past the bound together: the
+  // instance is refused with a line naming it (the files that hold it then say they have errors),
+  // and nothing is built.
+  // (New files: the loader keeps the prefabs it has read for the rest of the load context.)
+  writePrefab(100, LoadLimits::kMaxDepth - 10, R"({ "prefab": "prefabs/p101.json" })");
+  writePrefab(101, LoadLimits::kMaxDepth - 10, "{}");
+  std::ofstream(fs::path(root) / "scenes/twice.json")
+      << Scene(R"({ "name": "Top", "prefab": "prefabs/p100.json" })");
+  ctx.errors.clear();
+  EXPECT_FALSE(LoadScene("scenes/twice.json", engine.ActiveScene(), ctx));
+  ASSERT_FALSE(ctx.errors.empty());
+  EXPECT_NE(ctx.errors[0].find("would nest deeper than 256 levels here"), std::string::npos)
+      << ctx.errors[0].substr(0, 600);
   EXPECT_EQ(engine.ActiveScene().rootCount(), 0);
   std::error_code ec;
   fs::remove_all(root, ec);
