@@ -76,7 +76,8 @@
 //
 // A file past any of these bounds is refused with one line naming the place, before the loader
 // spends time or stack on it (the numbers are LoadLimits below):
-//   objects nest at most kMaxDepth (256) levels through "children", and an object's path is at
+//   objects nest at most kMaxDepth (256) levels through "children", counting the levels of the
+//     prefabs their instances build, and an object's path is at
 //     most kMaxPathLength (4096) characters; a name is at most kMaxNameLength (256)
 //   a file holds at most kMaxObjects (1,048,576) objects, a prefab instance counting all of its
 //     prefab's; an object (or the file's top) at most kMaxChildren (65,536) children and
