@@ -335,8 +335,11 @@ void Document::ReadOverrides(ObjectDesc& d, const Json& j) {
       if (!why.empty()) report_.Error(objectPath, typeName + ".enabled", why);
       o.enabled = enabled;
     }
-    // The values are checked on a blank of the class now and set on the instance when it is built.
-    std::unique_ptr<Component> scratch(comps[static_cast<size_t>(index)]->NewBlank());
+    // The values are checked now on a copy of the prefab's component, so a check sees the fields the
+    // override leaves as the prefab set them, and set on the instance when it is built.
+    Component& prefabComponent = *comps[static_cast<size_t>(index)];
+    std::unique_ptr<Component> scratch(prefabComponent.NewBlank());
+    CopyFields(prefabComponent, *scratch, {});
     FieldReader::Env env = EnvFor(o.objectPath, &o.refs);
     FieldReader reader(env, val, typeName, kOverrideKeys);
     scratch->Fields(reader);

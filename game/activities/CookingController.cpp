@@ -10,6 +10,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/upgrades/CaptainUpgradeController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -77,6 +78,10 @@ void CookingController::Update() {
 void CookingController::OnCancel() {
   BaseArcadeInteraction::OnCancel();
   bout_.Stop();
+}
+
+void CookingController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Seconds(problems, "cookingRate", cookingRate, true);
 }
 
 }  // namespace game

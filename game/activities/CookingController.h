@@ -31,6 +31,7 @@ class CookingController : public BaseArcadeInteraction {
   engine::Ref<PlayerCollisionSignaller> collisionSignaller;
   CharacterAnimationLink characterAnimator;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     BaseArcadeInteraction::Fields(v);
     v("fireEffect", fireEffect);

@@ -10,6 +10,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/upgrades/CaptainUpgradeController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -72,6 +73,10 @@ void FishingController::Update() {
 void FishingController::OnCancel() {
   BaseArcadeInteraction::OnCancel();
   bout_.Stop();
+}
+
+void FishingController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Seconds(problems, "fishingRate", fishingRate, true);
 }
 
 }  // namespace game

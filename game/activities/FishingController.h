@@ -30,6 +30,7 @@ class FishingController : public BaseArcadeInteraction {
   engine::Ref<PlayerCollisionSignaller> collisionSignaller;
   CharacterAnimationLink characterAnimator;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     BaseArcadeInteraction::Fields(v);
     v("fishingRate", fishingRate);

@@ -6,6 +6,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/VoyageManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -79,6 +80,10 @@ engine::Quat HelmController::RudderRotation() const {
   const PlayerInteractionHandler* captain = PlayerInteractionHandler::instance.Get();
   const engine::Transform* rudder = captain ? captain->fakeRudder.Get() : nullptr;
   return rudder ? rudder->localRotation() : engine::Quat(1, 0, 0, 0);
+}
+
+void HelmController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Rate(problems, "boostCoeff", boostCoeff);
 }
 
 }  // namespace game

@@ -24,6 +24,7 @@ class HelmController : public BaseArcadeInteraction {
   // Set while a boost has to be undone.
   bool restoreBoost = false;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     BaseArcadeInteraction::Fields(v);
     v("usePoint", usePoint);

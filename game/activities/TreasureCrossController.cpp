@@ -16,6 +16,7 @@
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -48,6 +49,8 @@ void TreasureCrossController::Fields(engine::FieldVisitor& v) {
 void TreasureCrossController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
   if (rewardedMultiplier < 1)
     problems.push_back({"rewardedMultiplier", "the rewarded claim cannot pay less than the regular one"});
+  else
+    bounds::Count(problems, "rewardedMultiplier", rewardedMultiplier, 1, kMaxRewardedMultiplier);
 }
 
 int TreasureCrossController::RegularClaimForDay(int day) {

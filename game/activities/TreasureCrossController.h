@@ -66,6 +66,8 @@ class TreasureCrossController : public engine::Component {
   // Doubloons of a regular claim, set from the day when the chest is dug out.
   int regularClaimCount = 0;
   int rewardedMultiplier = 1;
+  // A rewarded claim pays at most this many regular ones.
+  static constexpr int kMaxRewardedMultiplier = 100;
   engine::Ref<engine::Transform> coinSpawnPoint;
   engine::Ref<DoubloonController> doubloonPrefab;
   engine::Ref<engine::GameObject> chest;

@@ -16,6 +16,7 @@
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerController.h"
 #include "game/ship/ShipController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -97,6 +98,10 @@ void BaseCollectable::LateUpdate() {
 
 void BaseCollectable::OnDestroy() {
   shrink_.Kill();
+}
+
+void BaseCollectable::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "amount", amount, 0, bounds::kMaxAmount);
 }
 
 }  // namespace game

@@ -45,6 +45,7 @@ class BaseCollectable : public engine::Component {
   CollectableDelegate CollectedEvent;
   bool isCollected = false;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   // Subclasses that override these call the base first.
   void Awake() override;

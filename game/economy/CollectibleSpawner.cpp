@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "game/core/Role.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -57,6 +58,13 @@ engine::GameObject* CollectibleSpawner::SpawnMapPart() {
 engine::Vec3 CollectibleSpawner::GetRandomPosition() {
   const float side = engine::Random::value() < 0.5f ? -1.0f : 1.0f;
   return engine::Vec3(kSideOffset * side, 0, 0);
+}
+
+void CollectibleSpawner::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  // The spawner waits a drawn time between spawns: a wait of no time would spawn every frame.
+  bounds::Seconds(problems, "minSpawn", minSpawn, true);
+  bounds::Seconds(problems, "maxSpawn", maxSpawn, true);
+  if (minSpawn > maxSpawn) problems.push_back({"maxSpawn", "must be at least minSpawn"});
 }
 
 }  // namespace game

@@ -26,6 +26,7 @@ class CollectibleSpawner : public MonoSingleton<CollectibleSpawner>, public Look
   float maxSpawn = 2;
   engine::RoutineHandle spawnRoutine;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
 

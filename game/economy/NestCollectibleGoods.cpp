@@ -9,6 +9,7 @@
 #include "game/economy/BaseCollectable.h"
 #include "game/economy/GoodsIncome.h"
 #include "game/economy/ResourceManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -67,6 +68,14 @@ engine::GameObject& NestCollectibleGoods::MapPart() const {
 
 void NestCollectibleGoods::OnDestroy() {
   tween.Kill();
+}
+
+void NestCollectibleGoods::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  // The goods sink sinkVector at a rate drawn between the two: a rate of 0 would never get there.
+  bounds::Range(problems, "sinkVector", sinkVector, 0.0f, 100.0f);
+  bounds::Range(problems, "minSinkRate", minSinkRate, 0.001f, bounds::kMaxRate);
+  bounds::Range(problems, "maxSinkRate", maxSinkRate, 0.001f, bounds::kMaxRate);
+  if (minSinkRate > maxSinkRate) problems.push_back({"maxSinkRate", "must be at least minSinkRate"});
 }
 
 }  // namespace game

@@ -35,6 +35,7 @@ class NestCollectibleGoods : public engine::Component {
   engine::TweenHandle tween;
   bool isCollected = false;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Start() override;

@@ -9,6 +9,7 @@
 #include "engine/ui/GraphicTweens.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -208,6 +209,11 @@ void ResourceController::AnimateIconAndText() {
 
 void ResourceController::UpdateText() {
   if (ui::Text* label = resourceCountText.Get()) label->text = std::to_string(resourceCount);
+}
+
+void ResourceController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "maximumCapacity", maximumCapacity, 0, bounds::kMaxAmount);
+  bounds::Count(problems, "resourceCount", resourceCount, 0, bounds::kMaxAmount);
 }
 
 }  // namespace game

@@ -45,6 +45,7 @@ class ResourceController : public engine::Component {
   int resourceCount = 0;
   std::string saveName;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Start() override;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -47,6 +48,10 @@ engine::Transform* StackPopulator::NewCube() {
   const StackController* s = stack.Get();
   if (s && s->stackRoot) cube->transform().SetPosition(s->stackRoot->position());
   return &cube->transform();
+}
+
+void StackPopulator::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "elementCount", elementCount, 0, bounds::kMaxStackElements);
 }
 
 }  // namespace game

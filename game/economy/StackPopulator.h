@@ -16,6 +16,7 @@ class StackPopulator : public engine::Component {
   int elementCount = 3;
   engine::Ref<StackController> stack;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override { v("elementCount", elementCount); }
   void Start() override;
 

@@ -1,6 +1,7 @@
 #include "game/economy/StorageBallSource.h"
 
 #include "engine/core/GameObject.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -28,6 +29,10 @@ void StorageBallSource::UpdateVisual() {
   if (!cradle) return;
   for (int i = 0; i < cradle->childCount(); ++i)
     cradle->GetChild(i)->gameObject().SetActive(i < currentBallCount);
+}
+
+void StorageBallSource::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "maxBallCount", maxBallCount, 0, bounds::kMaxObjectCount);
 }
 
 }  // namespace game

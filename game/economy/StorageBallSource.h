@@ -14,6 +14,7 @@ class StorageBallSource : public BaseBallSource {
   int maxBallCount = 4;
   int currentBallCount = 0;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Start() override { UpdateVisual(); }
 

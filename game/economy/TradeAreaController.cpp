@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -13,6 +14,10 @@ using ResourceType = ResourceController::ResourceType;
 void TradeAreaController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
   if (doubloonValue <= 0) problems.push_back({"doubloonValue", "a trade must pay at least one doubloon"});
   if (tradeGoodsValue <= 0) problems.push_back({"tradeGoodsValue", "a trade must take at least one good"});
+  if (doubloonValue > bounds::kMaxAmount)
+    bounds::Count(problems, "doubloonValue", doubloonValue, 1, bounds::kMaxAmount);
+  if (tradeGoodsValue > bounds::kMaxAmount)
+    bounds::Count(problems, "tradeGoodsValue", tradeGoodsValue, 1, bounds::kMaxAmount);
 }
 
 void TradeAreaController::Awake() {

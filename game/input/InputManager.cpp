@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 namespace {
@@ -93,6 +94,10 @@ void InputManager::Update() {
                                              1.0f / frameDeltaSmoothing, engine::Time::deltaTime());
   else
     trailingTouchPos = touchData.currentPos;
+}
+
+void InputManager::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Rate(problems, "frameDeltaSmoothing", frameDeltaSmoothing);
 }
 
 }  // namespace game

@@ -40,6 +40,7 @@ class InputManager : public MonoSingleton<InputManager> {
   // The id of the followed finger in the engine's finger list; empty when none is followed.
   std::optional<int> activeFinger;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override { v("frameDeltaSmoothing", frameDeltaSmoothing); }
 
   void Update() override;

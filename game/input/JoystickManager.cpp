@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "game/core/GameManager.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 namespace {
@@ -147,6 +148,12 @@ void JoystickManager::LateUpdate() {
 
 void JoystickManager::ShowIndicator(bool shown) {
   if (directionIndicator) directionIndicator->gameObject().SetActive(shown);
+}
+
+void JoystickManager::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "stickRange", stickRange, 0.0f, 1.0f);
+  bounds::Rate(problems, "fadeOutSmoothing", fadeOutSmoothing);
+  bounds::Rate(problems, "stickResetSmoothing", stickResetSmoothing);
 }
 
 }  // namespace game

@@ -46,6 +46,7 @@ class JoystickManager : public MonoSingleton<JoystickManager> {
   float currentAlpha = 0;
   bool firstTouch = false;  // the next continue event is the first of a touch
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("inputCurve", inputCurve);
     v("screenRestPosition", screenRestPosition);

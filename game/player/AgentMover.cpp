@@ -7,6 +7,7 @@
 #include "game/core/GameManager.h"
 #include "game/input/JoystickManager.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -67,6 +68,12 @@ void AgentMover::Halt() {
   // Once still, it stays still: the agent keeps a zero velocity until someone drives it again.
   const Vec3 v = a->velocity();
   if (glm::dot(v, v) > 0) a->SetVelocity(Vec3(0));
+}
+
+void AgentMover::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Rate(problems, "movementSpeed", movementSpeed);
+  bounds::Rate(problems, "rotationSpeed", rotationSpeed);
+  bounds::Rate(problems, "inertiaCoeff", inertiaCoeff);
 }
 
 }  // namespace game

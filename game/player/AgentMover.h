@@ -31,6 +31,7 @@ class AgentMover : public MonoSingleton<AgentMover> {
   engine::Quat targetRot{1, 0, 0, 0};
   engine::Quat currentRot{1, 0, 0, 0};
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("movementSpeed", movementSpeed);
     v("rotationSpeed", rotationSpeed);

@@ -15,6 +15,7 @@
 #include "game/player/CaptainsShip.h"
 #include "game/player/StackController.h"
 #include "game/player/WalkableAreaManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -350,6 +351,12 @@ bool PlayerController::IsPlayer(const engine::Collider& collider) {
   const engine::Rigidbody* body = collider.attachedRigidbody();
   const PlayerController* captain = instance.Get();
   return body && captain && &body->gameObject() == &captain->gameObject();
+}
+
+void PlayerController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "swimLimit", swimLimit, 0.0f, 100.0f);
+  bounds::Seconds(problems, "seaJumpDuration", seaJumpDuration, true);
+  bounds::Seconds(problems, "shipJumpDuration", shipJumpDuration, true);
 }
 
 }  // namespace game

@@ -87,6 +87,7 @@ class PlayerController : public MonoSingleton<PlayerController> {
   // Seconds since leaving the water.
   float dropTimer = 0;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("meshCradle", meshCradle);
     v("splashEffect", splashEffect);

@@ -10,6 +10,7 @@
 #include "game/player/Lookout.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -182,6 +183,12 @@ void PlayerInteractionHandler::SetSeaGoodsCollector(bool on) {
 
 void PlayerInteractionHandler::SetRodShown(bool shown) {
   if (engine::GameObject* rod = fishingRod.Get()) rod->SetActive(shown);
+}
+
+void PlayerInteractionHandler::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Seconds(problems, "travelTimeToNest", travelTimeToNest, false);
+  bounds::Seconds(problems, "RopeJumpTravelTime", RopeJumpTravelTime, false);
+  bounds::Seconds(problems, "ropeLandingTime", ropeLandingTime, false);
 }
 
 }  // namespace game

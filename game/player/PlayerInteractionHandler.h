@@ -55,6 +55,7 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   // A fishing, cooking or steering activity was ended.
   engine::Event<> CancelEvent;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("travelTimeToNest", travelTimeToNest);
     v("RopeJumpTravelTime", RopeJumpTravelTime);

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -97,6 +98,11 @@ engine::Routine PlayerUnit::DeathRoutine() {
 
   co_await engine::WaitSeconds(kRespawnHoldSeconds);
   FadeInScreen(kFadeSeconds);
+}
+
+void PlayerUnit::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "maxHealth", maxHealth, 0.0f, static_cast<float>(bounds::kMaxAmount));
+  bounds::Rate(problems, "knockbackCoeff", knockbackCoeff);
 }
 
 }  // namespace game

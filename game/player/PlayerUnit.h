@@ -82,6 +82,7 @@ class PlayerUnit : public BaseUnit {
   // Game time until which the health bar stays shown.
   float damageTimestamp = 0;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     UnitFields(v);
     v("knockbackCoeff", knockbackCoeff);

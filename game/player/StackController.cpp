@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -159,6 +160,16 @@ engine::Routine StackController::BounceRoutine() {
     }
     co_await engine::WaitSeconds(kBounceStagger);
   }
+}
+
+void StackController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Count(problems, "elementLimit", elementLimit, 0, bounds::kMaxStackElements);
+  bounds::Range(problems, "elementPadding", elementPadding, 0.0f, 100.0f);
+  bounds::Rate(problems, "elementConfig.velocityGain", elementConfig.velocityGain);
+  bounds::Rate(problems, "elementConfig.velocityDamping", elementConfig.velocityDamping);
+  bounds::Rate(problems, "elementConfig.moveTowardsSpeed", elementConfig.moveTowardsSpeed);
+  bounds::Rate(problems, "elementConfig.decayLambda", elementConfig.decayLambda);
+  bounds::Rate(problems, "elementConfig.rotationCoeff", elementConfig.rotationCoeff);
 }
 
 }  // namespace game

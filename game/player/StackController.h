@@ -59,6 +59,7 @@ class StackController : public engine::Component {
   engine::Event<engine::Transform*> ElementAddedEvent;
   engine::Event<engine::Transform*> ElementRemovedEvent;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void LateUpdate() override;

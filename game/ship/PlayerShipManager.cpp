@@ -16,6 +16,7 @@
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlunderVoyage.h"
 #include "game/ship/WorldTransform.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -317,6 +318,12 @@ engine::Routine PlayerShipManager::UpgradeRoutine() {
   if (PlayerController* captain = PlayerController::instance.Get()) captain->ReleaseAfterShipSwap();
   TogglePanels(true);
   if (engine::VirtualCamera* cam = oldCam.Get()) engine::Destroy(&cam->gameObject());
+}
+
+void PlayerShipManager::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Rate(problems, "travelSpeed", travelSpeed);
+  bounds::Range(problems, "swayAngle", swayAngle, 0.0f, 90.0f);
+  bounds::Rate(problems, "swaySpeed", swaySpeed);
 }
 
 }  // namespace game

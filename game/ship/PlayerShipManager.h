@@ -86,6 +86,7 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   // The same battle as activeShipBattle, set with it; the cannons aim at it.
   engine::Ref<engine::Component> currentEnemyShip;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("windlines", windlines);
     v("ships", ships);

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/ship/ShipSailVisualController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -52,6 +53,11 @@ bool ShipController::IsShipComplete() const {
   for (const ShipPart* part : parts)
     if (part->GetLevel() == 0) return false;
   return true;
+}
+
+void ShipController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "health", health, 0.0f, static_cast<float>(bounds::kMaxAmount));
+  bounds::Count(problems, "crewCapacity", crewCapacity, 0, bounds::kMaxObjectCount);
 }
 
 }  // namespace game

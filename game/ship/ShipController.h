@@ -51,6 +51,7 @@ class ShipController : public engine::Component {
   // The sails and hull look on the same object, found when created.
   engine::Ref<ShipSailVisualController> sailVisual;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("shipType", shipType);
     v("health", health);

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/player/PlayerController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -108,6 +109,12 @@ void ShipOccluderFader::LateUpdate() {
     const bool inTheWay = occluder->Hides(eye, sights, captainRadius);
     if (inTheWay != occluder->IsFaded()) occluder->SetFaded(inTheWay, fadedAlpha, fadeDuration);
   }
+}
+
+void ShipOccluderFader::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "fadedAlpha", fadedAlpha, 0.0f, 1.0f);
+  bounds::Seconds(problems, "fadeDuration", fadeDuration, false);
+  bounds::Range(problems, "captainRadius", captainRadius, 0.0f, 10.0f);
 }
 
 }  // namespace game

@@ -64,6 +64,7 @@ class ShipOccluderFader : public engine::Component {
   // The captain; found through his controller when not set.
   engine::Ref<engine::Transform> player;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("fadedAlpha", fadedAlpha);
     v("fadeDuration", fadeDuration);

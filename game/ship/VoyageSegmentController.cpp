@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -62,6 +63,23 @@ bool VoyageSegmentController::ActivateNext() {
 void VoyageSegmentController::OnHarborEntered() {
   HideAll();
   voyageIndex = 0;
+}
+
+void VoyageSegmentController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  if (timers.size() > static_cast<size_t>(bounds::kMaxVoyageSegments)) {
+    problems.push_back({"timers", "has " + std::to_string(timers.size()) + " segments, more than the " +
+                                      std::to_string(bounds::kMaxVoyageSegments) + " a voyage may have"});
+    return;
+  }
+  for (size_t i = 0; i < timers.size(); ++i) {
+    const std::string at = "timers[" + std::to_string(i) + "].";
+    bounds::Seconds(problems, at + "travelTime", timers[i].travelTime, true);
+    bounds::Seconds(problems, at + "randomization", timers[i].randomization, false);
+    // The drawn time is travelTime give or take randomization, and must stay a time.
+    if (timers[i].randomization >= timers[i].travelTime && timers[i].travelTime > 0)
+      problems.push_back(
+          {at + "randomization", "must be below the segment's travelTime, or it may last no time"});
+  }
 }
 
 }  // namespace game

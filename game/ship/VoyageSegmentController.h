@@ -28,6 +28,7 @@ class VoyageSegmentController : public engine::Component {
   // Areas of this voyage activated so far.
   int voyageIndex = 0;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override { v("timers", timers); }
 
   void Awake() override;

@@ -7,6 +7,7 @@
 #include "game/activities/InteractionCanvasController.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/player/PlayerInteractionHandler.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -145,6 +146,10 @@ void BirdViewingHandController::SaveTouch() {
 
 void BirdViewingHandController::OnDestroy() {
   for (engine::TweenHandle& pulse : pulses_) pulse.Kill();
+}
+
+void BirdViewingHandController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Seconds(problems, "touchDuration", touchDuration, false);
 }
 
 }  // namespace game

@@ -39,6 +39,7 @@ class BirdViewingHandController : public MonoSingleton<BirdViewingHandController
   // The reminder was shown since the last collection.
   bool handFlag = false;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("hands", hands);
     v("landingInteraction", landingInteraction);

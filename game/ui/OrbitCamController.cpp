@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -35,6 +36,10 @@ void OrbitCamController::LateUpdate() {
   // At zoom 0 the camera sits on the captain (up to rounding through the world-local frame):
   // keep the last view rather than turning along rounding noise.
   if (glm::length(look) > kMinLookDistance) self.SetRotation(engine::LookRotation(look, engine::kUp));
+}
+
+void OrbitCamController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "zoom", zoom, 0.0f, 1000.0f);
 }
 
 }  // namespace game

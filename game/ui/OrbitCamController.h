@@ -30,6 +30,7 @@ class OrbitCamController : public MonoSingleton<OrbitCamController> {
   // This object's own virtual camera, found when created.
   engine::Ref<engine::VirtualCamera> vCam;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("target", target);
     v("zoom", zoom);

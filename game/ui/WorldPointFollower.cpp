@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/ScreenPlacement.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -143,6 +144,10 @@ bool WorldPointFollower::Follow() {
     KeepOnScreen(*box);
   }
   return true;
+}
+
+void WorldPointFollower::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Range(problems, "keepClearHeight", keepClearHeight, 0.0f, 100.0f);
 }
 
 }  // namespace game

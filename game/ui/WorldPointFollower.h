@@ -34,6 +34,7 @@ class WorldPointFollower : public engine::Component {
   // How fast (per second) the box slides clear of its figure and back, so it never jumps.
   static constexpr float kClearRate = 18;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("target", target);
     v("worldOffset", worldOffset);

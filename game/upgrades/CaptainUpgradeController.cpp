@@ -9,6 +9,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/StackController.h"
 #include "game/upgrades/UpgradeManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -105,6 +106,15 @@ void CaptainUpgradeController::IncreaseStackAmount(int index) {
   if (!limit) return;
   const PlayerController* captain = PlayerController::instance.Get();
   if (StackController* stack = captain ? captain->stack.Get() : nullptr) stack->elementLimit = *limit;
+}
+
+void CaptainUpgradeController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  // Income is not read, so it is not held to a bound.
+  bounds::Table(problems, "MoveSpeed", MoveSpeed, 0.0f, bounds::kMaxRate);
+  bounds::Table(problems, "StackAmount", StackAmount, 0, bounds::kMaxStackElements);
+  bounds::Table(problems, "fishes", fishes, 0, bounds::kMaxAmount);
+  bounds::Table(problems, "meals", meals, 0, bounds::kMaxAmount);
+  bounds::Table(problems, "barrels", barrels, 0, bounds::kMaxAmount);
 }
 
 }  // namespace game

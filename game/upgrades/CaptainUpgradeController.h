@@ -46,6 +46,7 @@ class CaptainUpgradeController : public MonoSingleton<CaptainUpgradeController>,
   int mealAmount = 1;
   int barrelAmount = 1;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Start() override;

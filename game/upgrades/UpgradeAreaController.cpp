@@ -20,6 +20,7 @@
 #include "game/economy/ResourceVisual.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/ShipController.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -43,10 +44,9 @@ void UpgradeAreaController::Fields(engine::FieldVisitor& v) {
 
 // A price below 1 could never be paid off: nothing would be asked for and the level never bought.
 void UpgradeAreaController::CheckFields(std::vector<engine::FieldProblem>& problems) const {
-  for (size_t i = 0; i < upgradeCosts.size(); ++i)
-    if (upgradeCosts[i] < 1)
-      problems.push_back({"upgradeCosts[" + std::to_string(i) + "]",
-                          "must be at least 1, got " + std::to_string(upgradeCosts[i])});
+  bounds::Prices(problems, "upgradeCosts", upgradeCosts);
+  bounds::Seconds(problems, "fillCooldown", fillCooldown, false);
+  bounds::Seconds(problems, "spendCooldown", spendCooldown, false);
 }
 
 int UpgradeAreaController::GetCurrentCost() const {

@@ -11,6 +11,7 @@
 #include "game/economy/ResourceManager.h"
 #include "game/player/PlayerAreaController.h"
 #include "game/upgrades/RewardedButton.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -94,6 +95,10 @@ void UpgradeButton::OnRewardedButtonPressed(engine::RewardedResult result) {
   // An advertisement that ends after the top level was bought grants nothing more.
   if (result != engine::RewardedResult::Finished || IsMaxed()) return;
   DoUpgrade();
+}
+
+void UpgradeButton::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  bounds::Prices(problems, "costs", costs);
 }
 
 }  // namespace game

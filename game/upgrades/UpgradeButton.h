@@ -50,6 +50,7 @@ class UpgradeButton : public engine::Component {
   engine::Ref<engine::ui::Button> button;
   engine::Ref<PlayerAreaController> areaController;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Start() override;

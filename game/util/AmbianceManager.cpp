@@ -2,6 +2,7 @@
 
 #include "engine/render/Shader.h"
 #include "game/util/BramoShaderUtilities.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -76,6 +77,14 @@ void AmbianceManager::SetOverrideColor(ColorOverride cOverride) {
     horizonColor = skyColor = OverrideColor(cOverride);
   }
   ApplyParams();
+}
+
+void AmbianceManager::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  // The fog's depths and blends divide and raise the fog's distance in the shader.
+  bounds::Range(problems, "linearFogDepth", linearFogDepth, 0.001f, 100000.0f);
+  bounds::Range(problems, "linearFogBlend", linearFogBlend, 0.001f, 100.0f);
+  bounds::Range(problems, "verticalFogDepth", verticalFogDepth, 0.0f, 100000.0f);
+  bounds::Range(problems, "verticalFogBlend", verticalFogBlend, 0.001f, 100.0f);
 }
 
 }  // namespace game

@@ -31,6 +31,7 @@ class AmbianceManager : public MonoSingleton<AmbianceManager> {
   engine::Color originalSkyColor;
 
   void Awake() override;
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
 
   // Sends the fields to the global shader properties.

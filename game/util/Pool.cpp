@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/Logger.h"
+#include "game/util/ContentBounds.h"
 #include "game/util/PoolRecipe.h"
 #include "game/util/StandardPoolable.h"
 
@@ -43,8 +45,12 @@ Pool::Pool(const PoolRecipe& recipe, engine::Transform& managerTransform)
   std::string parentName = prefab ? prefab->name() : std::string();
   parentName += "_Parent";
   poolableParent = &engine::GameObject::Create(std::move(parentName), &managerTransform)->transform();
-  actives.reserve(static_cast<size_t>(std::max(recipe.startingPoolSize, 0)));
-  for (int i = 0; i < recipe.startingPoolSize; ++i)
+  // Content past the bound is refused at load, so only code can ask for more; it gets the bound.
+  ENGINE_ASSERT(recipe.startingPoolSize <= bounds::kMaxPoolSize,
+                "a pool recipe asks for more copies than the bound");
+  const int startingSize = std::clamp(recipe.startingPoolSize, 0, bounds::kMaxPoolSize);
+  actives.reserve(static_cast<size_t>(startingSize));
+  for (int i = 0; i < startingSize; ++i)
     if (StandardPoolable* copy = CreatePoolable()) queue.Enqueue(copy);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/core/GameManager.h"
+#include "game/util/ContentBounds.h"
 
 namespace game {
 
@@ -75,6 +76,20 @@ void PoolingManager::ReclaimPool(const PoolRecipe& recipe) {
 
 void PoolingManager::ReclaimAllPools() {
   for (PoolEntry& entry : pools) entry.pool->ReclaimAll();
+}
+
+void PoolingManager::CheckFields(std::vector<engine::FieldProblem>& problems) const {
+  // The pools are built from their recipes when the manager wakes: an oversized recipe is refused
+  // here, before a single copy is made.
+  for (size_t i = 0; i < poolRecipes.size(); ++i) {
+    const PoolRecipe* recipe = poolRecipes[i].Get();
+    if (!recipe) continue;
+    std::vector<engine::FieldProblem> own;
+    bounds::Count(own, "startingPoolSize", recipe->startingPoolSize, 0, bounds::kMaxPoolSize);
+    for (const engine::FieldProblem& p : own)
+      problems.push_back(
+          {"poolRecipes[" + std::to_string(i) + "]", recipe->path() + ": " + p.field + " " + p.why});
+  }
 }
 
 }  // namespace game

@@ -30,6 +30,7 @@ class PoolingManager : public MonoSingleton<PoolingManager> {
   };
   std::vector<PoolEntry> pools;
 
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override {
     v("persistent", persistent);
     v("poolRecipes", poolRecipes);
