@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed databases of fuzz/corpus/store: small settings files of the store's own layout."""
+"""Writes the seed databases of fuzz/corpus/store (small settings files of the store's own layout) and,
+with --findings, the databases of tests/data/fuzz/store that hostile files were reduced to."""
 import os
 import sqlite3
 import struct
@@ -32,6 +33,30 @@ SEEDS = {
 }
 
 
+# A file of the store's layout carrying a trigger the store never makes: saves must neither hang nor fail.
+FINDINGS = {
+    "endless_trigger.db": "CREATE TRIGGER t BEFORE INSERT ON kv BEGIN SELECT count(*) FROM "
+                          "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END",
+    "refusing_trigger.db": "CREATE TRIGGER t BEFORE UPDATE ON kv BEGIN SELECT RAISE(ABORT, 'no'); END",
+}
+
+
+def write_findings(out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    for name, trigger in FINDINGS.items():
+        path = os.path.join(out_dir, name)
+        if os.path.exists(path):
+            os.remove(path)
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA page_size=512")
+        db.execute(LAYOUT)
+        db.execute("INSERT INTO kv VALUES('vm_voyageIndex', 1, 4, NULL, NULL)")
+        db.execute(trigger)
+        db.commit()
+        db.execute("VACUUM")
+        db.close()
+
+
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     for name, rows in SEEDS.items():
@@ -48,4 +73,8 @@ def main(out_dir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "store"))
+    here = os.path.dirname(os.path.abspath(__file__))
+    if sys.argv[1:2] == ["--findings"]:
+        write_findings(os.path.join(here, "..", "tests", "data", "fuzz", "store"))
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "corpus", "store"))

@@ -35,13 +35,16 @@ build=build/fuzz
 corpus="$build/corpus/$target"
 findings="$build/findings/$target"
 mkdir -p "$corpus" "$findings"
+# The seeds, and the reduced findings of tests/data/fuzz so a fixed one stays fixed.
+seeds=("fuzz/corpus/$target")
+[ -d "tests/data/fuzz/$target" ] && seeds+=("tests/data/fuzz/$target")
 dict=()
 [ "$target" = content ] && dict=(-dict=fuzz/content.dict)
 log="$build/fuzz-$target.log"
 
 # Fork mode keeps going past a finding, so one run reports all it found in the time given.
 set +e
-"$build/fuzz_$target" "$corpus" "fuzz/corpus/$target" "${dict[@]}" \
+"$build/fuzz_$target" "$corpus" "${seeds[@]}" "${dict[@]}" \
   -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$findings/" -print_final_stats=1 "$@" 2>&1 | tee "$log"

@@ -165,6 +165,9 @@ SqliteStore::Attempt SqliteStore::TryOpen() {
   // -wal) is moved aside exactly as it was found: checks run before the journal mode changes, and closing
   // a rejected file must not checkpoint or delete its WAL.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The store makes no triggers, so any in the file were planted; one that loops would stall every Save.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
   std::string check;
   if ((rc = RunOnce("PRAGMA quick_check", &check)) != SQLITE_OK) return Failure(rc);
