@@ -41,6 +41,10 @@ FINDINGS = {
 }
 
 
+# Keys that compare without case: the store would overwrite "FUZZ.INT" when it saves "fuzz.int".
+NOCASE_LAYOUT = LAYOUT.replace("key TEXT PRIMARY KEY NOT NULL", "key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE")
+
+
 def write_findings(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     for name, trigger in FINDINGS.items():
@@ -55,6 +59,16 @@ def write_findings(out_dir):
         db.commit()
         db.execute("VACUUM")
         db.close()
+    path = os.path.join(out_dir, "nocase_keys.db")
+    if os.path.exists(path):
+        os.remove(path)
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA page_size=512")
+    db.execute(NOCASE_LAYOUT)
+    db.execute("INSERT INTO kv VALUES('FUZZ.INT', 1, 4, NULL, NULL)")
+    db.commit()
+    db.execute("VACUUM")
+    db.close()
 
 
 def main(out_dir):

@@ -130,6 +130,9 @@ constexpr Layout kLayouts[] = {
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
     {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval) VALUES(?1, ?2, ?3, ?4)", 4},
+    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, ival INTEGER, "
+     "fval REAL, sval TEXT)",
+     "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
     {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT); "
      "CREATE TABLE other(x)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},

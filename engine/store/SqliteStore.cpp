@@ -51,6 +51,17 @@ bool AnyExists(const std::string& base) {
   return false;
 }
 
+// The collation the file's kv.key compares with when it is not plain bytes ("NOCASE", "RTRIM"); empty
+// otherwise. Such a key column merges keys the store keeps apart, so one save would overwrite another key.
+std::string ForeignKeyCollation(sqlite3* db) {
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(db, "main", "kv", "key", nullptr, &collation, nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
+      collation == nullptr || sqlite3_stricmp(collation, "BINARY") == 0)
+    return {};
+  return collation;
+}
+
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -183,6 +194,8 @@ SqliteStore::Attempt SqliteStore::TryOpen() {
     if ((rc = RunOnce("SELECT count(*) FROM sqlite_master", &objects)) != SQLITE_OK) return Failure(rc);
     if (objects != "0") return {Outcome::kDamaged, "a database of something else: it has no kv table"};
   } else {
+    if (std::string collation = ForeignKeyCollation(db_); !collation.empty())
+      return {Outcome::kDamaged, "unexpected table layout: its keys compare as " + collation};
     if ((rc = PrepareStatements()) != SQLITE_OK || (rc = Load()) != SQLITE_OK) return LayoutFailure(rc);
   }
 
