@@ -52,13 +52,14 @@ std::string MakeRoot() {
   fs::create_directory(fs::path(pattern) / "fuzz");
   const fs::path shipped = game::ContentDir(engine::AppOptions{});
   for (const auto& entry : fs::directory_iterator(shipped))
-    if (entry.is_directory()) fs::create_directory_symlink(entry.path(), fs::path(pattern) / entry.path().filename());
+    if (entry.is_directory())
+      fs::create_directory_symlink(entry.path(), fs::path(pattern) / entry.path().filename());
   return pattern;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace

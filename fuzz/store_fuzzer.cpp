@@ -94,7 +94,8 @@ void OpenReadAndReopen(const std::string& path, const std::string& planted_key) 
   std::string written;
   {
     std::unique_ptr<engine::SqliteStore> store = engine::SqliteStore::Open(path);
-    if (store->Describe() != before) Fail("reopening changed what the store holds:\n" + before + "---\n" + store->Describe());
+    if (store->Describe() != before)
+      Fail("reopening changed what the store holds:\n" + before + "---\n" + store->Describe());
     // A save on top of what the file held must come back too.
     store->SetInt("fuzz.int", static_cast<int>(planted_key.size()));
     store->SetFloat("fuzz.float", -0.0f);
@@ -104,7 +105,8 @@ void OpenReadAndReopen(const std::string& path, const std::string& planted_key) 
   }
   if (written.empty()) return;  // the save failed and said so
   std::unique_ptr<engine::SqliteStore> store = engine::SqliteStore::Open(path);
-  if (store->Describe() != written) Fail("a saved value did not come back:\n" + written + "---\n" + store->Describe());
+  if (store->Describe() != written)
+    Fail("a saved value did not come back:\n" + written + "---\n" + store->Describe());
 }
 
 #ifdef FUZZ_STORE_ROWS
@@ -116,16 +118,19 @@ struct Layout {
   int columns;
 };
 constexpr Layout kLayouts[] = {
-    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT)",
+    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+     "TEXT)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
-    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT) "
+    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+     "TEXT) "
      "WITHOUT ROWID",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
     {"CREATE TABLE kv(key PRIMARY KEY, type, ival, fval, sval)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
     {"CREATE TABLE kv(key TEXT, type INTEGER, ival INTEGER, fval REAL, sval TEXT)",
      "INSERT INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
-    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT, "
+    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+     "TEXT, "
      "extra BLOB)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
     {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL)",
@@ -133,13 +138,14 @@ constexpr Layout kLayouts[] = {
     {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, ival INTEGER, "
      "fval REAL, sval TEXT)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
-    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT); "
+    {"CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+     "TEXT); "
      "CREATE TABLE other(x)",
      "INSERT OR REPLACE INTO kv(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", 5},
 };
 
 // The game's real keys, so planted rows land on what the game reads.
-constexpr const char* kGameKeys[] = {"vm_voyageIndex",   "vm_cumulativeVoyages", "ci_activeShip",
+constexpr const char* kGameKeys[] = {"vm_voyageIndex",    "vm_cumulativeVoyages", "ci_activeShip",
                                      "n_lastPlayedStage", "n_cumulativeStages",   "ci_tutTouch"};
 
 void BindValue(sqlite3_stmt* s, int column, FuzzedDataProvider& in) {
@@ -197,8 +203,9 @@ std::string PlantRows(const std::string& path, FuzzedDataProvider& in) {
   sqlite3_prepare_v2(db, layout.insert, -1, &s, nullptr);
   Exec(db, "BEGIN");
   for (int row = 0; row < 64 && in.remaining_bytes() > 0; ++row) {
-    std::string key = in.ConsumeBool() ? kGameKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kGameKeys) - 1)]
-                                       : in.ConsumeRandomLengthString(32);
+    std::string key = in.ConsumeBool()
+                          ? kGameKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kGameKeys) - 1)]
+                          : in.ConsumeRandomLengthString(32);
     sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     // The type tag: mostly the three the store knows, sometimes anything at all.
     if (in.ConsumeBool())
@@ -213,7 +220,8 @@ std::string PlantRows(const std::string& path, FuzzedDataProvider& in) {
   Exec(db, "COMMIT");
   sqlite3_finalize(s);
   // A trigger that refuses writes makes the store's saves fail on a file it accepted.
-  if (in.ConsumeBool()) Exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON kv BEGIN SELECT RAISE(ABORT, 'no'); END");
+  if (in.ConsumeBool())
+    Exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON kv BEGIN SELECT RAISE(ABORT, 'no'); END");
   sqlite3_close_v2(db);
   return last_key;
 }

@@ -55,8 +55,8 @@ bool AnyExists(const std::string& base) {
 // otherwise. Such a key column merges keys the store keeps apart, so one save would overwrite another key.
 std::string ForeignKeyCollation(sqlite3* db) {
   const char* collation = nullptr;
-  if (sqlite3_table_column_metadata(db, "main", "kv", "key", nullptr, &collation, nullptr, nullptr, nullptr) !=
-          SQLITE_OK ||
+  if (sqlite3_table_column_metadata(db, "main", "kv", "key", nullptr, &collation, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK ||
       collation == nullptr || sqlite3_stricmp(collation, "BINARY") == 0)
     return {};
   return collation;

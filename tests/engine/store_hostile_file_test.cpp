@@ -69,7 +69,9 @@ TEST_P(StorePlantedTrigger, NeitherStallsNorRefusesASave) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, StorePlantedTrigger,
                          testing::Values(HostileFile{"Endless", "endless_trigger.db"},
                                          HostileFile{"Refusing", "refusing_trigger.db"}),
-                         [](const testing::TestParamInfo<HostileFile>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<HostileFile>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Keys that compare without case would let a save of "fuzz.int" overwrite "FUZZ.INT": the file is
 // refused as a foreign layout (moved aside, one line), and the fresh store keeps the two apart.
