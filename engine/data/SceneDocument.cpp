@@ -229,8 +229,9 @@ std::unique_ptr<ObjectDesc> Document::ReadObject(const Json& j, const std::strin
   d->path = !nameOk ? fallback : parentPath.empty() ? d->name : parentPath + "/" + d->name;
 
   for (const auto& [key, val] : j.items()) {
-    auto check = [&](const std::string& why) {
-      if (!why.empty()) report_.Error(d->path, key, why);
+    // Captured by name: clang 14 cannot capture a structured binding.
+    auto check = [&, &field = key](const std::string& why) {
+      if (!why.empty()) report_.Error(d->path, field, why);
     };
     if (key == "name" || key == "prefab" || key == "overrides") continue;
     if (key == "active") {

@@ -25,7 +25,7 @@ double FloatForReport(float value) {
 Json ToJson(const Params& params) {
   Json out = Json::object();
   for (const auto& [name, value] : params) {
-    std::visit([&](const auto& v) { out[name] = v; }, value);
+    std::visit([&, &key = name](const auto& v) { out[key] = v; }, value);
   }
   return out;
 }

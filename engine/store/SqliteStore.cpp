@@ -60,6 +60,17 @@ bool AnyExists(const std::string& base) {
   return false;
 }
 
+// The collation the file's kv.key compares with when it is not plain bytes ("NOCASE", "RTRIM"); empty
+// otherwise. Such a key column merges keys the store keeps apart, so one save would overwrite another key.
+std::string ForeignKeyCollation(sqlite3* db) {
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(db, "main", "kv", "key", nullptr, &collation, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK ||
+      collation == nullptr || sqlite3_stricmp(collation, "BINARY") == 0)
+    return {};
+  return collation;
+}
+
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -174,6 +185,9 @@ SqliteStore::Attempt SqliteStore::TryOpen() {
   // -wal) is moved aside exactly as it was found: checks run before the journal mode changes, and closing
   // a rejected file must not checkpoint or delete its WAL.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The store makes no triggers, so any in the file were planted; one that loops would stall every Save.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
   std::string check;
   if ((rc = RunOnce("PRAGMA quick_check", &check)) != SQLITE_OK) return Failure(rc);
@@ -189,6 +203,8 @@ SqliteStore::Attempt SqliteStore::TryOpen() {
     if ((rc = RunOnce("SELECT count(*) FROM sqlite_master", &objects)) != SQLITE_OK) return Failure(rc);
     if (objects != "0") return {Outcome::kDamaged, "a database of something else: it has no kv table"};
   } else {
+    if (std::string collation = ForeignKeyCollation(db_); !collation.empty())
+      return {Outcome::kDamaged, "unexpected table layout: its keys compare as " + collation};
     if ((rc = PrepareStatements()) != SQLITE_OK || (rc = Load()) != SQLITE_OK) return LayoutFailure(rc);
   }
 
