@@ -1,5 +1,9 @@
-// Frame costs of the engine core: Update dispatch and a full frame of a crowd of objects.
+// Frame costs of the engine core: Update dispatch, a full frame of a crowd of objects and
+// destroying many objects at once (one frame, and the engine's teardown).
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
 
 #include "engine/core/Engine.h"
 
@@ -46,5 +50,46 @@ void BM_ToggleActive(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ToggleActive);
+
+// N root objects with an updating and an idle component each, started by one frame.
+void MakeCrowd(engine::Engine& e, int n) {
+  for (int i = 0; i < n; ++i) {
+    auto* g = engine::GameObject::Create("S");
+    g->AddComponent<Spinner>();
+    g->AddComponent<Idle>();
+  }
+  e.Step(1.0 / 64.0);
+}
+
+// The frame that destroys all N objects of a crowd (its end-of-frame destroy pass).
+void BM_DestroyInOneFrame(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<engine::Engine>();
+    MakeCrowd(*e, n);
+    for (engine::GameObject* g : std::vector<engine::GameObject*>(e->ActiveScene().GetRootGameObjects()))
+      engine::Destroy(g);
+    state.ResumeTiming();
+    e->Step(1.0 / 64.0);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DestroyInOneFrame)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Tearing down an engine that holds a crowd of N objects.
+void BM_Teardown(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<engine::Engine>();
+    MakeCrowd(*e, n);
+    state.ResumeTiming();
+    e.reset();
+  }
+}
+BENCHMARK(BM_Teardown)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
