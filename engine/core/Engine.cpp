@@ -16,10 +16,11 @@ Engine* g_current = nullptr;
 
 // ---------------------------------------------------------------- PhaseList
 
+// A component waiting in pending_ at place p keeps -2 - p as its index (-1 is "not listed").
 void PhaseList::Add(Component* c) {
   if (c->phaseIndex_[slot_] != -1) return;
   if (depth_ > 0 || holes_ > 0) {
-    c->phaseIndex_[slot_] = -2;  // pending
+    c->phaseIndex_[slot_] = -2 - static_cast<int32_t>(pending_.size());
     pending_.push_back(c);
     return;
   }
@@ -30,15 +31,17 @@ void PhaseList::Add(Component* c) {
   Reindex(at);
 }
 
+// Leaves a hole, also outside a pass: the list is compacted once, before or after the next pass,
+// so destroying many components costs one compaction instead of one per component.
 void PhaseList::Remove(Component* c) {
   int32_t& idx = c->phaseIndex_[slot_];
   if (idx == -1) return;
-  if (idx == -2) {
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
+  if (idx <= -2) {
+    pending_[static_cast<size_t>(-2 - idx)] = nullptr;
+    ++pendingHoles_;
   } else {
     items_[static_cast<size_t>(idx)] = nullptr;
     ++holes_;
-    if (depth_ == 0) Settle();
   }
   idx = -1;
 }
@@ -53,6 +56,10 @@ void PhaseList::Settle() {
     std::erase(items_, nullptr);
     holes_ = 0;
     Reindex(0);
+  }
+  if (pendingHoles_ > 0) {
+    std::erase(pending_, nullptr);
+    pendingHoles_ = 0;
   }
   if (!pending_.empty()) {
     std::sort(pending_.begin(), pending_.end(),
@@ -197,6 +204,8 @@ void Engine::EndOfFrame() {
     for (const RefBase& r : destroyScratch_)
       if (Object* o = r.GetObject()) DestroyNow(o);
   }
+  activeScene_->Compact();
+  persistentScene_->Compact();
   if (pendingLoad_ >= 0) {
     int index = pendingLoad_;
     pendingLoad_ = -1;
@@ -220,7 +229,7 @@ GameObject* Engine::CreateGameObject(std::string name, Transform* parent) {
     g->activeInHierarchy_ = parent->gameObject().activeInHierarchy_ && !suppressActivation_;
   } else {
     g->scene_ = activeScene_.get();
-    activeScene_->roots_.push_back(g);
+    activeScene_->AddRoot(g);
     g->activeInHierarchy_ = !suppressActivation_;
   }
   return g;
@@ -233,7 +242,7 @@ GameObject* Engine::CreateTemplate(std::string name) {
   g->transform_->order_ = nextOrder_++;
   objects_.push_back(std::move(owned));
   g->scene_ = templateScene_.get();
-  templateScene_->roots_.push_back(g);
+  templateScene_->AddRoot(g);
   g->activeInHierarchy_ = false;
   return g;
 }
@@ -499,9 +508,10 @@ GameObject* Engine::Instantiate(const GameObject& original, const Vec3& position
 // ---------------------------------------------------------------- scenes
 
 void Engine::UnloadScene(Scene& scene) {
+  scene.Compact();
   std::vector<GameObject*> roots = scene.roots_;
   for (GameObject* g : roots) DestroyTree(*g);
-  scene.roots_.clear();
+  scene.ClearRoots();
   for (auto& [type, m] : modules_) m->OnSceneUnloaded();
 }
 
@@ -519,7 +529,7 @@ bool Engine::LoadSceneNow(int buildIndex) {
   bool ok = info.build ? info.build(*activeScene_) : true;
   suppressActivation_ = previous;
   if (!ok) {
-    std::vector<GameObject*> roots = activeScene_->roots_;
+    std::vector<GameObject*> roots = activeScene_->GetRootGameObjects();
     for (GameObject* g : roots) DestroyTree(*g);
     activeScene_ = std::move(old);
     LogError("Scene '" + info.name + "' (build index " + std::to_string(buildIndex) +
@@ -530,7 +540,7 @@ bool Engine::LoadSceneNow(int buildIndex) {
   activeScene_->loaded_ = true;
   // Awake handlers may move roots out of the scene (persistent objects): walk a snapshot.
   std::vector<RefBase> roots;
-  for (GameObject* g : activeScene_->roots_) roots.emplace_back(g);
+  for (GameObject* g : activeScene_->GetRootGameObjects()) roots.emplace_back(g);
   for (const RefBase& r : roots)
     if (auto* g = static_cast<GameObject*>(r.GetObject())) ActivateTree(*g);
   return true;
@@ -544,7 +554,7 @@ void Engine::DontDestroyOnLoad(GameObject* root) {
   }
   if (root->scene_ == persistentScene_.get()) return;
   root->transform_->Detach();
-  persistentScene_->roots_.push_back(root);
+  persistentScene_->AddRoot(root);
   std::vector<GameObject*> tree;
   CollectTree(*root, tree);
   for (GameObject* g : tree) g->scene_ = persistentScene_.get();

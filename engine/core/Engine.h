@@ -30,7 +30,8 @@ class EngineModule {
   virtual void OnSceneUnloaded() {}
 };
 
-// Components of one per-frame phase, in creation order; safe to change mid-iteration.
+// Components of one per-frame phase, in creation order; safe to change mid-iteration. Removal
+// leaves a hole that the next pass compacts away.
 class PhaseList {
  public:
   explicit PhaseList(int slot) : slot_(slot) {}
@@ -38,19 +39,20 @@ class PhaseList {
   void Remove(Component* c);
   template <class F>
   void ForEach(F&& f) {
+    if (depth_ == 0) Settle();  // holes and additions left since the last pass
     ++depth_;
     for (size_t i = 0, n = items_.size(); i < n; ++i)
       if (Component* c = items_[i]) f(c);
     if (--depth_ == 0) Settle();
   }
-  size_t Size() const { return items_.size() - holes_ + pending_.size(); }
+  size_t Size() const { return items_.size() - holes_ + pending_.size() - pendingHoles_; }
 
  private:
   void Settle();
   void Reindex(size_t from);
   int slot_;
   int depth_ = 0;
-  size_t holes_ = 0;
+  size_t holes_ = 0, pendingHoles_ = 0;
   std::vector<Component*> items_;
   std::vector<Component*> pending_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/IndexedList.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -65,6 +66,7 @@ class GameObject final : public Object {
  private:
   friend class Engine;
   friend class Transform;
+  friend class Scene;
   explicit GameObject(std::string n);
   Component* Attach(std::unique_ptr<Component> c);
 
@@ -72,6 +74,7 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
   size_t engineIndex_ = 0;
+  size_t rootIndex_ = kUnlisted;  // place in its scene's roots, while it is a root
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool persistent_ = false;

@@ -23,17 +23,27 @@ class Scene {
   Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
-  const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
-  int rootCount() const { return static_cast<int>(roots_.size()); }
+  const std::vector<GameObject*>& GetRootGameObjects() const {
+    Compact();
+    return roots_;
+  }
+  int rootCount() const { return static_cast<int>(roots_.size() - holes_); }
   bool isLoaded() const { return loaded_; }
 
  private:
   friend class Engine;
   friend class GameObject;
   friend class Transform;
+  // Each root knows its place here. Taking one out leaves a hole that is closed, keeping the
+  // order of the others, before the list is next read: a batch of destroys compacts once.
+  void AddRoot(GameObject* g);
+  void RemoveRoot(GameObject* g);
+  void Compact() const;
+  void ClearRoots();
   std::string name_;
   int buildIndex_;
-  std::vector<GameObject*> roots_;
+  mutable std::vector<GameObject*> roots_;
+  mutable size_t holes_ = 0;
   bool loaded_ = false;
 };
 

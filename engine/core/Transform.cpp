@@ -139,8 +139,7 @@ void Transform::Detach() {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
   } else if (g.scene_) {
-    auto& roots = g.scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &g), roots.end());
+    g.scene_->RemoveRoot(&g);
   }
 }
 
@@ -173,7 +172,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent) {
     newParent->children_.push_back(this);
   } else if (scene) {
-    scene->roots_.push_back(&gameObject());
+    scene->AddRoot(&gameObject());
   }
   SetSceneRecursive(*this, scene);
   dirty_ = false;
@@ -195,8 +194,9 @@ int Transform::GetSiblingIndex() const {
   }
   const GameObject& g = gameObject();
   if (!g.scene_) return 0;
-  auto& roots = g.scene_->roots_;
-  return static_cast<int>(std::find(roots.begin(), roots.end(), &g) - roots.begin());
+  g.scene_->Compact();
+  const size_t n = g.scene_->roots_.size();
+  return static_cast<int>(g.rootIndex_ < n ? g.rootIndex_ : n);
 }
 
 namespace {
@@ -213,8 +213,10 @@ void MoveTo(std::vector<T>& v, T item, int index) {
 void Transform::SetSiblingIndex(int index) {
   if (parent_) {
     MoveTo(parent_->children_, this, index);
-  } else if (gameObject().scene_) {
-    MoveTo(gameObject().scene_->roots_, &gameObject(), index);
+  } else if (Scene* scene = gameObject().scene_) {
+    scene->Compact();
+    MoveTo(scene->roots_, &gameObject(), index);
+    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->rootIndex_ = i;
   }
 }
 
