@@ -1,6 +1,7 @@
 // Lifecycle order, activation, destruction and instantiation on small fixture scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,109 @@ TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAlsoAfterReenabling) {
   order.clear();
   engine.Step(kDt);
   EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// One frame destroying a few hundred objects: whole trees (roots), subtrees under surviving parents
+// and lone leaves, queued out of creation order. Each destroyed tree is disabled before it is
+// destroyed, every handle to it is null afterwards, and the survivors keep their places among the
+// roots and siblings and their update order.
+TEST_F(LifecycleTest, DestroyingManyObjectsInOneFrameKeepsTheOrderOfEverything) {
+  constexpr int kRoots = 60;
+  std::vector<GameObject*> roots;
+  std::vector<std::vector<GameObject*>> mids(kRoots);
+  std::vector<std::string> updates;
+  std::vector<Ref<GameObject>> handles;
+  std::vector<Ref<Probe>> probeHandles;
+  std::vector<std::string> created;  // every object, in creation (and so update) order
+  auto make = [&](const std::string& name, Transform* parent) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->AddComponent<Probe>()->onUpdate = [&updates](Probe& self) { updates.push_back(self.name()); };
+    handles.emplace_back(g);
+    probeHandles.emplace_back(g->GetComponent<Probe>());
+    created.push_back(name);
+    return g;
+  };
+  for (int r = 0; r < kRoots; ++r) {
+    const std::string rn = "R" + std::to_string(r);
+    roots.push_back(make(rn, nullptr));
+    for (int m = 0; m < 3; ++m) {
+      const std::string mn = rn + "M" + std::to_string(m);
+      mids[static_cast<size_t>(r)].push_back(make(mn, &roots.back()->transform()));
+      make(mn + "L", &mids[static_cast<size_t>(r)].back()->transform());
+    }
+  }
+  ASSERT_EQ(engine.ObjectCount(), static_cast<size_t>(kRoots * 7));
+  engine.Step(kDt);
+
+  // Doomed: every root that is 0 mod 3, from the back (whole trees), the middle child of every root that is
+  // 1 mod 3 (with its leaf), and the leaf under the first child of every root that is 2 mod 3.
+  std::vector<GameObject*> doomed;
+  for (int r = kRoots - 3; r >= 0; r -= 3) doomed.push_back(roots[static_cast<size_t>(r)]);
+  for (int r = 1; r < kRoots; r += 3) doomed.push_back(mids[static_cast<size_t>(r)][1]);
+  for (int r = 2; r < kRoots; r += 3)
+    doomed.push_back(&mids[static_cast<size_t>(r)][0]->transform().GetChild(0)->gameObject());
+  std::vector<std::string> expected;
+  auto names = [](GameObject* top) {
+    std::vector<std::string> out{top->name};
+    for (Transform* m : top->transform().children()) {
+      out.push_back(m->gameObject().name);
+      for (Transform* l : m->children()) out.push_back(l->gameObject().name);
+    }
+    return out;
+  };
+  std::vector<std::string> gone;
+  for (GameObject* g : doomed) {
+    std::vector<std::string> tree = names(g);
+    for (const std::string& n : tree) expected.push_back(n + ".OnDisable");
+    for (const std::string& n : tree) expected.push_back(n + ".OnDestroy");
+    gone.insert(gone.end(), tree.begin(), tree.end());
+  }
+  for (GameObject* g : doomed) Destroy(g);
+  journal.clear();
+  updates.clear();
+  engine.Step(kDt);
+  EXPECT_EQ(journal, expected);
+
+  auto isGone = [&gone](const std::string& n) {
+    return std::find(gone.begin(), gone.end(), n) != gone.end();
+  };
+  std::vector<std::string> survivors;
+  for (size_t i = 0; i < created.size(); ++i) {
+    EXPECT_EQ(static_cast<bool>(handles[i]), !isGone(created[i])) << created[i];
+    EXPECT_EQ(static_cast<bool>(probeHandles[i]), !isGone(created[i])) << created[i];
+    if (!isGone(created[i])) survivors.push_back(created[i]);
+  }
+  EXPECT_EQ(engine.ObjectCount(), survivors.size());
+
+  // Roots and siblings keep their order; a root's sibling index is its place among the roots.
+  std::vector<std::string> rootNames, expectedRoots;
+  const std::vector<GameObject*>& left = engine.ActiveScene().GetRootGameObjects();
+  for (size_t i = 0; i < left.size(); ++i) {
+    rootNames.push_back(left[i]->name);
+    EXPECT_EQ(left[i]->transform().GetSiblingIndex(), static_cast<int>(i));
+  }
+  for (int r = 0; r < kRoots; ++r)
+    if (r % 3 != 0) expectedRoots.push_back("R" + std::to_string(r));
+  EXPECT_EQ(rootNames, expectedRoots);
+  EXPECT_EQ(engine.ActiveScene().rootCount(), static_cast<int>(expectedRoots.size()));
+  std::vector<std::string> inTrees;
+  for (GameObject* r : left) {
+    std::vector<std::string> tree = names(r);
+    inTrees.insert(inTrees.end(), tree.begin(), tree.end());
+  }
+  std::vector<std::string> survivorsInTreeOrder;
+  for (const std::string& n : created)
+    if (!isGone(n)) survivorsInTreeOrder.push_back(n);
+  EXPECT_EQ(inTrees, survivorsInTreeOrder) << "built depth first, so tree order is creation order";
+
+  // The next frame updates exactly the survivors in creation order, and an object made after the
+  // destroys updates in its first frame, last.
+  make("Late", nullptr);
+  survivors.push_back("Late");
+  updates.clear();
+  engine.Step(kDt);
+  EXPECT_EQ(updates, survivors);
+  EXPECT_EQ(engine.ActiveScene().GetRootGameObjects().back()->name, "Late");
 }
 
 TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsReferencesIntoTheCopy) {
