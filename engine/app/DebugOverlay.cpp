@@ -179,8 +179,9 @@ void DebugOverlay::DrawInspector(GameObject& object) {
     bool enabled = c->enabled();
     if (ImGui::Checkbox("##enabled", &enabled)) c->SetEnabled(enabled);
     ImGui::SameLine();
-    if (ImGui::TreeNodeEx("##component", ImGuiTreeNodeFlags_DefaultOpen, "%s (%u routines, %u delayed calls)",
-                          c->TypeName(), c->RunningRoutineCount(), c->PendingInvokeCount())) {
+    if (ImGui::TreeNodeEx("##component", ImGuiTreeNodeFlags_DefaultOpen,
+                          "%s (%u routines, %u delayed calls, %u tweens)", c->TypeName(),
+                          c->RunningRoutineCount(), c->PendingInvokeCount(), c->TweenCount())) {
       c->Fields(editor);
       ImGui::TreePop();
     }
