@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "engine/core/Screen.h"
@@ -67,6 +68,21 @@ class Stage {
     }
   }
   void Step() { engine_.Step(kDt); }
+  // From the mooring out, on from each island and home to the next mooring, by the sail button.
+  bool SailADay() {
+    TapSail();
+    RunFor(1.0);
+    if (state() != State::Voyaging) return false;
+    for (int i = 0; i < 64 * 300 && state() != State::IdleAtHarbor; ++i) {
+      if (state() == State::Plundering) {
+        RunFor(2.0);
+        TapSail();
+      }
+      Step();
+    }
+    RunFor(3.0);
+    return moored();
+  }
   void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
 
  private:
@@ -111,6 +127,40 @@ void BM_StageFrameWhileSailing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StageFrameWhileSailing)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// A frame while sailing after the given number of days of play: work left running by earlier days
+// shows as a slower frame on a later day, with the same stage and the same objects.
+void BM_StageFrameAfterDays(benchmark::State& state) {
+  Stage stage;
+  for (int64_t day = 1; day < state.range(0); ++day)
+    if (!stage.SailADay()) {
+      state.SkipWithError("a day did not end at the mooring");
+      return;
+    }
+  stage.TapSail();
+  stage.RunFor(1.0);
+  if (stage.state() != State::Voyaging) {
+    state.SkipWithError("the ship did not sail");
+    return;
+  }
+  std::vector<double> frames;
+  frames.reserve(4096);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    stage.Step();
+    frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (stage.state() == State::Plundering) {
+      state.PauseTiming();
+      stage.RunFor(2.0);
+      stage.TapSail();
+      state.ResumeTiming();
+    }
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) state.counters["median_us"] = frames[frames.size() / 2];
+  state.SetLabel("day " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
 // quay) and at an island stop (the sea around the island; the deck is unchanged there).

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 namespace {
@@ -117,6 +118,10 @@ void DebugOverlay::Draw(Engine& engine, const RenderBackend& backend) {
   ImGui::Text("frame %llu, time %.2f s, time scale %.2f",
               static_cast<unsigned long long>(engine.time().frameCount), engine.time().time,
               engine.time().timeScale);
+  // Counts that should hold steady over a session: a steady rise is work started and never ended.
+  const TweenManager* tweens = engine.FindModule<TweenManager>();
+  ImGui::Text("%zu routines, %d tweens, %zu delayed calls", engine.routines().RunningCount(),
+              tweens ? tweens->ActiveCount() : 0, engine.routines().PendingInvokeCount());
   const RenderStats& stats = backend.stats();
   ImGui::Text("%.*s renderer: %d draw calls, %d triangles, %d state changes",
               static_cast<int>(backend.name().size()), backend.name().data(), stats.drawCalls,
@@ -174,7 +179,9 @@ void DebugOverlay::DrawInspector(GameObject& object) {
     bool enabled = c->enabled();
     if (ImGui::Checkbox("##enabled", &enabled)) c->SetEnabled(enabled);
     ImGui::SameLine();
-    if (ImGui::TreeNodeEx("##component", ImGuiTreeNodeFlags_DefaultOpen, "%s", c->TypeName())) {
+    if (ImGui::TreeNodeEx("##component", ImGuiTreeNodeFlags_DefaultOpen,
+                          "%s (%u routines, %u delayed calls, %u tweens)", c->TypeName(),
+                          c->RunningRoutineCount(), c->PendingInvokeCount(), c->TweenCount())) {
       c->Fields(editor);
       ImGui::TreePop();
     }

@@ -104,6 +104,9 @@ class Component : public Object {
   void CancelInvoke(std::string_view name);
   void CancelInvoke();
   bool IsInvoking(std::string_view name) const;
+  // Routines and delayed calls hosted here now: kept by the scheduler as they start and end.
+  uint32_t RunningRoutineCount() const { return routineCount_; }
+  uint32_t PendingInvokeCount() const { return invokeCount_; }
 
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
@@ -113,7 +116,10 @@ class Component : public Object {
   friend class Engine;
   friend class GameObject;
   friend class PhaseList;
+  friend class RoutineScheduler;
   GameObject* gameObject_ = nullptr;
+  uint32_t routineCount_ = 0;
+  uint32_t invokeCount_ = 0;
   uint64_t order_ = 0;
   int32_t phaseIndex_[3] = {-1, -1, -1};
   bool enabled_ = true;

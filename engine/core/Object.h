@@ -37,11 +37,15 @@ class Object {
   uint32_t Serial() const { return serial_; }
   // True from Destroy() until the object is really gone at the end of the frame.
   bool IsDestroying() const { return destroying_; }
+  // Alive tweens whose target this is, kept by the tween manager as they start, retarget and end.
+  uint32_t TweenCount() const { return tweenCount_; }
 
  private:
   friend class Engine;
+  friend class TweenManager;
   uint32_t index_ = 0;
   uint32_t serial_ = 0;
+  uint32_t tweenCount_ = 0;
   bool destroying_ = false;
 };
 

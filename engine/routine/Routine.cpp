@@ -68,6 +68,7 @@ void RoutineScheduler::Clear() {
   freeSlots_.clear();
   delayed_.clear();
   running_ = 0;
+  pendingInvokes_ = 0;
 }
 
 RoutineHandle RoutineScheduler::Start(Component* host, Routine routine) {
@@ -96,6 +97,7 @@ RoutineHandle RoutineScheduler::Start(Component* host, Routine routine) {
   h.promise().entry = index;
   order_.push_back(index);
   ++running_;
+  ++host->routineCount_;
   RoutineHandle handle{index, e.serial};
   Resume(index);
   return IsRunning(handle) ? handle : RoutineHandle{};
@@ -125,6 +127,8 @@ void RoutineScheduler::Finish(uint32_t index) {
     return;
   }
   Routine::Handle h = e.handle;
+  // A destroyed host's count went with it.
+  if (e.host.Alive()) --e.hostPtr->routineCount_;
   e.handle = {};
   e.serial = 0;
   e.hostPtr = nullptr;
@@ -207,7 +211,7 @@ void RoutineScheduler::Tick(double gameTime, double unscaledTime, uint64_t frame
     Delayed& d = delayed_[k];
     if (d.cancelled) continue;
     if (!d.host.Alive()) {
-      d.cancelled = true;
+      DropInvoke(d);
       continue;
     }
     if (gameTime < d.due - 1e-9) continue;
@@ -216,7 +220,7 @@ void RoutineScheduler::Tick(double gameTime, double unscaledTime, uint64_t frame
     if (d.repeat > 0) {
       d.due += d.repeat;
     } else {
-      d.cancelled = true;
+      DropInvoke(d);
     }
     fn();
   }
@@ -233,16 +237,25 @@ void RoutineScheduler::Invoke(Component* host, std::string_view name, float dela
   d.repeat = repeat;
   d.fn = std::move(fn);
   delayed_.push_back(std::move(d));
+  ++pendingInvokes_;
+  if (host) ++host->invokeCount_;
+}
+
+void RoutineScheduler::DropInvoke(Delayed& d) {
+  if (d.cancelled) return;
+  d.cancelled = true;
+  --pendingInvokes_;
+  if (d.hostPtr && d.host.Alive()) --d.hostPtr->invokeCount_;
 }
 
 void RoutineScheduler::CancelInvoke(const Component* host, std::string_view name) {
   for (Delayed& d : delayed_)
-    if (d.hostPtr == host && d.name == name) d.cancelled = true;
+    if (d.hostPtr == host && d.name == name) DropInvoke(d);
 }
 
 void RoutineScheduler::CancelInvokes(const Component* host) {
   for (Delayed& d : delayed_)
-    if (d.hostPtr == host) d.cancelled = true;
+    if (d.hostPtr == host) DropInvoke(d);
 }
 
 bool RoutineScheduler::IsInvoking(const Component* host, std::string_view name) const {

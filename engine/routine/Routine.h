@@ -118,7 +118,9 @@ class RoutineScheduler {
 
   // One frame's routine phase.
   void Tick(double gameTime, double unscaledTime, uint64_t frame);
+  // Totals over all hosts; per host see Component::RunningRoutineCount and PendingInvokeCount.
   size_t RunningCount() const { return running_; }
+  size_t PendingInvokeCount() const { return pendingInvokes_; }
   void Clear();
 
   // Used by the awaiters.
@@ -128,7 +130,7 @@ class RoutineScheduler {
   struct Entry {
     std::coroutine_handle<Routine::promise_type> handle;
     RefBase host;
-    const Component* hostPtr = nullptr;
+    Component* hostPtr = nullptr;
     uint32_t serial = 0;
     WaitRequest wait;
     uint64_t suspendFrame = 0;
@@ -137,7 +139,7 @@ class RoutineScheduler {
   };
   struct Delayed {
     RefBase host;
-    const Component* hostPtr = nullptr;
+    Component* hostPtr = nullptr;
     std::string name;
     double due = 0;
     float repeat = 0;
@@ -146,6 +148,7 @@ class RoutineScheduler {
   };
   void Resume(uint32_t index);
   void Finish(uint32_t index);
+  void DropInvoke(Delayed& d);
   bool Ready(const Entry& e, double gameTime, double unscaledTime, uint64_t frame) const;
 
   std::vector<Entry> entries_;  // slots; order of `order_` gives start order
@@ -154,6 +157,7 @@ class RoutineScheduler {
   std::vector<Delayed> delayed_;
   uint32_t nextSerial_ = 1;
   size_t running_ = 0;
+  size_t pendingInvokes_ = 0;
   double gameTime_ = 0, unscaledTime_ = 0;
   uint64_t frame_ = 0;
   bool ticking_ = false;

@@ -179,7 +179,7 @@ Tween& Tween::SetAutoKill(bool autoKill) {
   return *this;
 }
 Tween& Tween::SetTarget(const Object* target) {
-  target_.Set(target);
+  TweenManager::Retarget(*this, target);
   targetOwnerSerial_ = 0;
   if (auto* c = dynamic_cast<const Component*>(target)) targetOwnerSerial_ = c->gameObject().Serial();
   return *this;
@@ -859,7 +859,15 @@ Tween& TweenManager::Create(detail::TweenKind kind, float duration) {
   return *t;
 }
 
+void TweenManager::Retarget(Tween& t, const Object* target) {
+  // A destroyed target's count went with it.
+  if (Object* old = t.target_.GetObject(); old && t.alive_) --old->tweenCount_;
+  t.target_.Set(target);
+  if (Object* now = t.target_.GetObject(); now && t.alive_) ++now->tweenCount_;
+}
+
 void TweenManager::OnDied(Tween* t) {
+  if (Object* target = t->target_.GetObject()) --target->tweenCount_;
   Table().slots[t->slot_].serial = 0;
   --aliveCount_;
   ++deadCount_;
@@ -962,7 +970,7 @@ Tween& TweenAccess::ForTransform(TweenKind kind, Transform& tr, const Vec4& give
   t.transform_ = &tr;
   t.guard_.Set(&tr);
   t.guardOwner_.Set(&tr.gameObject());
-  t.target_.Set(&tr);
+  TweenManager::Retarget(t, &tr);
   t.targetOwnerSerial_ = tr.gameObject().Serial();
   t.given_ = given;
   return t;

@@ -314,12 +314,14 @@ class TweenManager : public EngineModule {
 
  private:
   friend class Tween;
+  friend struct detail::TweenAccess;
   static constexpr size_t kBlockSize = 128;
   void Advance(float dt, float unscaledDt);
   void AddBlock();
   void Compact();
   void Release(Tween* t);
   void OnDied(Tween* t);
+  static void Retarget(Tween& t, const Object* target);
 
   // Blocks keep every tween at a fixed address for the manager's life.
   std::vector<std::unique_ptr<Tween[]>> blocks_;

@@ -61,7 +61,9 @@ void SailAreaController::Activate() {
   // Hosted by the game manager, so a pad whose object is switched off still gets its trigger back.
   engine::Component* host = GameManager::instance.Get();
   if (!host) host = this;
-  host->StartRoutine(TriggerEnablerRoutine(engine::Ref<SailAreaController>(this)));
+  // The handle stops the last run whichever host it had: while the captain is aboard he stands in
+  // the pad's box, so an unstopped run would poll on for the rest of the session.
+  host->RestartRoutine(triggerEnabler_, TriggerEnablerRoutine(engine::Ref<SailAreaController>(this)));
 }
 
 engine::Routine SailAreaController::TriggerEnablerRoutine(engine::Ref<SailAreaController> pad) {

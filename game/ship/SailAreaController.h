@@ -74,6 +74,8 @@ class SailAreaController : public engine::Component {
 
   engine::Ref<PlayerShipManager> ship_;
   std::vector<engine::Vec3> crewPositions_;
+  // The one trigger enabler of this pad: each arrival starts it over, so runs never pile up.
+  engine::RoutineHandle triggerEnabler_;
 };
 
 }  // namespace game

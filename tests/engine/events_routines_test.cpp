@@ -272,3 +272,56 @@ TEST_F(EventRoutineTest, InvokeRepeatingAndDestroyedHost) {
   engine.Run(64, kDt);
   EXPECT_EQ(ticks, 4);
 }
+
+TEST_F(EventRoutineTest, RunningRoutinesAreCountedPerHostAndInTotal) {
+  auto* a = GameObject::Create("A")->AddComponent<Host>();
+  auto* b = GameObject::Create("B")->AddComponent<Host>();
+  int n = 0;
+  RoutineHandle first = a->StartRoutine(a->Counter(&n));
+  a->StartRoutine(a->Steps(0.25f));
+  b->StartRoutine(b->Counter(&n));
+  EXPECT_EQ(a->RunningRoutineCount(), 2u);
+  EXPECT_EQ(b->RunningRoutineCount(), 1u);
+  EXPECT_EQ(engine.routines().RunningCount(), 3u);
+
+  a->StopRoutine(first);
+  EXPECT_EQ(a->RunningRoutineCount(), 1u) << "stopped by its handle";
+  engine.Run(32, kDt);
+  EXPECT_EQ(a->RunningRoutineCount(), 0u) << "the timed steps ran to their end";
+  a->StartRoutine(a->Counter(&n));
+  // Stopped from a foreign host's handle, as a routine hosted elsewhere is.
+  RoutineHandle hostedOnB = b->StartRoutine(a->Counter(&n));
+  EXPECT_EQ(b->RunningRoutineCount(), 2u);
+  a->StopRoutine(hostedOnB);
+  EXPECT_EQ(b->RunningRoutineCount(), 1u);
+
+  b->gameObject().SetActive(false);
+  EXPECT_EQ(b->RunningRoutineCount(), 0u) << "deactivation ends them";
+  Destroy(&a->gameObject());
+  engine.Run(2, kDt);
+  EXPECT_EQ(engine.routines().RunningCount(), 0u) << "a destroyed host's routines leave the total";
+}
+
+TEST_F(EventRoutineTest, PendingDelayedCallsAreCountedPerHostAndInTotal) {
+  auto* go = GameObject::Create("H");
+  auto* h = go->AddComponent<Host>();
+  auto* other = GameObject::Create("O")->AddComponent<Host>();
+  h->Invoke("Once", 0.25f, [] {});
+  h->Invoke("Cancelled", 0.25f, [] {});
+  h->InvokeRepeating("Tick", 0.25f, 0.25f, [] {});
+  other->Invoke("Once", 1.0f, [] {});
+  EXPECT_EQ(h->PendingInvokeCount(), 3u);
+  EXPECT_EQ(engine.routines().PendingInvokeCount(), 4u);
+  h->CancelInvoke("Cancelled");
+  h->CancelInvoke("Cancelled");
+  EXPECT_EQ(h->PendingInvokeCount(), 2u) << "a call cancelled twice leaves once";
+  engine.Run(32, kDt);
+  EXPECT_EQ(h->PendingInvokeCount(), 1u) << "the one-off call fired, the repeating one stays";
+  EXPECT_EQ(other->PendingInvokeCount(), 1u);
+  Destroy(go);
+  engine.Run(2, kDt);
+  EXPECT_EQ(engine.routines().PendingInvokeCount(), 1u) << "a destroyed host's calls leave the total";
+  other->CancelInvoke();
+  EXPECT_EQ(other->PendingInvokeCount(), 0u);
+  EXPECT_EQ(engine.routines().PendingInvokeCount(), 0u);
+}

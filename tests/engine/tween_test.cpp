@@ -838,3 +838,26 @@ TEST_F(TweenTest, SequenceRefusesItemsOnceItPlays) {
   Seconds(0.5);
   EXPECT_EQ(t.position(), Vec3(1, 1, 0));  // the refused tween played on its own
 }
+
+TEST_F(TweenTest, AliveTweensAreCountedOnTheirTargetAsTheyStartRetargetAndEnd) {
+  Transform& a = NewTransform();
+  Transform& b = NewTransform();
+  tween::Move(a, {1, 0, 0}, 0.5f);
+  TweenHandle scale = tween::Scale(a, 2, 2);
+  tween::DelayedCall(1, [] {}).SetTarget(&b.gameObject());
+  EXPECT_EQ(a.TweenCount(), 2u);
+  EXPECT_EQ(b.gameObject().TweenCount(), 1u);
+  EXPECT_EQ(b.TweenCount(), 0u) << "counted on the target itself, not on its game object's parts";
+  EXPECT_EQ(TweenManager::Instance().ActiveCount(), 3);
+
+  scale.Kill();
+  EXPECT_EQ(a.TweenCount(), 1u) << "killed";
+  Seconds(0.75);
+  EXPECT_EQ(a.TweenCount(), 0u) << "completed";
+  tween::DelayedCall(1, [] {}).SetTarget(&b.gameObject()).SetTarget(&a);
+  EXPECT_EQ(b.gameObject().TweenCount(), 1u) << "retargeted away";
+  EXPECT_EQ(a.TweenCount(), 1u) << "retargeted here";
+  Seconds(1.0);
+  EXPECT_EQ(a.TweenCount() + b.gameObject().TweenCount(), 0u);
+  EXPECT_EQ(TweenManager::Instance().ActiveCount(), 0);
+}
