@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Screen.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/services/LocalServices.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/store/MemoryStore.h"
-#include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "game/GameSetup.h"
 #include "game/player/WalkableAreaManager.h"
@@ -91,6 +91,27 @@ class Stage {
   game::PlayerShipManager* ship_ = nullptr;
 };
 
+// Times each sailing frame of the benchmark's iterations, tapping the sail button again at each
+// island, and gives the frames sorted.
+std::vector<double> SailingFrames(benchmark::State& state, Stage& stage) {
+  std::vector<double> frames;
+  frames.reserve(4096);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    stage.Step();
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (stage.state() == State::Plundering) {
+      state.PauseTiming();
+      stage.RunFor(2.0);
+      stage.TapSail();
+      state.ResumeTiming();
+    }
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
 void BM_StageFrameWhileSailing(benchmark::State& state) {
   Stage stage;
   if (!stage.moored()) {
@@ -103,23 +124,9 @@ void BM_StageFrameWhileSailing(benchmark::State& state) {
     state.SkipWithError("the ship did not sail");
     return;
   }
-  std::vector<double> frames;
-  frames.reserve(4096);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    stage.Step();
-    frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    // Keep sailing: at an island, tap the button again.
-    if (stage.state() == State::Plundering) {
-      state.PauseTiming();
-      stage.RunFor(2.0);
-      stage.TapSail();
-      state.ResumeTiming();
-    }
-  }
   // The mean hides the rare heavy frames (an island laid out, the walkable areas rebuilt at the
   // mooring): report the typical frame and the worst one beside it.
-  std::sort(frames.begin(), frames.end());
+  const std::vector<double> frames = SailingFrames(state, stage);
   if (!frames.empty()) {
     state.counters["median_us"] = frames[frames.size() / 2];
     state.counters["p99_us"] = frames[frames.size() * 99 / 100];
@@ -143,20 +150,7 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
     state.SkipWithError("the ship did not sail");
     return;
   }
-  std::vector<double> frames;
-  frames.reserve(4096);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    stage.Step();
-    frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    if (stage.state() == State::Plundering) {
-      state.PauseTiming();
-      stage.RunFor(2.0);
-      stage.TapSail();
-      state.ResumeTiming();
-    }
-  }
-  std::sort(frames.begin(), frames.end());
+  const std::vector<double> frames = SailingFrames(state, stage);
   if (!frames.empty()) state.counters["median_us"] = frames[frames.size() / 2];
   state.SetLabel("day " + std::to_string(state.range(0)));
 }

@@ -14,43 +14,15 @@
 
 #include "engine/app/App.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/SaveFolder.h"
 
 namespace fs = std::filesystem;
 using gametest::GameProcess;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every key of a save folder's progress file with its value as text.
-std::map<std::string, std::string> StoredKeys(const fs::path& db) {
-  std::map<std::string, std::string> out;
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db;
-    sqlite3_close(handle);
-    return out;
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, "SELECT key, COALESCE(ival, fval, sval) FROM kv", -1, &st, nullptr) ==
-      SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const unsigned char* value = sqlite3_column_text(st, 1);
-      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-          value ? reinterpret_cast<const char*>(value) : "NULL";
-    }
-  } else {
-    ADD_FAILURE() << "no kv table in " << db << ": " << sqlite3_errmsg(handle);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  return out;
-}
+using gametest::ReadFile;
+using gametest::StoredKeys;
 
 class CommandLineTest : public ::testing::Test {
  protected:

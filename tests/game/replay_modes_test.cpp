@@ -23,6 +23,7 @@
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/SaveFolder.h"
 #include "tests/game/StageFixture.h"
 
 using namespace engine;
@@ -31,39 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every stored key of a save folder's progress file with its value as text.
-std::map<std::string, std::string> StoredKeys(const fs::path& db) {
-  std::map<std::string, std::string> out;
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db;
-    sqlite3_close(handle);
-    return out;
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, "SELECT * FROM kv", -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 1; c < sqlite3_column_count(st); ++c) {
-        const unsigned char* text = sqlite3_column_text(st, c);
-        row += std::string(text ? reinterpret_cast<const char*>(text) : "NULL") + "|";
-      }
-      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = row;
-    }
-  } else {
-    ADD_FAILURE() << "no kv table in " << db;
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  return out;
-}
+using gametest::ReadFile;
+using gametest::StoredKeys;
 
 // Runs the game program with `args` and the offscreen video driver; its exit code, its log kept in `log`.
 int RunGame(const std::vector<std::string>& args, const fs::path& log) {
@@ -104,7 +74,10 @@ TEST_F(ReplayModesTest, TheFirstIslandPlayedByTouchReplaysAlikeHeadlessAndOffscr
   TapPrompt(Kind::Dive);
   engine.RunFor(1.5, kDt);
   ASSERT_TRUE(PlayerController::instance->onPlunder) << "over the side";
-  auto* cross = island->clonedHolder->transform().Find("TreasureCross")->gameObject().GetComponent<TreasureCrossController>();
+  auto* cross = island->clonedHolder->transform()
+                    .Find("TreasureCross")
+                    ->gameObject()
+                    .GetComponent<TreasureCrossController>();
   ASSERT_TRUE(WalkTo(cross->transform().position(), 0.5f, 30));
   engine.RunFor(0.5, kDt);
   TapPrompt(Kind::Dig);
@@ -113,7 +86,8 @@ TEST_F(ReplayModesTest, TheFirstIslandPlayedByTouchReplaysAlikeHeadlessAndOffscr
   Tap(cross->regularClaimButton->gameObject());
   engine.RunFor(4.0, kDt);
   ASSERT_TRUE(cross->treasureTaken);
-  const int doubloons = ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)->GetResource();
+  const int doubloons =
+      ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)->GetResource();
   EXPECT_GE(doubloons, 125) << "the claim landed";
   InputModule::Current().SetRecorder(nullptr);
   const std::string seconds = std::to_string(engine.time().unscaledTime);
@@ -129,12 +103,14 @@ TEST_F(ReplayModesTest, TheFirstIslandPlayedByTouchReplaysAlikeHeadlessAndOffscr
   for (const Mode& mode : modes) {
     const fs::path save = dir / mode.name;
     std::vector<std::string> args = mode.args;
-    for (const std::string& a : std::vector<std::string>{"--save-dir", save.string(), "--replay", recording.string(), "--record",
-                          (dir / (std::string(mode.name) + "-applied.txt")).string(), "--state-out",
-                          (dir / (std::string(mode.name) + "-state.txt")).string()})
+    for (const std::string& a :
+         std::vector<std::string>{"--save-dir", save.string(), "--replay", recording.string(), "--record",
+                                  (dir / (std::string(mode.name) + "-applied.txt")).string(), "--state-out",
+                                  (dir / (std::string(mode.name) + "-state.txt")).string()})
       args.push_back(a);
     ASSERT_EQ(RunGame(args, dir / (std::string(mode.name) + ".log")), 0)
-        << mode.name << ":\n" << ReadFile(dir / (std::string(mode.name) + ".log"));
+        << mode.name << ":\n"
+        << ReadFile(dir / (std::string(mode.name) + ".log"));
     states[mode.name] = ReadFile(dir / (std::string(mode.name) + "-state.txt"));
     applied[mode.name] = ReadFile(dir / (std::string(mode.name) + "-applied.txt"));
     keys[mode.name] = StoredKeys(save / "progress.db");
