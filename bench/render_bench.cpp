@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,6 +211,40 @@ int RasterThreads() {
   return n;
 }
 
+// Each frame's draw up to glFinish: the wall time, and the CPU time of the whole process (the
+// rasteriser threads too), which other work on the machine disturbs less.
+class DrawTimes {
+ public:
+  DrawTimes() {
+    wall_.reserve(4096);
+    cpu_.reserve(4096);
+  }
+  template <class Draw>
+  void Time(benchmark::State& state, Draw draw, GlRenderBackend& backend) {
+    const double cpu0 = ProcessCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    backend.gl().Finish();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    cpu_.push_back(ProcessCpuMs() - cpu0);
+    wall_.push_back(took.count() * 1e3);
+    state.SetIterationTime(took.count());
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["median_ms"] = Median(wall_);
+    state.counters["median_cpu_ms"] = Median(cpu_);
+    state.counters["raster_threads"] = RasterThreads();
+  }
+
+ private:
+  static double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+  }
+  std::vector<double> wall_, cpu_;
+};
+
 void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
   state.counters["renderers"] = renderers;
   state.counters["visible"] = st.visibleRenderers;
@@ -248,21 +283,17 @@ void BM_RenderStageFrameGl(benchmark::State& state) {
   }
   backend.gl().Finish();
 
-  std::vector<double> ms;
-  ms.reserve(4096);
+  DrawTimes times;
   for (auto _ : state) {
     engine.Step(1.0 / 60.0);
-    const auto t0 = std::chrono::steady_clock::now();
-    backend.RenderFrame(&ui);
-    backend.gl().Finish();
-    const auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    times.Time(
+        state, [&] { backend.RenderFrame(&ui); }, backend);
   }
   ReportStats(state, backend.stats(), stage.renderers);
-  state.counters["median_ms"] = Median(ms);
-  state.counters["raster_threads"] = RasterThreads();
+  times.Report(state);
 }
 BENCHMARK(BM_RenderStageFrameGl)
+    ->UseManualTime()
     ->ArgName("threads")
     ->Arg(2)
     ->Arg(0)
@@ -345,24 +376,18 @@ void BM_RenderViewGl(benchmark::State& state) {
   }
   backend.gl().Finish();
 
-  std::vector<double> ms;
-  ms.reserve(size_t(state.max_iterations));
+  DrawTimes times;
   for (auto _ : state) {
     stage.Step();
-    const auto t0 = std::chrono::steady_clock::now();
-    backend.RenderFrame(&ui.drawList());
-    backend.gl().Finish();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    state.SetIterationTime(took.count());
-    ms.push_back(took.count() * 1e3);
+    times.Time(
+        state, [&] { backend.RenderFrame(&ui.drawList()); }, backend);
   }
   if (!StillInView(stage, view)) {
     state.SkipWithError("the stage left the view while timed");
     return;
   }
   ReportStats(state, backend.stats(), int(RenderWorld::Current().renderers().size()));
-  state.counters["median_ms"] = Median(ms);
-  state.counters["raster_threads"] = RasterThreads();
+  times.Report(state);
   state.SetLabel(
       std::string(kViewNames[size_t(view)]) +
       (state.range(1) > 0 ? ", " + std::to_string(state.range(1)) + " threads" : ", default threads"));
