@@ -211,8 +211,9 @@ int RasterThreads() {
   return n;
 }
 
-// Each frame's draw up to glFinish: the wall time, and the CPU time of the whole process (the
-// rasteriser threads too), which other work on the machine disturbs less.
+// Each frame's draw up to glFinish: the wall time, the CPU time of the whole process (the rasteriser
+// threads too), which other work on the machine disturbs less, and the time until glFinish is called
+// (on llvmpipe the vertex work and the binning; the rest is rasterising).
 class DrawTimes {
  public:
   DrawTimes() {
@@ -224,6 +225,8 @@ class DrawTimes {
     const double cpu0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     draw();
+    submit_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     backend.gl().Finish();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
     cpu_.push_back(ProcessCpuMs() - cpu0);
@@ -233,6 +236,7 @@ class DrawTimes {
   void Report(benchmark::State& state) const {
     state.counters["median_ms"] = Median(wall_);
     state.counters["median_cpu_ms"] = Median(cpu_);
+    state.counters["submit_ms"] = Median(submit_);
     state.counters["raster_threads"] = RasterThreads();
   }
 
@@ -242,7 +246,7 @@ class DrawTimes {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
   }
-  std::vector<double> wall_, cpu_;
+  std::vector<double> wall_, cpu_, submit_;
 };
 
 void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
