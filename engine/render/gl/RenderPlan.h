@@ -93,7 +93,8 @@ struct DrawItem {
   const Renderer* renderer = nullptr;  // whose property block applies; null for particles
   const Mat4* model = nullptr;         // null: world-space immediate geometry
   glm::mat3 normalMatrix{1.0f};
-  float depth = 0;  // squared distance to the camera
+  float depth = 0;    // squared distance to the camera
+  int depthBand = 0;  // opaque only: log2 of the distance, rounded down (the front-to-back order)
   int queue = render_queue::kGeometry;
   int sortingOrder = 0;
   uint32_t mesh = 0;        // mesh index (meshes only)
@@ -147,7 +148,8 @@ class BatchedRenderBackend : public RenderBackend {
   virtual void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices,
                                 uint32_t firstVertex, std::span<const MeshVertex> vertices,
                                 uint32_t firstIndex, std::span<const uint32_t> indices) = 0;
-  virtual void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) = 0;
+  // Clears depth, and colour to `clear` unless it is null (the frame then covers every pixel itself).
+  virtual void DeviceBeginFrame(const FrameConstants& frame, const Color* clear, bool frontFaceClockwise) = 0;
   virtual void DeviceSetState(const PipelineState& state) = 0;
   virtual void DeviceBindProgram(ProgramKind program) = 0;
   virtual void DeviceBindTexture(TextureHandle texture) = 0;
