@@ -202,8 +202,9 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
-  // Someone is there to tap the placeholder away; a replay closes ads as the headless replay does.
-  save.local().Config().closeAdsOnPump = !options.replay.empty();
+  // Someone is there to tap the placeholder away; a replay (or the bot, which never watches) closes
+  // ads as the headless run does.
+  save.local().Config().closeAdsOnPump = !options.replay.empty() || options.bot;
   LogInfo("Window: " + std::to_string(window->drawableWidth()) + " x " +
           std::to_string(window->drawableHeight()) + " pixels, " + window->glVersion());
 
