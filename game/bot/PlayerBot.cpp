@@ -57,12 +57,6 @@ const InteractionCanvasController* Prompt(Kind kind) {
   return manager ? manager->GetInteraction(kind) : nullptr;
 }
 
-const engine::Transform* ShipPart(std::string_view path) {
-  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
-  const ShipController* active = ship ? ship->activeShip.Get() : nullptr;
-  return active ? active->transform().Find(path) : nullptr;
-}
-
 int64_t WallNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -92,6 +86,7 @@ void PlayerBot::OnSceneUnloaded() {
   task_ = Task::None;
   pads_.clear();
   padsShip_ = {};
+  parts_ = {};
   finds_.clear();
 }
 
@@ -367,18 +362,31 @@ void PlayerBot::TouchToStop() {
     finger_.Tap(spot);
 }
 
-const engine::GameObject* PlayerBot::SailButton() {
-  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
-  const SailAreaController* sail = ship ? ship->GetComponentInChildren<SailAreaController>(true) : nullptr;
-  const engine::ui::Button* button = sail ? sail->sailButton.Get() : nullptr;
+const engine::GameObject* PlayerBot::SailButton() const {
+  const engine::ui::Button* button = parts_.sail.Get();
   return button ? &button->gameObject() : nullptr;
 }
 
-void PlayerBot::FindPads() {
+void PlayerBot::FindShipParts() {
+  if (!parts_.stall)
+    if (const HarborManager* harbor = HarborManager::instance.Get())
+      parts_.stall =
+          engine::Ref<TradeAreaController>(harbor->GetComponentInChildren<TradeAreaController>(true));
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   const ShipController* active = ship ? ship->activeShip.Get() : nullptr;
   if (!active || padsShip_.Get() == active) return;
+  // Looked up once a ship, by the names her content gives them.
   padsShip_ = ship->activeShip;
+  const SailAreaController* sail = ship->GetComponentInChildren<SailAreaController>(true);
+  parts_.sail = sail ? sail->sailButton : engine::Ref<engine::ui::Button>();
+  const engine::Transform& hull = active->transform();
+  parts_.crowNest = engine::Ref<engine::Transform>(hull.Find("CrowNest"));
+  parts_.fishingSpot = engine::Ref<engine::Transform>(hull.Find("FishingSpot"));
+  parts_.cookingSpot = engine::Ref<engine::Transform>(hull.Find("CookingSpot"));
+  parts_.divePort = engine::Ref<engine::Transform>(hull.Find("DivePort"));
+  parts_.diveStarboard = engine::Ref<engine::Transform>(hull.Find("DiveStarboard"));
+  parts_.climbPort = engine::Ref<engine::Transform>(hull.Find("ClimbPort"));
+  parts_.climbStarboard = engine::Ref<engine::Transform>(hull.Find("ClimbStarboard"));
   pads_.clear();
   std::vector<UpgradeAreaController*> areas;
   active->gameObject().GetComponentsInChildren<UpgradeAreaController>(areas, true);
@@ -450,7 +458,7 @@ void PlayerBot::Plan() {
     case ShipState::IdleAtHarbor: {
       if (now_ - stateSince_ < kMooringSettle) return;
       if (busy) return Begin(Task::StopBout, Hesitation());
-      FindPads();
+      FindShipParts();
       HarborView view;
       ReadHarbor(view);
       const HarborPlan plan = PlanHarbor(view);
@@ -470,7 +478,7 @@ void PlayerBot::Plan() {
     case ShipState::Voyaging: {
       if (hands->BirdViewing) return Begin(Task::Lookout, 0);
       if (busy) return Begin(hands->fishing ? Task::Fish : Task::Cook, 0);
-      FindPads();
+      FindShipParts();
       VoyageView view;
       for (const Pad& pad : pads_) {
         if (pad.name == "FishingSpot" && pad.level > 0) view.fishingBought = true;
@@ -503,6 +511,7 @@ void PlayerBot::Plan() {
 void PlayerBot::RunTask() {
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   if (!ship || !PlayerController::instance || !PlayerInteractionHandler::instance) return EndTask(0);
+  FindShipParts();
   // A task belongs to the ship's state it began in; when the ship moves on, so does the bot.
   if (task_ != Task::StartSession && static_cast<int>(ship->movementState) != shipState_ &&
       task_ != Task::StopBout) {
@@ -571,9 +580,7 @@ void PlayerBot::RunHarborTask() {
       return;
     }
     case Task::Sell: {
-      const HarborManager* harbor = HarborManager::instance.Get();
-      const TradeAreaController* stall =
-          harbor ? harbor->GetComponentInChildren<TradeAreaController>(true) : nullptr;
+      const TradeAreaController* stall = parts_.stall.Get();
       const engine::ui::Button* sell = stall ? stall->button.Get() : nullptr;
       if (!stall || !sell) return EndTask(0);
       if (step_ == 0) {
@@ -666,7 +673,7 @@ void PlayerBot::RunVoyageTask() {
     case Task::Lookout: {
       if (step_ == 0) {
         if (hands.BirdViewing) return NextStep(0);
-        const engine::Transform* nest = ShipPart("CrowNest");
+        const engine::Transform* nest = parts_.crowNest.Get();
         if (!nest) return EndTask(0);
         if (ApproachPrompt(nest->position(), 0.2f, static_cast<int>(Kind::Viewing)))
           NextStep(Hesitation());
@@ -704,7 +711,7 @@ void PlayerBot::RunVoyageTask() {
       const bool atWork = fishing ? hands.fishing : hands.Cooking;
       if (step_ == 0) {
         if (atWork) return NextStep(0);
-        const engine::Transform* spot = ShipPart(fishing ? "FishingSpot" : "CookingSpot");
+        const engine::Transform* spot = (fishing ? parts_.fishingSpot : parts_.cookingSpot).Get();
         if (!spot) return EndTask(0);
         if (ApproachPrompt(spot->position(), 0.2f, static_cast<int>(kind)))
           NextStep(Hesitation());
@@ -743,7 +750,7 @@ void PlayerBot::RunIslandTask() {
       if (captain.onPlunder) return EndTask(Hesitation(1.0, 2.0));
       if (!island) return EndTask(0);
       if (step_ == 0) {
-        const engine::Transform* rail = ShipPart(left ? "DivePort" : "DiveStarboard");
+        const engine::Transform* rail = (left ? parts_.divePort : parts_.diveStarboard).Get();
         if (!rail) return EndTask(0);
         if (ApproachPrompt(rail->position(), 0.35f, static_cast<int>(Kind::Dive)))
           NextStep(Hesitation());
@@ -779,8 +786,9 @@ void PlayerBot::RunIslandTask() {
         }
         if (findTarget_) return NextStep(0);
         // Nothing left lying about: the treasure, unless it is dug, then back aboard.
-        const TreasureCrossController* cross =
+        TreasureCrossController* cross =
             holder ? holder->GetComponentInChildren<TreasureCrossController>() : nullptr;
+        cross_ = engine::Ref<TreasureCrossController>(cross);
         return Begin(cross && !cross->chestSpawned && !cross->treasureTaken ? Task::Dig : Task::Climb,
                      Hesitation());
       }
@@ -799,9 +807,7 @@ void PlayerBot::RunIslandTask() {
       return;
     }
     case Task::Dig: {
-      const engine::GameObject* holder = island ? island->clonedHolder.Get() : nullptr;
-      const TreasureCrossController* cross =
-          holder ? holder->GetComponentInChildren<TreasureCrossController>() : nullptr;
+      const TreasureCrossController* cross = cross_.Get();
       if (!captain.onPlunder || !cross) return EndTask(0);
       if (step_ == 0) {
         if (ApproachPrompt(cross->transform().position(), 0.5f, static_cast<int>(Kind::Dig)))
@@ -841,7 +847,7 @@ void PlayerBot::RunIslandTask() {
       if (!captain.onPlunder) return Begin(Task::SailOn, Hesitation());
       if (!island) return EndTask(0);
       if (step_ == 0) {
-        const engine::Transform* side = ShipPart(left ? "ClimbPort" : "ClimbStarboard");
+        const engine::Transform* side = (left ? parts_.climbPort : parts_.climbStarboard).Get();
         if (!side) return EndTask(0);
         if (ApproachPrompt(side->position(), 0.35f, static_cast<int>(Kind::Dive)))
           NextStep(Hesitation());

@@ -18,12 +18,18 @@
 
 namespace engine {
 class GameObject;
+class Transform;
+namespace ui {
+class Button;
 }
+}  // namespace engine
 
 namespace game {
 class BaseCollectable;
 class NestCollectibleGoods;
 class ShipController;
+class TradeAreaController;
+class TreasureCrossController;
 class UpgradeAreaController;
 }  // namespace game
 
@@ -109,13 +115,14 @@ class PlayerBot final : public engine::EngineModule {
   bool PromptShown(int kind) const;
   void TouchToStop();
 
-  void FindPads();
+  // The pads and landmarks of the active ship, and the stall; looked up again only for a new ship.
+  void FindShipParts();
   void ReadHarbor(HarborView& view);
   void RunHarborTask();
   void RunVoyageTask();
   void RunIslandTask();
   void TapCrate();
-  const engine::GameObject* SailButton();
+  const engine::GameObject* SailButton() const;
 
   engine::Engine* engine_ = nullptr;
   BotOptions options_;
@@ -136,6 +143,13 @@ class PlayerBot final : public engine::EngineModule {
   bool backingOff_ = false;
   engine::Vec3 backOffTarget_{0, 0, 0};
   double backOffUntil_ = 0;
+  struct ShipParts {
+    engine::Ref<engine::ui::Button> sail;
+    engine::Ref<TradeAreaController> stall;
+    engine::Ref<engine::Transform> crowNest, fishingSpot, cookingSpot;
+    engine::Ref<engine::Transform> divePort, diveStarboard, climbPort, climbStarboard;
+  };
+  ShipParts parts_;
   std::vector<Pad> pads_;
   engine::Ref<ShipController> padsShip_;
   std::vector<PadOffer> offers_;
@@ -143,6 +157,7 @@ class PlayerBot final : public engine::EngineModule {
   std::vector<engine::Ref<BaseCollectable>> finds_;
   std::vector<engine::Ref<BaseCollectable>> skipped_;
   engine::Ref<BaseCollectable> findTarget_;
+  engine::Ref<TreasureCrossController> cross_;
   engine::Ref<NestCollectibleGoods> lastCrate_;
   double nextCrateLook_ = 0;
 
