@@ -273,7 +273,7 @@ void PlayerBot::Begin(Task task, double hesitation) {
   backingOff_ = false;
   task_ = task;
   step_ = 0;
-  taskStart_ = stepStart_ = now_;
+  stepStart_ = now_;
   waitUntil_ = now_ + hesitation;
 }
 

@@ -134,7 +134,7 @@ class PlayerBot final : public engine::EngineModule {
 
   Task task_ = Task::None;
   int step_ = 0;
-  double now_ = 0, stepStart_ = 0, taskStart_ = 0, waitUntil_ = 0;
+  double now_ = 0, stepStart_ = 0, waitUntil_ = 0;
   int shipState_ = -1;
   double stateSince_ = 0;
   int padIndex_ = -1;
