@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
@@ -255,8 +256,9 @@ void PlayerBot::WatchForStuck() {
       return;
     case StuckDetector::Verdict::Recover:
       engine::LogWarning(std::string("Bot: no headway in ") + engine::EnumName(task_) + " step " +
-                         std::to_string(step_) + "; starting over");
-      EndTask(Hesitation(0.5, 1.5));
+                         std::to_string(step_) + "; stepping aside to start over");
+      walker_.Stop(finger_);
+      Begin(Task::Recover, Hesitation(0.5, 1.5));
       return;
     case StuckDetector::Verdict::Stuck:
       engine::LogError(std::string("Bot: stuck on day ") + std::to_string(day_) + " in " +
@@ -525,6 +527,20 @@ void PlayerBot::RunTask() {
       const engine::Vec2 screen = engine::Screen::size();
       finger_.Tap({screen.x * 0.5f, screen.y * 0.94f});
       waitUntil_ = now_ + Hesitation(1.5, 3.0);
+      return;
+    }
+    case Task::Recover: {
+      // A few steps to a spot nearby, as a player shakes off whatever held him, then a fresh plan.
+      const PlayerController& captain = *PlayerController::instance;
+      if (step_ == 0) {
+        const double angle = random_.Range(0, 6.283185307179586);
+        const engine::Vec3 aside =
+            captain.transform().position() + engine::Vec3(std::cos(angle), 0, std::sin(angle)) * 2.5f;
+        engine::NavMeshHit hit;
+        recoverTo_ = engine::NavMesh::SamplePosition(aside, hit, 2.0f) ? hit.position : aside;
+        return NextStep(0);
+      }
+      if (WalkTo(recoverTo_, 0.4f) || StepTime() > 5) EndTask(Hesitation());
       return;
     }
     case Task::StopBout: {

@@ -70,7 +70,8 @@ class PlayerBot final : public engine::EngineModule {
     Dig,
     Climb,
     SailOn,
-    StopBout
+    StopBout,
+    Recover
   };
 
   void Configure(const BotOptions& options);
@@ -140,6 +141,7 @@ class PlayerBot final : public engine::EngineModule {
   int padIndex_ = -1;
   int padLevelAtStart_ = 0;
   double boutSeconds_ = 0;
+  engine::Vec3 recoverTo_{0, 0, 0};
   bool backingOff_ = false;
   engine::Vec3 backOffTarget_{0, 0, 0};
   double backOffUntil_ = 0;
@@ -183,4 +185,4 @@ bool InstallBot(engine::Engine& engine, const BotOptions& options);
 }  // namespace game::bot
 
 ENGINE_ENUM_NAMES(game::bot::PlayerBot::Task, "None", "StartSession", "PickUp", "Sell", "Buy", "SetSail",
-                  "Lookout", "Fish", "Cook", "Dive", "Loot", "Dig", "Climb", "SailOn", "StopBout");
+                  "Lookout", "Fish", "Cook", "Dive", "Loot", "Dig", "Climb", "SailOn", "StopBout", "Recover");
