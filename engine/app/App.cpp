@@ -57,8 +57,9 @@ class FirstStageFrame {
     logged_ = true;
     const double now = MsSinceLaunch();
     char line[128];
-    std::snprintf(line, sizeof line, "First stage frame after %.0f ms (splash ended at %.0f ms, %.0f ms before)",
-                  now, splashEnded_, now - splashEnded_);
+    std::snprintf(line, sizeof line,
+                  "First stage frame after %.0f ms (splash ended at %.0f ms, %.0f ms before)", now,
+                  splashEnded_, now - splashEnded_);
     LogInfo(line);
   }
 
