@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlRenderBackend.h"
+#include "engine/render/gl/GlShaders.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
 #include "engine/render/mesh/MeshLibrary.h"
@@ -635,6 +637,80 @@ TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
   EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); }, [&] { backend->RenderFrame(&ui); }), 0);
   EXPECT_GT(backend->stats().particles, 0);
   EXPECT_GT(backend->stats().drawCalls, 40);
+}
+
+// ---------------------------------------------------------------- programs and pipelines
+
+// Sources two programs share (the toon vertex stage of the opaque and the transparent toon) compile once.
+TEST_F(GlRenderTest, EachDistinctShaderSourceIsCompiledOnce) {
+  std::set<std::pair<int, std::string>> distinct;
+  for (size_t k = 0; k < size_t(ProgramKind::Count); ++k) {
+    const GlProgramSource src = ProgramSource(ProgramKind(k));
+    distinct.insert({0, src.vertex});
+    distinct.insert({1, src.fragment});
+  }
+  EXPECT_EQ(backend->shaderCompiles(), int(distinct.size()));
+  EXPECT_LT(backend->shaderCompiles(), 2 * int(ProgramKind::Count));
+}
+
+// A busy frame and then some: a mirrored box, an unlit box, a line drawn with an opaque toon material and
+// a textured overlay quad.
+void BuildEveryPipelineScene(GlRenderBackend& backend, DrawList2D& ui) {
+  BuildBusyScene(ui);
+  MakeBox(ToonMaterial({0.5f, 0.8f, 0.5f, 1}, 0.05f), {2, 1, 2})->transform().SetLocalScale({-1, 1, 1});
+  MakeBox(Material::Create(Shader::Find("Unlit/Color"), "Unlit"), {-2, 1, 2});
+  LineRenderer* rope = GameObject::Create("Tarred rope")->AddComponent<LineRenderer>();
+  rope->positions = {{-2, 1, 0}, {2, 1, 0}};
+  rope->SetSharedMaterial(ToonMaterial({0.2f, 0.1f, 0.1f, 1}));
+  const uint8_t texels[4 * 4] = {};
+  ui.AddQuad(backend.CreateTexture(2, 2, texels), {0, 100}, {20, 120}, {0, 0}, {1, 1},
+             PackRGBA8(255, 255, 255));
+}
+
+// The splash's frames (an overlay and no camera) draw every pipeline a frame can use, one a frame before
+// the clear; the frames of the busy scene that follow then meet none their driver has not built.
+TEST_F(GlRenderTest, TheSplashFramesWarmEveryPipelineTheSceneThenDraws) {
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int planned = pipelines.Pending(true);
+  DrawList2D splash;
+  splash.AddQuad(kNoTexture, {0, 0}, {float(kSize), 20}, {0, 0}, {1, 1}, PackRGBA8(240, 180, 70));
+  int frames = 0;
+  for (; frames < 200 && pipelines.Pending(true) > 0; ++frames) {
+    engine.Step(kDt);
+    backend->RenderFrame(&splash);
+  }
+  EXPECT_EQ(pipelines.Pending(true), 0);
+  EXPECT_EQ(frames, planned - 1) << "one warm-up a frame, bar the splash's own pipeline";
+  const int coldDuringSplash = pipelines.coldDraws();
+  EXPECT_EQ(coldDuringSplash, 1);
+
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_GT(backend->stats().particles, 0);
+  EXPECT_EQ(pipelines.coldDraws(), coldDuringSplash) << "a stage frame met a pipeline no warm-up drew";
+  EXPECT_EQ(backend->gl().GetError(), GLenum(GL_NO_ERROR));
+}
+
+// With no frames before it the same scene's first frames meet its pipelines cold, each once.
+TEST_F(GlRenderTest, WithoutWarmupFramesEachPipelineIsColdOnceOnly) {
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int cold = pipelines.coldDraws();
+  EXPECT_GT(cold, 5);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_EQ(pipelines.coldDraws(), cold) << "a pipeline was counted cold twice";
 }
 
 // ---------------------------------------------------------------- the null backend

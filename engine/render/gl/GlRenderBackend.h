@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/PipelineWarmup.h"
 #include "engine/render/gl/RenderPlan.h"
 
 namespace engine {
@@ -29,6 +31,11 @@ class GlRenderBackend final : public BatchedRenderBackend {
 
   const GlFunctions& gl() const { return gl_; }
   bool initialized() const { return initialized_; }
+  // The pipelines drawn so far and those the frame plan may still meet; each frame begins by drawing
+  // one missing pipeline where nothing shows, so its shader variant is built before a frame needs it.
+  const PipelineWarmup& pipelines() const { return warmup_; }
+  // Shader objects compiled: each distinct source once, shared by the programs that use it.
+  int shaderCompiles() const { return shaderCompiles_; }
 
  protected:
   void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices, uint32_t firstVertex,
@@ -70,7 +77,20 @@ class GlRenderBackend final : public BatchedRenderBackend {
     size_t vboBytes = 0, iboBytes = 0;
   };
 
-  bool BuildProgram(ProgramKind kind);
+  struct CompiledShader {
+    GLenum type;
+    std::string source;
+    GLuint id;
+  };
+  bool BuildProgram(ProgramKind kind, std::vector<CompiledShader>& compiled);
+  GLuint CompileShader(ProgramKind kind, GLenum type, const std::string& esSource,
+                       std::vector<CompiledShader>& compiled);
+  void MeshLayout();
+  void ImmediateLayout();
+  void OverlayLayout();
+  void CreateWarmupBuffers();
+  void WarmNextPipeline();
+  void NoteDraw();
   void UploadUniform(const Uniform& u, const Material* material, const PropertySheet* globals);
   void Stream(StreamBuffers& b, const void* vertices, size_t vertexBytes, const uint32_t* indices,
               size_t count);
@@ -84,9 +104,16 @@ class GlRenderBackend final : public BatchedRenderBackend {
   GLuint skyVao_ = 0;
   StreamBuffers immediate_, overlay_;
   std::vector<MeshPage> pages_;
-  std::vector<GLuint> textures_;  // by handle - 1; 0 for a freed slot
+  std::vector<GLuint> textures_;                                     // by handle - 1; 0 for a freed slot
+  std::vector<uint8_t> textureKinds_;                                // by handle - 1
+  std::array<GLuint, PipelineWarmup::kTextureKinds> kindTexture_{};  // a texture of each kind, for warm-ups
   std::vector<TextureHandle> freeTextures_;
   GLuint white_ = 0;
+  uint8_t whiteKind_ = 0, boundKind_ = 0;
+  PipelineWarmup warmup_;
+  int shaderCompiles_ = 0;
+  // Three zeroed vertices in each vertex layout: a warm-up's triangle covers no pixel.
+  GLuint warmVbo_ = 0, warmIbo_ = 0, warmMeshVao_ = 0, warmImmediateVao_ = 0, warmOverlayVao_ = 0;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int fboWidth_ = 0, fboHeight_ = 0;
 
