@@ -196,8 +196,11 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
 
 namespace {
 
-std::unique_ptr<RenderBackend> CreateGlBackend() {
-  return std::make_unique<GlRenderBackend>();
+// The linked programs are kept in the save folder, so a later launch on the same driver skips compiling.
+std::unique_ptr<RenderBackend> CreateGlBackend(const SaveFolder& save) {
+  auto gl = std::make_unique<GlRenderBackend>();
+  gl->SetProgramCachePath((std::filesystem::path(save.path()) / "gl_programs.bin").string());
+  return gl;
 }
 
 // The UI's textures (sprites, font atlases) live in the backend.
@@ -244,7 +247,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   LogInfo("Window: " + std::to_string(window->drawableWidth()) + " x " +
           std::to_string(window->drawableHeight()) + " pixels, " + window->glVersion());
 
-  BackendGuard gl(CreateGlBackend());
+  BackendGuard gl(CreateGlBackend(save));
   RenderBackend& backend = gl.backend;
   if (!backend.Init()) {
     LogError("The GL renderer could not start.");
@@ -329,7 +332,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
 
-  BackendGuard gl(CreateGlBackend());
+  BackendGuard gl(CreateGlBackend(save));
   RenderBackend& backend = gl.backend;
   if (!backend.Init()) {
     LogError("The GL renderer could not start.");

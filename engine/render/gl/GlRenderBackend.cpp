@@ -3,42 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
-#include "engine/render/gl/GlShaders.h"
 
 namespace engine {
 namespace {
-
-constexpr GLuint kFrameBinding = 0;
-
-const char* ProgramName(ProgramKind kind) {
-  switch (kind) {
-    case ProgramKind::Sky:
-      return "sky";
-    case ProgramKind::Toon:
-      return "toon";
-    case ProgramKind::ToonTransparent:
-      return "toon transparent";
-    case ProgramKind::Outline:
-      return "outline";
-    case ProgramKind::Unlit:
-      return "unlit";
-    case ProgramKind::Water:
-      return "water";
-    case ProgramKind::Particle:
-      return "particle";
-    case ProgramKind::Overlay:
-      return "overlay";
-    case ProgramKind::Count:
-      break;
-  }
-  return "?";
-}
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -80,13 +55,10 @@ bool GlRenderBackend::Init() {
     LogError("GL renderer: " + error);
     return false;
   }
-  // All programs are linked here, before the first frame; a source two programs share compiles once.
-  std::vector<CompiledShader> compiled;
-  bool built = true;
-  for (size_t k = 0; k < size_t(ProgramKind::Count) && built; ++k)
-    built = BuildProgram(ProgramKind(k), compiled);
-  for (const CompiledShader& c : compiled) gl_.DeleteShader(c.id);
-  if (!built) return false;
+  const auto buildStart = std::chrono::steady_clock::now();
+  if (!BuildPrograms()) return false;
+  const double buildMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
   uint32_t sampling = 0;
   for (size_t k = 0; k < size_t(ProgramKind::Count); ++k)
     if (programs_[k].textured >= 0) sampling |= 1u << k;
@@ -150,85 +122,11 @@ bool GlRenderBackend::Init() {
     initialized_ = false;
     return false;
   }
+  char programs[96];
+  std::snprintf(programs, sizeof programs, "; %d programs from the program cache, %d compiled, in %.0f ms",
+                programsFromCache_, programsLinked_, buildMs);
   LogInfo(std::string("GL renderer: ") + reinterpret_cast<const char*>(gl_.GetString(GL_VERSION)) + " on " +
-          reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER)));
-  return true;
-}
-
-GLuint GlRenderBackend::CompileShader(ProgramKind kind, GLenum type, const std::string& esSource,
-                                      std::vector<CompiledShader>& compiled) {
-  std::string text = AdaptShaderSource(esSource, gl_.es);
-  for (const CompiledShader& c : compiled)
-    if (c.type == type && c.source == text) return c.id;
-  const char* p = text.c_str();
-  GLuint s = gl_.CreateShader(type);
-  gl_.ShaderSource(s, 1, &p, nullptr);
-  gl_.CompileShader(s);
-  ++shaderCompiles_;
-  GLint ok = 0;
-  gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl_.GetShaderInfoLog(s, sizeof(log), nullptr, log);
-    LogError(std::string("GL renderer: the ") + ProgramName(kind) +
-             (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader does not compile: " + log);
-    gl_.DeleteShader(s);
-    return 0;
-  }
-  compiled.push_back({type, std::move(text), s});
-  return s;
-}
-
-bool GlRenderBackend::BuildProgram(ProgramKind kind, std::vector<CompiledShader>& compiled) {
-  const GlProgramSource src = ProgramSource(kind);
-  const GLuint vs = CompileShader(kind, GL_VERTEX_SHADER, src.vertex, compiled);
-  const GLuint fs = vs ? CompileShader(kind, GL_FRAGMENT_SHADER, src.fragment, compiled) : 0;
-  if (!fs) return false;
-  const GLuint id = gl_.CreateProgram();
-  gl_.AttachShader(id, vs);
-  gl_.AttachShader(id, fs);
-  gl_.LinkProgram(id);
-  GLint ok = 0;
-  gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl_.GetProgramInfoLog(id, sizeof(log), nullptr, log);
-    LogError(std::string("GL renderer: the ") + ProgramName(kind) + " program does not link: " + log);
-    gl_.DeleteProgram(id);
-    return false;
-  }
-
-  Program& p = programs_[size_t(kind)];
-  p.id = id;
-  p.model = gl_.GetUniformLocation(id, "u_model");
-  p.normalMatrix = gl_.GetUniformLocation(id, "u_normalMatrix");
-  p.textured = gl_.GetUniformLocation(id, "u_textured");
-  if (GLuint block = gl_.GetUniformBlockIndex(id, "Frame"); block != GL_INVALID_INDEX)
-    gl_.UniformBlockBinding(id, block, kFrameBinding);
-
-  // Every "_name" uniform is the material property of that name.
-  const char* defaultsName = ProgramShaderName(kind);
-  const Shader* defaults = defaultsName ? Shader::Find(defaultsName) : nullptr;
-  gl_.UseProgram(id);
-  GLint count = 0;
-  gl_.GetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    char name[128] = {};
-    GLint size = 0;
-    GLenum type = 0;
-    gl_.GetActiveUniform(id, GLuint(i), sizeof(name), nullptr, &size, &type, name);
-    const GLint location = gl_.GetUniformLocation(id, name);
-    if (location < 0) continue;
-    if (type == GL_SAMPLER_2D) {
-      gl_.Uniform1i(location, 0);
-      continue;
-    }
-    if (name[0] != '_' || (type != GL_FLOAT && type != GL_FLOAT_VEC4)) continue;
-    const int property = Shader::PropertyToID(name);
-    const ShaderProperty* sp = defaults ? defaults->FindProperty(property) : nullptr;
-    p.uniforms.push_back({property, location, type == GL_FLOAT, sp ? sp->defaultValue : Vec4(0)});
-  }
-  gl_.UseProgram(0);
+          reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER)) + programs);
   return true;
 }
 

@@ -29,6 +29,12 @@ class GlRenderBackend final : public BatchedRenderBackend {
   bool ReadPixels(std::vector<uint8_t>& rgba) override;
   std::string_view name() const override { return gl_.es ? "gles3" : "gl33"; }
 
+  // Where the linked programs are kept between runs (a file in the save folder); set before Init. Empty:
+  // they are compiled every run.
+  void SetProgramCachePath(std::string path) { programCachePath_ = std::move(path); }
+  // Programs the last Init took from the cache, and those it compiled and linked.
+  int programsFromCache() const { return programsFromCache_; }
+  int programsLinked() const { return programsLinked_; }
   const GlFunctions& gl() const { return gl_; }
   bool initialized() const { return initialized_; }
   // The pipelines drawn so far and those the frame plan may still meet; each frame begins by drawing
@@ -82,9 +88,15 @@ class GlRenderBackend final : public BatchedRenderBackend {
     std::string source;
     GLuint id;
   };
-  bool BuildProgram(ProgramKind kind, std::vector<CompiledShader>& compiled);
+  // Every program, from the program cache where it holds them, else compiled and linked (and the cache
+  // written anew); false when one does not compile or link.
+  bool BuildPrograms();
   GLuint CompileShader(ProgramKind kind, GLenum type, const std::string& esSource,
                        std::vector<CompiledShader>& compiled);
+  // `retrievable`, when given, asks the driver to keep the linked binary for the cache.
+  GLuint CompileAndLink(ProgramKind kind, std::vector<CompiledShader>& compiled,
+                        PFNGLPROGRAMPARAMETERIPROC retrievable);
+  void SetUpProgram(ProgramKind kind, GLuint id);
   void MeshLayout();
   void ImmediateLayout();
   void OverlayLayout();
@@ -97,8 +109,12 @@ class GlRenderBackend final : public BatchedRenderBackend {
   void ApplyState(const PipelineState& s, bool force);
   void DestroyTarget();
 
+  static constexpr GLuint kFrameBinding = 0;
+
   GlFunctions gl_;
   bool initialized_ = false;
+  std::string programCachePath_;
+  int programsFromCache_ = 0, programsLinked_ = 0;
   std::array<Program, size_t(ProgramKind::Count)> programs_{};
   GLuint frameUbo_ = 0;
   GLuint skyVao_ = 0;
