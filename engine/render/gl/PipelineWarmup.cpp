@@ -7,7 +7,7 @@
 namespace engine {
 namespace {
 
-static_assert(size_t(ProgramKind::Count) <= 8, "a pipeline key has three bits for the program");
+static_assert(size_t(ProgramKind::Count) <= 16, "a pipeline key has four bits for the program");
 
 bool IsPowerOfTwo(int n) {
   return n > 0 && (n & (n - 1)) == 0;
@@ -40,9 +40,9 @@ uint8_t PipelineWarmup::TextureKind(int width, int height, TextureOptions option
 
 uint16_t PipelineWarmup::Key(const Pipeline& p) {
   const PipelineState& s = p.state;
-  return uint16_t(unsigned(p.program) | unsigned(s.blend) << 3 | unsigned(s.depthTest) << 5 |
-                  unsigned(s.depthWrite) << 6 | unsigned(s.cull) << 7 | unsigned(s.scissor) << 9 |
-                  unsigned(p.textureKind & 7) << 10 | unsigned(p.offscreen) << 13);
+  return uint16_t(unsigned(p.program) | unsigned(s.blend) << 4 | unsigned(s.depthTest) << 6 |
+                  unsigned(s.depthWrite) << 7 | unsigned(s.cull) << 8 | unsigned(s.scissor) << 10 |
+                  unsigned(p.textureKind & 7) << 11 | unsigned(p.offscreen) << 14);
 }
 
 void PipelineWarmup::Plan(uint32_t sampling) {

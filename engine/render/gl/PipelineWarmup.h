@@ -31,6 +31,7 @@ class PipelineWarmup {
   // both sides are powers of two. Textures are all RGBA8.
   static constexpr int kTextureKinds = 8;
   static uint8_t TextureKind(int width, int height, TextureOptions options);
+  // A pipeline as one number below 1 << 15: each distinct pipeline its own.
   static uint16_t Key(const Pipeline& p);
 
   // The pipelines RenderFrame can draw: each program in the states its registered shader gives it
@@ -72,7 +73,7 @@ class PipelineWarmup {
   uint32_t sampling_ = 0;
   uint32_t kinds_ = 0;
   bool complete_[2] = {false, false};  // nothing left to warm for the window / offscreen target
-  std::bitset<1u << 14> drawn_;
+  std::bitset<1u << 15> drawn_;        // by Key
   int prepared_ = 0, warmed_ = 0, coldDraws_ = 0;
 };
 
