@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -50,6 +51,7 @@ class Drift : public Component {
 
 struct Counts {
   int triggers = 0, dynamic = 0, kinematic = 0, statics = 0;
+  std::vector<Rigidbody*> balls;
 };
 
 // Pickup triggers in every harbour: on the first balls, the rest lying loose on the floor.
@@ -100,7 +102,9 @@ Counts BuildHarbour(int balls, float anchorSpeed) {
     ball->transform().SetLocalPosition(i < balls ? at : Vec3(at.x, 0.8f, at.z));
     if (i < balls) {
       ball->AddComponent<SphereCollider>()->radius = 0.4f;
-      ball->AddComponent<Rigidbody>()->mass = 2;
+      auto* rb = ball->AddComponent<Rigidbody>();
+      rb->mass = 2;
+      n.balls.push_back(rb);
       ++n.dynamic;
     }
     if (i < kPickups) {
@@ -152,6 +156,9 @@ void BM_PhysicsFixedStep(benchmark::State& state) {
   state.counters["static"] = n.statics;
   state.counters["trigger_pairs"] = world.triggerPairCount();
   state.counters["contacts"] = world.contactPairCount();
+  // Sleeping balls cost next to nothing, so this says how much of the harbour was still busy.
+  state.counters["asleep"] = static_cast<double>(
+      std::count_if(n.balls.begin(), n.balls.end(), [](const Rigidbody* rb) { return rb->IsSleeping(); }));
 }
 // Args: dynamic balls; anchor speed in m/s (0: the scene at rest in the world).
 BENCHMARK(BM_PhysicsFixedStep)

@@ -698,6 +698,31 @@ TEST_F(PhysicsTest, PhysicsSleepingBallStillHearsASweepAndWakesWhenPushed) {
   }));
 }
 
+TEST_F(PhysicsTest, PhysicsBallBackingOffAWallAndReturningHearsEachContact) {
+  // Backing off 8 cm parts the two beyond contact distance while their broadphase boxes still
+  // overlap; the contact ends there and begins again on each return.
+  Box("Wall", Vec3(2, 0, 0), Vec3(1, 4, 4));
+  GameObject* ball = Sphere("Ball", Vec3(0), 0.5f);
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->useGravity = false;
+  auto* log = ball->AddComponent<ContactLog>();
+  rb->SetVelocity(Vec3(2, 0, 0));
+  Step(40);  // 1 m to the wall's face
+  ASSERT_EQ(log->Count("collision-enter"), 1);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    rb->SetVelocity(Vec3(-0.32f, 0, 0));
+    Step(16);
+    EXPECT_NEAR(ball->transform().position().x, 0.92f, 0.01f);
+    EXPECT_EQ(log->Count("collision-exit"), round);
+    rb->SetVelocity(Vec3(0.32f, 0, 0));
+    Step(24);
+    EXPECT_NEAR(ball->transform().position().x, 1.0f, 0.01f);
+    EXPECT_EQ(log->Count("collision-enter"), round + 1);
+  }
+  EXPECT_EQ(log->calls.back().other, "Wall");
+}
+
 TEST_F(PhysicsTest, PhysicsBodyWithChildCollidersNamesTheColliderThatTouched) {
   GameObject* ground = Box("Ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
   GameObject* crate = GameObject::Create("Crate");
