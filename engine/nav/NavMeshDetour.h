@@ -32,7 +32,7 @@ struct SurfaceData {
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
   int polyCount = 0;
-  // A tiled mesh: its grid, and per tile (x + z * tilesX) the input and the voxels of what it holds.
+  // A tiled mesh: its grid, and per tile (x + z * tilesX) the ground and the voxels of what it holds.
   uint64_t gridKey = 0;
   int tilesX = 0;
   std::vector<std::vector<int32_t>> tileSignatures;
@@ -41,8 +41,9 @@ struct SurfaceData {
 };
 
 // Tiles as Detour's builder wrote them, before any mesh linked them, by the voxels they were
-// built from: a tile with the same voxels is a copy of one of these moved to its place. The
-// store owns these bytes; a mesh gets its own copy of each, since Detour writes its links into them.
+// built from (an untiled mesh by its ground): a tile with the same voxels is a copy of one of
+// these moved to its place. The store owns these bytes; a mesh gets its own copy of each, since
+// Detour writes its links into them.
 struct StoredTile {
   uint64_t voxels = 0;
   std::vector<int32_t> signature;    // an untiled surface's whole mesh: its ground, as TileSignature reads it

@@ -4,10 +4,11 @@
 // call BuildNavMesh after the geometry changed (a bridge laid out, a door opened). A copy made
 // by Instantiate has the settings but no mesh until it builds.
 //
-// With a tileSize the mesh is a grid of tiles joined at their edges. A rebuild then builds
-// again only the tiles whose ground changed, and a tile whose voxels it has built before (a
-// quay moored beside again, an island stopped at again) comes back from the surface's tile
-// store without being built.
+// Ground the surface has built before comes back from its tile store without Recast: the whole
+// mesh of an untiled surface (the deck with the quay, moored again), each tile of a tiled one.
+// With a tileSize the mesh is a grid of tiles joined at their edges; a rebuild voxelizes only the
+// tiles whose ground moved, and builds only those whose voxels it has not built before (an
+// island stopped at again). Ground that moved less than a quarter of a voxel counts as unmoved.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,8 @@ class NavMeshSurface : public Component {
   // A tiled surface lines its tile grid up with `anchor` (or with its volume when null), so
   // ground riding the anchor lands on the same voxels wherever the anchor stands.
   void SetGridAnchor(const Transform* anchor);
-  // Tiles built with Recast and tiles taken from the tile store, since the surface was made.
+  // Tiles built with Recast and tiles taken from the tile store since the surface was made (an
+  // untiled surface's mesh counts as one tile).
   int tilesBuilt() const { return tilesBuilt_; }
   int tilesReused() const { return tilesReused_; }
 
