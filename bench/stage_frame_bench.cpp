@@ -161,7 +161,8 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
 BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
-// quay) and at an island stop (the sea around the island; the deck is unchanged there).
+// quay) and at an island stop (the sea around the island; the deck is unchanged there), after
+// their meshes were dropped: the surfaces take them back from their tile stores.
 void BM_StageWalkableRebuild(benchmark::State& state) {
   Stage stage;
   if (!stage.moored()) {
@@ -195,7 +196,8 @@ void BM_StageWalkableRebuild(benchmark::State& state) {
 BENCHMARK(BM_StageWalkableRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The walkable areas' work of an arrival as the stops do it, after a departure (untimed): the quay
-// and the gangway laid out at the mooring, the water opened beside an island.
+// and the gangway laid out at the mooring, the water opened beside an island (the same island at
+// the same place each time; a stop at another place shows in BM_SessionWorstFrame).
 void BM_StageArrivalRebuild(benchmark::State& state) {
   Stage stage;
   if (!stage.moored()) {
