@@ -158,7 +158,7 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
   if (!frames.empty()) state.counters["median_us"] = frames[frames.size() / 2];
   state.SetLabel("day " + std::to_string(state.range(0)));
 }
-BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
 // quay) and at an island stop (the sea around the island; the deck is unchanged there), after
