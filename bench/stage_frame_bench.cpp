@@ -10,6 +10,11 @@
 #include "bench/ShippedStage.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "game/player/WalkableAreaManager.h"
+#include "game/ship/HarborBridgeController.h"
+#include "game/ship/HarborManager.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
+#include "game/ship/ShipController.h"
 
 namespace {
 
@@ -79,10 +84,11 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
   if (!frames.empty()) state.counters["median_us"] = frames[frames.size() / 2];
   state.SetLabel("day " + std::to_string(state.range(0)));
 }
-BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
-// quay) and at an island stop (the sea around the island; the deck is unchanged there).
+// quay) and at an island stop (the sea around the island; the deck is unchanged there), after
+// their meshes were dropped: the surfaces take them back from their tile stores.
 void BM_StageWalkableRebuild(benchmark::State& state) {
   Stage stage;
   if (!stage.moored()) {
@@ -114,5 +120,61 @@ void BM_StageWalkableRebuild(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "island stop" : "moored");
 }
 BENCHMARK(BM_StageWalkableRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The walkable areas' work of an arrival as the stops do it, after a departure (untimed): the quay
+// and the gangway laid out at the mooring, the water opened beside an island (the same island at
+// the same place each time; a stop at another place shows in BM_SessionWorstFrame).
+void BM_StageArrivalRebuild(benchmark::State& state) {
+  Stage stage;
+  if (!stage.moored()) {
+    state.SkipWithError("the ship did not moor");
+    return;
+  }
+  const bool island = state.range(0) == 1;
+  if (island) {
+    stage.RunFor(3.0);
+    stage.TapSail();
+    for (int i = 0; i < 64 * 120 && stage.state() != State::Plundering; ++i) stage.Step();
+    stage.RunFor(2.0);
+    if (stage.state() != State::Plundering) {
+      state.SkipWithError("the ship did not reach an island");
+      return;
+    }
+  }
+  game::WalkableAreaManager* areas = game::WalkableAreaManager::instance.Get();
+  game::HarborManager* harbor = game::HarborManager::instance.Get();
+  game::HarborBridgeController* bridges = game::HarborBridgeController::instance.Get();
+  const game::PlunderVoyage* stop = game::PlayerShipManager::instance->GetActivePlunder();
+  const game::ShipController* ship = game::PlayerShipManager::instance->activeShip.Get();
+  if (!areas || !harbor || !bridges || !ship || (island && !stop)) {
+    state.SkipWithError("the stage lacks its walkable areas, harbor or island");
+    return;
+  }
+  auto arrive = [&](bool arrived) {
+    if (island) {
+      for (const auto& ref : stop->swimSurfaces)
+        if (engine::GameObject* water = ref.Get()) {
+          water->SetActive(arrived);
+          if (arrived && stop->clonedHolder)
+            game::WalkableAreaManager::AnchorGrid(*water, &stop->clonedHolder->transform());
+        }
+    } else {
+      harbor->ToggleSurface(arrived);
+      if (arrived)
+        bridges->ExtendBridge(ship->shipType);
+      else
+        bridges->RetractBridge();
+    }
+    areas->Rebuild();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    arrive(false);
+    state.ResumeTiming();
+    arrive(true);
+  }
+  state.SetLabel(island ? "island stop" : "moored");
+}
+BENCHMARK(BM_StageArrivalRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 // The golden image is regenerated with BROADSIDE_UPDATE_GOLDEN=1 ./engine_tests
 // --gtest_filter='GlRender*Golden*'
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stb/stb_image.h>
 
@@ -12,8 +13,11 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,8 +37,10 @@
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlRenderBackend.h"
+#include "engine/render/gl/GlShaders.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
+#include "engine/render/gl/ProgramBinaryFile.h"
 #include "engine/render/mesh/MeshLibrary.h"
 #include "tests/common/AllocationCounter.h"
 
@@ -637,6 +643,188 @@ TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
   EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); }, [&] { backend->RenderFrame(&ui); }), 0);
   EXPECT_GT(backend->stats().particles, 0);
   EXPECT_GT(backend->stats().drawCalls, 40);
+}
+
+// ---------------------------------------------------------------- programs and pipelines
+
+// Sources two programs share (the toon vertex stage of the opaque and the transparent toon) compile once.
+TEST_F(GlRenderTest, EachDistinctShaderSourceIsCompiledOnce) {
+  std::set<std::pair<int, std::string>> distinct;
+  for (size_t k = 0; k < size_t(ProgramKind::Count); ++k) {
+    const GlProgramSource src = ProgramSource(ProgramKind(k));
+    distinct.insert({0, src.vertex});
+    distinct.insert({1, src.fragment});
+  }
+  EXPECT_EQ(backend->shaderCompiles(), int(distinct.size()));
+  EXPECT_LT(backend->shaderCompiles(), 2 * int(ProgramKind::Count));
+}
+
+// A busy frame and then some: a mirrored box, an unlit box, a line drawn with an opaque toon material and
+// a textured overlay quad.
+void BuildEveryPipelineScene(GlRenderBackend& backend, DrawList2D& ui) {
+  BuildBusyScene(ui);
+  MakeBox(ToonMaterial({0.5f, 0.8f, 0.5f, 1}, 0.05f), {2, 1, 2})->transform().SetLocalScale({-1, 1, 1});
+  MakeBox(Material::Create(Shader::Find("Unlit/Color"), "Unlit"), {-2, 1, 2});
+  LineRenderer* rope = GameObject::Create("Tarred rope")->AddComponent<LineRenderer>();
+  rope->positions = {{-2, 1, 0}, {2, 1, 0}};
+  rope->SetSharedMaterial(ToonMaterial({0.2f, 0.1f, 0.1f, 1}));
+  const uint8_t texels[4 * 4] = {};
+  ui.AddQuad(backend.CreateTexture(2, 2, texels), {0, 100}, {20, 120}, {0, 0}, {1, 1},
+             PackRGBA8(255, 255, 255));
+}
+
+// The splash's frames (an overlay and no camera) draw every pipeline a frame can use, one a frame before
+// the clear; the frames of the busy scene that follow then meet none their driver has not built.
+TEST_F(GlRenderTest, TheSplashFramesWarmEveryPipelineTheSceneThenDraws) {
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int planned = pipelines.Pending(true);
+  DrawList2D splash;
+  splash.AddQuad(kNoTexture, {0, 0}, {float(kSize), 20}, {0, 0}, {1, 1}, PackRGBA8(240, 180, 70));
+  int frames = 0;
+  for (; frames < 200 && pipelines.Pending(true) > 0; ++frames) {
+    engine.Step(kDt);
+    backend->RenderFrame(&splash);
+  }
+  EXPECT_EQ(pipelines.Pending(true), 0);
+  EXPECT_EQ(frames, planned - 1) << "one warm-up a frame, bar the splash's own pipeline";
+  const int coldDuringSplash = pipelines.coldDraws();
+  EXPECT_EQ(coldDuringSplash, 1);
+
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_GT(backend->stats().particles, 0);
+  EXPECT_EQ(pipelines.coldDraws(), coldDuringSplash) << "a stage frame met a pipeline no warm-up drew";
+  EXPECT_EQ(backend->gl().GetError(), GLenum(GL_NO_ERROR));
+}
+
+// With no frames before it the same scene's first frames meet its pipelines cold, each once.
+TEST_F(GlRenderTest, WithoutWarmupFramesEachPipelineIsColdOnceOnly) {
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int cold = pipelines.coldDraws();
+  EXPECT_GT(cold, 5);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_EQ(pipelines.coldDraws(), cold) << "a pipeline was counted cold twice";
+}
+
+// ---------------------------------------------------------------- the program cache
+
+// A folder of its own for one test's cache file, removed with it.
+struct CacheFolder {
+  std::filesystem::path dir;
+  CacheFolder() {
+    std::string name = (std::filesystem::temp_directory_path() /
+                        ("broadside_programs_" + std::to_string(getpid()) + "_XXXXXX"))
+                           .string();
+    dir = mkdtemp(name.data()) ? name : std::string();
+  }
+  ~CacheFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string file() const { return (dir / "gl_programs.bin").string(); }
+};
+
+std::unique_ptr<GlRenderBackend> CachedBackend(const std::string& path) {
+  auto b = std::make_unique<GlRenderBackend>();
+  b->SetProgramCachePath(path);
+  EXPECT_TRUE(b->Init());
+  return b;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(GlRenderTest, ProgramsComeBackFromTheCacheAndDrawTheSame) {
+  const CacheFolder folder;
+  auto first = CachedBackend(folder.file());
+  if (!std::filesystem::exists(folder.file())) GTEST_SKIP() << "the driver keeps no program binaries";
+  EXPECT_EQ(first->programsLinked(), int(ProgramKind::Count));
+  EXPECT_EQ(first->programsFromCache(), 0);
+  first.reset();
+
+  auto second = CachedBackend(folder.file());
+  EXPECT_EQ(second->programsFromCache(), int(ProgramKind::Count));
+  EXPECT_EQ(second->programsLinked(), 0);
+  EXPECT_EQ(second->shaderCompiles(), 0);
+  second->SetMeshProvider(provider.Get());
+  ASSERT_TRUE(second->UseOffscreenTarget(kSize, kSize));
+  BuildFixedScene();
+  engine.Step(kDt);
+  Image compiled{kSize, kSize, {}}, cached{kSize, kSize, {}};
+  backend->RenderFrame();
+  ASSERT_TRUE(backend->ReadPixels(compiled.px));
+  second->RenderFrame();
+  ASSERT_TRUE(second->ReadPixels(cached.px));
+  EXPECT_TRUE(compiled.px == cached.px) << "the cached programs draw another picture";
+}
+
+// Whatever is wrong with the file, the programs are compiled, one line says why, and the file is written
+// anew so the launch after takes them all from it.
+TEST_F(GlRenderTest, ADamagedOrForeignProgramCacheIsCompiledPastWithOneLineAndWrittenAnew) {
+  const CacheFolder folder;
+  CachedBackend(folder.file());
+  if (!std::filesystem::exists(folder.file())) GTEST_SKIP() << "the driver keeps no program binaries";
+  const std::vector<uint8_t> good = FileBytes(folder.file());
+  // The key, as the file lays it out after its 8-byte magic: a 32-bit length, then the bytes.
+  ASSERT_GT(good.size(), 12u);
+  const size_t keyLength =
+      size_t(good[8]) | size_t(good[9]) << 8 | size_t(good[10]) << 16 | size_t(good[11]) << 24;
+  ASSERT_LE(12 + keyLength, good.size());
+  const std::string key(good.begin() + 12, good.begin() + 12 + std::ptrdiff_t(keyLength));
+  std::vector<ProgramBinary> programs;
+  std::string error;
+  ASSERT_TRUE(program_binary_file::Decode(good, key, uint32_t(ProgramKind::Count), programs, error)) << error;
+  std::vector<ProgramBinary> garbled = programs;
+  for (ProgramBinary& p : garbled) std::fill(p.data.begin(), p.data.end(), uint8_t(0x5A));
+  std::vector<uint8_t> bent = good;
+  bent[bent.size() / 2] ^= 0xFF;
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)),
+       "damaged"},
+      {"a byte changed", bent, "damaged"},
+      {"empty", {}, "not a program cache"},
+      {"made by another driver", program_binary_file::Encode(key + " (another)", programs), "another driver"},
+      {"binaries the driver refuses", program_binary_file::Encode(key, garbled), "refused"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(folder.file(), c.bytes);
+    {
+      LogCapture log;
+      auto b = CachedBackend(folder.file());
+      EXPECT_EQ(b->programsLinked(), int(ProgramKind::Count)) << c.what;
+      EXPECT_EQ(log.Count("GL program cache"), 1) << c.what;
+      EXPECT_EQ(log.Count(c.reason), 1) << c.what;
+    }
+    auto next = CachedBackend(folder.file());
+    EXPECT_EQ(next->programsFromCache(), int(ProgramKind::Count))
+        << c.what << ": the cache was not written anew";
+  }
 }
 
 // ---------------------------------------------------------------- the null backend

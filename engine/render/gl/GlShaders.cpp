@@ -329,8 +329,12 @@ const std::string& SkyGrid() {
   return grid;
 }
 
-GlProgramSource Make(const char* vertex, const char* fragment, const char* defines = "") {
-  return {std::string(kHeader) + defines + kFog + vertex, std::string(kHeader) + defines + fragment};
+// `defines` reach both stages, `fragmentDefines` the fragment stage alone, so programs that differ only
+// there share their vertex stage's source and compile it once.
+GlProgramSource Make(const char* vertex, const char* fragment, const char* defines = "",
+                     const char* fragmentDefines = "") {
+  return {std::string(kHeader) + defines + kFog + vertex,
+          std::string(kHeader) + defines + fragmentDefines + fragment};
 }
 
 }  // namespace
@@ -342,7 +346,7 @@ GlProgramSource ProgramSource(ProgramKind kind) {
     case ProgramKind::Toon:
       return Make(kToonVertex, kToonFragment);
     case ProgramKind::ToonTransparent:
-      return Make(kToonVertex, kToonFragment, "#define TRANSPARENT 1\n");
+      return Make(kToonVertex, kToonFragment, "", "#define TRANSPARENT 1\n");
     case ProgramKind::Outline:
       return Make(kOutlineVertex, kOutlineFragment);
     case ProgramKind::Unlit:

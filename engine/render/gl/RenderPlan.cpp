@@ -133,7 +133,7 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     });
   }
 
-  // The sky is painted first over the whole screen, so no colour clear is needed under it.
+  // Under the sky no colour clear is needed (see SkyState).
   static constexpr Color kBlack = Color::Black();
   DeviceBeginFrame(frame_, drawScene ? nullptr : &kBlack, frontFaceClockwise);
   if (drawScene) {
@@ -141,12 +141,7 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
       DeviceUploadImmediate(immVertices_, immIndices_);
       buffers_ = kNoBuffers;  // the upload bound the stream buffers
     }
-    // Painted first with neither depth test nor depth write: the cheapest fill of a pixel there is,
-    // and all that lies in front is drawn over it.
-    PipelineState sky;
-    sky.depthTest = sky.depthWrite = false;
-    sky.cull = CullMode::None;
-    SetState(sky);
+    SetState(SkyState());
     BindProgram(ProgramKind::Sky);
     BindBuffers(kSkyBuffers);
     DeviceDrawSky();

@@ -50,6 +50,15 @@ struct PipelineState {
   friend bool operator==(const PipelineState&, const PipelineState&) = default;
 };
 
+// The sky is painted first over the whole screen, in place of a colour clear: neither depth test nor
+// depth write, the cheapest fill of a pixel there is, and all that lies in front is drawn over it.
+constexpr PipelineState SkyState() {
+  PipelineState s;
+  s.depthTest = s.depthWrite = false;
+  s.cull = CullMode::None;
+  return s;
+}
+
 // Per-frame values every program reads, laid out as the shaders' std140 "Frame" block.
 struct FrameConstants {
   Mat4 viewProj{1.0f};
