@@ -119,7 +119,7 @@ const char* ShapeName(MeshShape shape);
 // Shapes may read a few numbers of their own beyond size and counts (how full a model is, how
 // deep a sheet bulges); a game registers each by name with its default and range, and every
 // source carries them in these slots.
-inline constexpr int kMaxShapeParameters = 4;
+inline constexpr int kMaxShapeParameters = 6;
 
 // Which mesh to draw: an asset by name, or a built shape with its size and detail.
 // Equal sources give the same cached mesh, so every field is part of the cache key.

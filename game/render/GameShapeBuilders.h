@@ -20,6 +20,7 @@ void Coin(const engine::MeshSource& s, engine::MeshBuilder& b);
 void Island(const engine::MeshSource& s, engine::MeshBuilder& b);
 void Rock(const engine::MeshSource& s, engine::MeshBuilder& b);
 void Humanoid(const engine::MeshSource& s, engine::MeshBuilder& b);
+void Sea(const engine::MeshSource& s, engine::MeshBuilder& b);
 
 // Where a hull's outer and inner (bulwark and deck) lines run, shared by the mesh and DeckOf.
 struct HullLayout {

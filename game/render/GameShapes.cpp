@@ -28,6 +28,7 @@ const std::array<Color, 5> kHumanoid{Color(0.93f, 0.75f, 0.60f), Color(0.85f, 0.
                                      Color(0.25f, 0.30f, 0.50f), Color(0.12f, 0.12f, 0.14f),
                                      Color(0.20f, 0.13f, 0.08f)};
 const std::array<Color, 1> kFlag{Color(0.08f, 0.08f, 0.08f)};
+const std::array<Color, 1> kSea{Color::White()};
 
 GameShapes Register() {
   engine::ShapeRegistry& r = engine::ShapeRegistry::Get();
@@ -36,6 +37,7 @@ GameShapes Register() {
   g.bow = r.RegisterParameter("bow", 0.35f, 0.0f, 1.0f);
   g.stern = r.RegisterParameter("stern", 0.6f, 0.2f, 1.0f);
   g.billow = r.RegisterParameter("billow", 0.12f, 0.0f, 1.0f);
+  g.reach = r.RegisterParameter("reach", kSeaAll, 0.0f, kSeaAll);
   g.hull = r.Register("Hull", shapes::Hull, kHull);
   g.mast = r.Register("Mast", shapes::Mast, kMast);
   g.sail = r.Register("Sail", shapes::Sail, kSail);
@@ -47,6 +49,7 @@ GameShapes Register() {
   g.rock = r.Register("Rock", shapes::Rock, kRock);
   g.humanoid = r.Register("Humanoid", shapes::Humanoid, kHumanoid);
   g.flag = r.Register("Flag", shapes::Flag, kFlag);
+  g.sea = r.Register("Sea", shapes::Sea, kSea);
   return g;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -76,6 +77,19 @@ std::vector<ShapeCase> Cases() {
       {"Coin", Source(g.coin, {1, 0.12f, 1}, 16), true, {-0.5f, -0.06f, -0.5f}, {0.5f, 0.06f, 0.5f}, all},
       {"Island", Seeded(Source(g.island, {40, 6, 30}), 7), true, {-20, 0, -15}, {20, 6, 15}, y},
       {"Rock", Seeded(Source(g.rock, {3, 2, 2.5f}), 3), true, {-1.5f, 0, -1.25f}, {1.5f, 2, 1.25f}, all},
+      {"Sea",
+       With(Source(g.sea, {700, 1, 700}, 110), g.reach, 250),
+       false,
+       {-350, 0, -350},
+       {350, 0, 350},
+       all},
+      // Odd counts, unequal cells and a box whose corners fall between the rays.
+      {"NarrowSea",
+       With(Source(g.sea, {60, 1, 200}, 9, 31), g.reach, 40),
+       false,
+       {-30, 0, -100},
+       {30, 0, 100},
+       all},
       {"Humanoid",
        Source(g.humanoid, {1, 1.8f, 1}, 6),
        true,
@@ -92,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(GameShapesTable, MeshClosedShapes, ::testing::ValuesIn(
 TEST(GameShapes, EveryShapeAndParameterIsRegisteredUnderTheNameContentUses) {
   const game::GameShapes& g = G();
   const std::pair<const char*, MeshShape> shapes[] = {
-      {"Hull", g.hull},     {"Mast", g.mast},   {"Sail", g.sail},        {"Flag", g.flag},
-      {"Cannon", g.cannon}, {"Crate", g.crate}, {"Barrel", g.barrel},    {"Coin", g.coin},
-      {"Island", g.island}, {"Rock", g.rock},   {"Humanoid", g.humanoid}};
+      {"Hull", g.hull},     {"Mast", g.mast},   {"Sail", g.sail},         {"Flag", g.flag},
+      {"Cannon", g.cannon}, {"Crate", g.crate}, {"Barrel", g.barrel},     {"Coin", g.coin},
+      {"Island", g.island}, {"Rock", g.rock},   {"Humanoid", g.humanoid}, {"Sea", g.sea}};
   for (const auto& [name, shape] : shapes) {
     MeshShape found;
     ASSERT_TRUE(ShapeRegistry::Get().Find(name, &found)) << name;
@@ -102,7 +116,7 @@ TEST(GameShapes, EveryShapeAndParameterIsRegisteredUnderTheNameContentUses) {
     EXPECT_NE(ShapeRegistry::Get().Builder(shape), nullptr) << name;
   }
   const std::pair<const char*, int> parameters[] = {
-      {"sheer", g.sheer}, {"bow", g.bow}, {"stern", g.stern}, {"billow", g.billow}};
+      {"sheer", g.sheer}, {"bow", g.bow}, {"stern", g.stern}, {"billow", g.billow}, {"reach", g.reach}};
   for (const auto& [name, slot] : parameters) {
     ASSERT_GE(slot, 0) << name;
     EXPECT_EQ(ShapeRegistry::Get().FindParameter(name), slot) << name;
@@ -130,6 +144,106 @@ TEST(GameSheets, SailsAndFlagsLookAftAndATwoSidedSailHasABackFaceForEveryFrontFa
   for (const Triangle& t : Triangles(both)) (t.Normal().z < 0 ? aft : ahead)++;
   EXPECT_EQ(aft, static_cast<int>(front.triangleCount()));
   EXPECT_EQ(ahead, static_cast<int>(front.triangleCount()));
+}
+
+// ---------------------------------------------------------------- the sea
+
+// The sea's sheets: the shipped one, odd counts with unequal cells, and a reach past the sides.
+std::vector<MeshSource> SeaSheets() {
+  return {With(Source(G().sea, {700, 1, 700}, 110), G().reach, 250),
+          With(Source(G().sea, {60, 1, 200}, 9, 31), G().reach, 40),
+          With(Source(G().sea, {100, 1, 60}, 20, 12), G().reach, 45)};
+}
+
+// Twice the area the triangles cover, seen from above (positive when they face +y).
+double TopArea(const Triangle& t) {
+  return (t.b.z - t.a.z) * (t.c.x - t.a.x) - (t.b.x - t.a.x) * (t.c.z - t.a.z);
+}
+
+TEST(GameSea, EveryInnerEdgeJoinsTwoTrianglesAndTheOpenEdgesRunRoundTheBox) {
+  for (const MeshSource& s : SeaSheets()) {
+    Mesh m = Build(s);
+    // Each edge by its two ends' indices, counted in the direction each triangle runs it.
+    std::map<std::pair<uint32_t, uint32_t>, int> runs;
+    for (const Triangle& t : Triangles(m))
+      for (auto [p, q] : {std::pair{t.i, t.j}, std::pair{t.j, t.k}, std::pair{t.k, t.i}}) ++runs[{p, q}];
+    std::map<std::tuple<float, float, float>, int> at;
+    for (const Vec3& p : m.positions) ++at[{p.x, p.y, p.z}];
+    EXPECT_EQ(at.size(), m.vertexCount()) << "no two vertices in one place, so edges meet by index";
+    const float hx = 0.5f * s.size.x, hz = 0.5f * s.size.z, tol = 1e-4f * s.size.x;
+    double open = 0;
+    int stray = 0;
+    for (const auto& [edge, count] : runs) {
+      ASSERT_EQ(count, 1) << "an edge run twice the same way: a fold";
+      if (runs.count({edge.second, edge.first})) continue;
+      const Vec3 &a = m.positions[edge.first], &b = m.positions[edge.second];
+      const bool onSide = (std::abs(std::abs(a.x) - hx) < tol && std::abs(a.x - b.x) < tol) ||
+                          (std::abs(std::abs(a.z) - hz) < tol && std::abs(a.z - b.z) < tol);
+      if (onSide)
+        open += glm::length(DVec3(a - b));
+      else
+        ++stray;
+    }
+    EXPECT_EQ(stray, 0) << ShapeName(s.shape) << " " << s.size.x << ": open edges inside, a crack";
+    EXPECT_NEAR(open, 2.0 * (s.size.x + s.size.z), 1e-3 * s.size.x);
+    double area = 0;
+    for (const Triangle& t : Triangles(m)) {
+      ASSERT_GT(TopArea(t), 0) << "every triangle faces up";
+      area += TopArea(t) / 2;
+    }
+    EXPECT_NEAR(area, double(s.size.x) * s.size.z, 1e-4 * s.size.x * s.size.z) << "the box, covered once";
+  }
+}
+
+TEST(GameSea, WithinReachItIsThePlaneCellForCellAndBeyondItHasFewTriangles) {
+  const std::vector<MeshSource> sheets = SeaSheets();
+  for (size_t n = 0; n < sheets.size(); ++n) {
+    const MeshSource& s = sheets[n];
+    const float reach = s.Parameter(G().reach);
+    MeshSource plane = s;
+    plane.shape = MeshShape::Plane;
+    const Mesh sea = Build(s), grid = Build(plane);
+    using Corners = std::tuple<float, float, float, float, float, float>;
+    const auto corners = [](const Triangle& t) {
+      return Corners{float(t.a.x), float(t.a.z), float(t.b.x), float(t.b.z), float(t.c.x), float(t.c.z)};
+    };
+    std::set<Corners> seaTriangles;
+    for (const Triangle& t : Triangles(sea)) seaTriangles.insert(corners(t));
+    // How near the centre a triangle comes.
+    const auto nearest = [](const Triangle& t) {
+      return std::min({glm::length(t.a), glm::length(t.b), glm::length(t.c)});
+    };
+    int near = 0, missing = 0, farGrid = 0, farSea = 0;
+    for (const Triangle& t : Triangles(grid)) {
+      if (nearest(t) >= reach) {
+        ++farGrid;
+        continue;
+      }
+      ++near;
+      missing += !seaTriangles.count(corners(t));
+    }
+    for (const Triangle& t : Triangles(sea)) farSea += nearest(t) >= reach;
+    EXPECT_GT(near, 0) << n;
+    EXPECT_EQ(missing, 0) << n << ": a cell near the centre is not the plane's, in place and winding";
+    // The shipped sea and the narrow one reach well short of their ends.
+    if (n < 2) {
+      EXPECT_LT(farSea * 3, farGrid) << n << ": " << farSea << " beyond reach, the plane has " << farGrid;
+    }
+  }
+  EXPECT_LT(Build(sheets[0]).triangleCount(), 110u * 110u) << "less than half the plane's";
+}
+
+TEST(GameSea, ByDefaultItIsThePlaneItself) {
+  MeshSource sea = Source(G().sea, {100, 1, 50}, 20, 10), plane = sea;
+  plane.shape = MeshShape::Plane;
+  const Mesh a = Build(sea), b = Build(plane);
+  ASSERT_EQ(a.vertexCount(), b.vertexCount());
+  ASSERT_EQ(a.indexCount(), b.indexCount());
+  for (size_t v = 0; v < a.vertexCount(); ++v) {
+    ASSERT_EQ(a.positions[v], b.positions[v]) << v;
+    ASSERT_EQ(a.uvs[v], b.uvs[v]) << v;
+  }
+  for (size_t i = 0; i < a.indexCount(); ++i) ASSERT_EQ(a.Index(i), b.Index(i)) << i;
 }
 
 // ---------------------------------------------------------------- the hull's deck

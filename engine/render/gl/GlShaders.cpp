@@ -229,10 +229,14 @@ void main() {
   vec2 d2 = normalize(vec2(-d1.y, d1.x) * 0.6 + d1 * 0.8);
   float k = 6.2831853 / max(_waveLength, 0.01);
   float t = u_cameraPos.w * _waveSpeed;
+  // Where the linear fog is total the sea lies flat: its far cells can then be long without showing it.
+  bool hidden = int(u_fogParams.w + 0.5) == 1 &&
+                distance(world.xyz, u_cameraPos.xyz) >= u_fogParams.x + u_fogParams.y;
+  float amplitude = hidden ? 0.0 : _waveAmplitude;
   float p1 = k * (dot(q, d1) - t);
   float p2 = 1.9 * k * (dot(q, d2) - 0.8 * t);
-  float h = _waveAmplitude * (0.6 * sin(p1) + 0.4 * sin(p2));
-  vec2 slope = _waveAmplitude * (0.6 * k * cos(p1) * d1 + 0.4 * 1.9 * k * cos(p2) * d2);
+  float h = amplitude * (0.6 * sin(p1) + 0.4 * sin(p2));
+  vec2 slope = amplitude * (0.6 * k * cos(p1) * d1 + 0.4 * 1.9 * k * cos(p2) * d2);
   world.y += h;
   vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
   // Looking down into the sea shows the shallow colour, a grazing look the deep one.
@@ -247,7 +251,7 @@ void main() {
   // Full foam: most of the way to the foam colour (fogged like the sea), and opaque.
   v_foam = reach * vec4(0.8 * (1.0 - fog) * (_foamColor.rgb - lit), 1.0 - base.a);
   // xy: the ripple's drift; z: how far the crest rises into foam, before the ripple.
-  float crest = _waveAmplitude > 1e-6 ? h / _waveAmplitude : 0.0;
+  float crest = amplitude > 1e-6 ? h / amplitude : 0.0;
   v_sea = vec3(q * vec2(0.27, 0.21) + vec2(0.17, -0.11) * u_cameraPos.w, 2.5 * crest - 1.6);
   gl_Position = u_viewProj * world;
 }
