@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +29,7 @@
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
+#include "engine/render/mesh/Shapes.h"
 #include "engine/ui/draw/UiRenderer.h"
 #include "game/render/GameShapes.h"
 #include "game/render/GameSprites.h"
@@ -348,6 +350,46 @@ bool StillInView(const benchstage::ShippedStage& stage, View view) {
   return false;
 }
 
+// The sea's triangles the view's camera sees, waves left out, and how many of them cover under 16
+// pixels; with `plain`, what a Plane of the same cells all the way out would show.
+struct SeaInView {
+  int seen = 0, tiny = 0;
+};
+SeaInView CountSea(bool plain) {
+  SeaInView count;
+  const Camera* camera = Camera::main();
+  if (!camera) return count;
+  const Mat4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+  for (Renderer* r : RenderWorld::Current().renderers()) {
+    const auto* sea = dynamic_cast<const MeshRenderer*>(r);
+    if (!sea || sea->mesh.shape != game::RegisterShapes().sea || !r->isActiveAndEnabled()) continue;
+    MeshSource source = sea->mesh;
+    if (plain) source.shape = MeshShape::Plane;
+    Mesh mesh;
+    BuildMesh(source, mesh);
+    const Mat4 mvp = viewProj * r->transform().localToWorldMatrix();
+    for (size_t t = 0; t + 2 < mesh.indexCount(); t += 3) {
+      std::array<Vec4, 3> clip;
+      for (size_t k = 0; k < 3; ++k) clip[k] = mvp * Vec4(mesh.positions[mesh.Index(t + k)], 1);
+      if (clip[0].w <= 0 || clip[1].w <= 0 || clip[2].w <= 0) {
+        // Crossing the camera's plane: near and large, clipped rather than culled.
+        if (clip[0].w > 0 || clip[1].w > 0 || clip[2].w > 0) ++count.seen;
+        continue;
+      }
+      std::array<Vec2, 3> px;
+      for (size_t k = 0; k < 3; ++k)
+        px[k] = {(clip[k].x / clip[k].w + 1) * 0.5f * kWidth, (clip[k].y / clip[k].w + 1) * 0.5f * kHeight};
+      const float x0 = std::min({px[0].x, px[1].x, px[2].x}), x1 = std::max({px[0].x, px[1].x, px[2].x});
+      const float y0 = std::min({px[0].y, px[1].y, px[2].y}), y1 = std::max({px[0].y, px[1].y, px[2].y});
+      if (x1 < 0 || y1 < 0 || x0 > float(kWidth) || y0 > float(kHeight)) continue;
+      const Vec2 e1 = px[1] - px[0], e2 = px[2] - px[0];
+      ++count.seen;
+      count.tiny += std::abs(e1.x * e2.y - e1.y * e2.x) * 0.5f < 16;
+    }
+  }
+  return count;
+}
+
 // Arguments: the view, then llvmpipe's threads (0: the machine's default).
 void BM_RenderViewGl(benchmark::State& state) {
   const auto view = View(state.range(0));
@@ -392,6 +434,11 @@ void BM_RenderViewGl(benchmark::State& state) {
   }
   ReportStats(state, backend.stats(), int(RenderWorld::Current().renderers().size()));
   times.Report(state);
+  const SeaInView sea = CountSea(false), plain = CountSea(true);
+  state.counters["sea_seen"] = sea.seen;
+  state.counters["sea_tiny"] = sea.tiny;
+  state.counters["plain_sea_seen"] = plain.seen;
+  state.counters["plain_sea_tiny"] = plain.tiny;
   state.SetLabel(
       std::string(kViewNames[size_t(view)]) +
       (state.range(1) > 0 ? ", " + std::to_string(state.range(1)) + " threads" : ", default threads"));
