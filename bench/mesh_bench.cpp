@@ -49,6 +49,14 @@ void BM_BuildWaterGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWaterGrid)->Unit(benchmark::kMicrosecond);
 
+// The shipped sea: the grid's cells within 250 m of the centre, one band of long cells beyond.
+void BM_BuildSea(benchmark::State& state) {
+  engine::MeshSource sea = Source(game::RegisterShapes().sea, {700, 1, 700}, 110, 0);
+  sea.SetParameter(game::RegisterShapes().reach, 250);
+  Build(state, sea);
+}
+BENCHMARK(BM_BuildSea)->Unit(benchmark::kMicrosecond);
+
 // A cache hit: what asking the library for an already built hull costs.
 void BM_LibraryHit(benchmark::State& state) {
   engine::Engine e;
