@@ -369,22 +369,31 @@ SeaInView CountSea(bool plain) {
     BuildMesh(source, mesh);
     const Mat4 mvp = viewProj * r->transform().localToWorldMatrix();
     for (size_t t = 0; t + 2 < mesh.indexCount(); t += 3) {
-      std::array<Vec4, 3> clip;
-      for (size_t k = 0; k < 3; ++k) clip[k] = mvp * Vec4(mesh.positions[mesh.Index(t + k)], 1);
-      if (clip[0].w <= 0 || clip[1].w <= 0 || clip[2].w <= 0) {
-        // Crossing the camera's plane: near and large, clipped rather than culled.
-        if (clip[0].w > 0 || clip[1].w > 0 || clip[2].w > 0) ++count.seen;
-        continue;
+      std::array<Vec4, 3> corner;
+      for (size_t k = 0; k < 3; ++k) corner[k] = mvp * Vec4(mesh.positions[mesh.Index(t + k)], 1);
+      // Cut at the near plane (z = -w in clip space), then seen if the pixels' box meets the screen.
+      std::array<Vec2, 4> px;
+      size_t n = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        const Vec4 &a = corner[k], &b = corner[(k + 1) % 3];
+        const float da = a.z + a.w, db = b.z + b.w;
+        const auto put = [&](const Vec4& c) {
+          px[n++] = {(c.x / c.w + 1) * 0.5f * kWidth, (c.y / c.w + 1) * 0.5f * kHeight};
+        };
+        if (da >= 0) put(a);
+        if ((da >= 0) != (db >= 0)) put(a + (b - a) * (da / (da - db)));
       }
-      std::array<Vec2, 3> px;
-      for (size_t k = 0; k < 3; ++k)
-        px[k] = {(clip[k].x / clip[k].w + 1) * 0.5f * kWidth, (clip[k].y / clip[k].w + 1) * 0.5f * kHeight};
-      const float x0 = std::min({px[0].x, px[1].x, px[2].x}), x1 = std::max({px[0].x, px[1].x, px[2].x});
-      const float y0 = std::min({px[0].y, px[1].y, px[2].y}), y1 = std::max({px[0].y, px[1].y, px[2].y});
+      if (n < 3) continue;
+      float x0 = px[0].x, x1 = x0, y0 = px[0].y, y1 = y0, area = 0;
+      for (size_t k = 0; k < n; ++k) {
+        x0 = std::min(x0, px[k].x), x1 = std::max(x1, px[k].x);
+        y0 = std::min(y0, px[k].y), y1 = std::max(y1, px[k].y);
+        const Vec2 &a = px[k], &b = px[(k + 1) % n];
+        area += 0.5f * (a.x * b.y - a.y * b.x);
+      }
       if (x1 < 0 || y1 < 0 || x0 > float(kWidth) || y0 > float(kHeight)) continue;
-      const Vec2 e1 = px[1] - px[0], e2 = px[2] - px[0];
       ++count.seen;
-      count.tiny += std::abs(e1.x * e2.y - e1.y * e2.x) * 0.5f < 16;
+      count.tiny += std::abs(area) < 16;
     }
   }
   return count;
