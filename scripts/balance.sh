@@ -7,6 +7,8 @@
 # games at once (default: the number of cores).
 # Columns are read by their names in the report's header, so the report may grow new ones.
 set -euo pipefail
+game="${BROADSIDE:-}"
+[ -z "$game" ] || [[ "$game" == /* ]] || game="$PWD/$game"
 cd "$(dirname "$0")/.."
 
 seeds="${1:-20}"
@@ -25,7 +27,6 @@ jobs="${JOBS:-$(nproc)}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-game="${BROADSIDE:-}"
 if [ -z "$game" ]; then
   game=build/release/broadside
   { cmake --preset release && cmake --build --preset release -j "$jobs" --target broadside; } >"$work/build.log" 2>&1 ||

@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 # One pass checks the file and splits it: the days (day, doubloons, goods) and the purchases (day,
 # doubloons, name). A purchase names a pad in CamelCase, several on one day joined by '+'; the chart
 # shows "Fishing spot + Cooking spot".
-awk -F, -v report="$report" -v days_file="$work/days.dat" -v buys_file="$work/buys.dat" '
+awk -F, -v report="$report" -v days_file="$work/days.dat" -v buys_file="$work/buys.dat" -v count_file="$work/bought" '
   function fail(msg) { printf "chart.sh: %s: %s\n", report, msg > "/dev/stderr"; failed = 1; exit 1 }
   function words(name,   s, i, c, prev) {
     s = ""
@@ -61,7 +61,7 @@ awk -F, -v report="$report" -v days_file="$work/days.dat" -v buys_file="$work/bu
     rows++
     b = $(col["bought"])
     if (b != "") {
-      n = split(b, names, "+"); label = ""
+      n = split(b, names, "+"); label = ""; bought += n
       for (i = 1; i <= n; ++i) label = label (i > 1 ? " + " : "") words(names[i])
       gsub(/[^A-Za-z0-9_ +-]/, "", label)
       printf "%s %s \"%s\"\n", d, m, label > buys_file
@@ -71,6 +71,7 @@ awk -F, -v report="$report" -v days_file="$work/days.dat" -v buys_file="$work/bu
     if (failed) exit 1
     if (NR == 0) fail("empty file")
     if (rows == 0) fail("a header but no days")
+    print bought + 0 > count_file
   }
 ' "$report" || exit 1
 touch "$work/buys.dat"
@@ -127,4 +128,5 @@ plot "$work/days.dat" using 1:2 axes x1y1 with $style linewidth 1.6 linecolor rg
 EOF
 [ -s "$work/chart.png" ] || die "gnuplot wrote no picture for $out"
 mv -f "$work/chart.png" "$out" || die "cannot write $out"
-echo "wrote $out ($days day$([ "$days" -eq 1 ] || echo s))"
+bought=$(cat "$work/bought")
+echo "wrote $out ($days day$([ "$days" -eq 1 ] || echo s), $bought purchase$([ "$bought" -eq 1 ] || echo s))"

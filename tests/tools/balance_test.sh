@@ -2,10 +2,12 @@
 # scripts/balance.sh playing a stand-in for the game that writes a known day book per seed: one seed plays
 # well, one gets stuck (exit code 5), one never buys the galley and has a day that earns nothing. The
 # table must say so seed by seed, and its summary rows must hold the median, least and most.
-# Usage: tests/tools/balance_test.sh BALANCE_SCRIPT CASE
+# Usage: tests/tools/balance_test.sh BALANCE_SCRIPT CASE [GAME]
+# GAME, the broadside executable, plays a short real game for the table to read.
 set -euo pipefail
 balance="$1"
 case_name="$2"
+real_game="${3:-}"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -46,7 +48,7 @@ chmod +x "$dir/game"
 
 run_balance() {
   set +e
-  out=$(BROADSIDE="$dir/game" JOBS=2 bash "$balance" "$@" 2>&1)
+  out=$(BROADSIDE="${player:-$dir/game}" JOBS=2 bash "$balance" "$@" 2>&1)
   status=$?
   set -e
 }
@@ -74,6 +76,18 @@ case "$case_name" in
     expect_line "| **min** | 1 | 2 | 1100 | 10 | 1120 | 6 | | 0 |"
     expect_line "| **max** | 5 | 3 | 3100 | 10 | 3120 | 12 | | 1 |"
     [ "$(grep -c '^| [0-9]' <<<"$out")" -eq 3 ] || fail "not one row per seed"
+    ;;
+  TheRealGameFillsTheTable)
+    # The game's own report and pad names: both pads are bought in the first days on each seed, nobody
+    # gets stuck, and every day earns.
+    [ -x "$real_game" ] || { echo "FAILED ($case_name): no game executable given"; exit 1; }
+    player="$real_game"
+    run_balance 2 3
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    for seed in 1 2; do
+      grep -qE "^\| $seed \| [1-3] \| [1-3] \| - \| - \| [0-9]+ \| [0-9]+ \| no \| 0 \|$" <<<"$out" ||
+        fail "no row for seed $seed with both pads bought by day 3"
+    done
     ;;
   CountsThatAreNoCountsAreRefused)
     for args in "0 10" "abc" "5 0" "5 1e3" "1 2 3"; do

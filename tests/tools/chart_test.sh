@@ -2,10 +2,12 @@
 # scripts/chart.sh on small day books made here. Good books must come out as a PNG picture; a book the
 # chart cannot read must be refused with one line saying what is wrong, and no picture left behind.
 # Drawing needs gnuplot: without it the drawing cases are skipped (exit 77), the refusals still run.
-# Usage: tests/tools/chart_test.sh CHART_SCRIPT CASE
+# Usage: tests/tools/chart_test.sh CHART_SCRIPT CASE [GAME]
+# GAME, the broadside executable, plays the short bot game whose own report is drawn.
 set -euo pipefail
 chart="$1"
 case_name="$2"
+game="${3:-}"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -63,7 +65,7 @@ case "$case_name" in
     book 100 >"$dir/report.csv"
     run_chart "$dir/report.csv" "$dir/out.png" 1
     expect_picture
-    grep -qF "(100 days)" <<<"$out" || fail "no word of the 100 days drawn"
+    grep -qF "(100 days, 2 purchases)" <<<"$out" || fail "not the 100 days and the 2 purchases drawn"
     ;;
   ColumnsAreFoundByName)
     # Shuffled columns and one the chart does not know: read by position, 'ship' would be the doubloons.
@@ -78,10 +80,27 @@ case "$case_name" in
     book 1 >"$dir/report.csv"
     run_chart "$dir/report.csv" "$dir/out.png"
     expect_picture
+    grep -qF "(1 day, 0 purchases)" <<<"$out" || fail "not the one day drawn"
     rm "$dir/out.png"
     book 12 | sed 's/FishingSpot+CookingSpot//' >"$dir/report.csv"
     run_chart "$dir/report.csv" "$dir/out.png" 7
     expect_picture
+    grep -qF "(12 days, 0 purchases)" <<<"$out" || fail "not the 12 days drawn"
+    ;;
+  TheGamesOwnReportDraws)
+    # The report's real header: a column renamed in the game must show here, not in a stale chart.
+    need_gnuplot
+    [ -x "$game" ] || { echo "FAILED ($case_name): no game executable given"; exit 1; }
+    mkdir "$dir/save"
+    set +e
+    "$game" --headless --bot --days 3 --seed 7 --save-dir "$dir/save" --report "$dir/report.csv" >"$dir/game.log" 2>&1
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] || { out=$(tail -5 "$dir/game.log"); fail "the bot game ended with exit code $status"; }
+    run_chart "$dir/report.csv" "$dir/out.png" 7
+    expect_picture
+    # The bot buys both pads in its first days; the chart must find them in the bought column.
+    grep -qF "(3 days, 2 purchases)" <<<"$out" || fail "not the 3 days and both pads drawn"
     ;;
   AMissingFileIsRefused)
     run_chart "$dir/none.csv" "$dir/out.png"
