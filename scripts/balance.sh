@@ -72,13 +72,14 @@ for seed in $(seq 1 "$seeds"); do
       if ("stuck" in col && $(col["stuck"]) == 1) stuck = 1
       today = 0
       for (k = 1; k <= earns; ++k) today += $(earn[k])
-      if (today == 0) idle++
+      if (today == 0 && !idle++) firstIdle = d
     }
     END {
       verdict = "no"
       if (code == 5 || stuck) verdict = "**stuck** (day " seen ")"
       else if (code != 0) verdict = "failed (exit " code ")"
       else if (seen != last) verdict = "ended at day " seen
+      else if (idle) verdict = "earned nothing on day " firstIdle
       printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\n", seed, fish, galley, m10, g10, mEnd, gEnd, verdict, idle
     }
   ' "$report" >>"$rows"
