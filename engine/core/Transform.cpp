@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <utility>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
@@ -17,7 +18,8 @@ Transform::~Transform() = default;
 void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  for (size_t i = childFront_; i < children_.size(); ++i)
+    if (Transform* c = children_[i]) c->MarkDirty();
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -132,11 +134,61 @@ bool Transform::IsChildOf(const Transform* other) const {
   return false;
 }
 
+void Transform::AddChild(Transform* child) {
+  if (childFront_ == children_.size()) {
+    children_.clear();
+    childFront_ = 0;
+    childHoles_ = 0;
+  } else if (childHoles_ + childFront_ > children_.size() / 2) {
+    CompactChildren();
+  }
+  child->siblingSlot_ = children_.size();
+  children_.push_back(child);
+}
+
+void Transform::RemoveChild(Transform* child) {
+  const size_t i = child->siblingSlot_;
+  if (i >= children_.size() || children_[i] != child) return;
+  children_[i] = nullptr;
+  if (i + 1 == children_.size()) {
+    children_.pop_back();
+    while (children_.size() > childFront_ && !children_.back()) {
+      children_.pop_back();
+      --childHoles_;
+    }
+  } else if (i == childFront_) {
+    ++childFront_;
+    while (childFront_ < children_.size() && !children_[childFront_]) {
+      ++childFront_;
+      --childHoles_;
+    }
+  } else {
+    ++childHoles_;
+  }
+  if (childFront_ == children_.size()) {
+    children_.clear();
+    childFront_ = 0;
+    childHoles_ = 0;
+  }
+}
+
+void Transform::CompactChildren() const {
+  size_t kept = 0;
+  for (size_t i = childFront_; i < children_.size(); ++i) {
+    Transform* c = children_[i];
+    if (!c) continue;
+    c->siblingSlot_ = kept;
+    children_[kept++] = c;
+  }
+  children_.resize(kept);
+  childFront_ = 0;
+  childHoles_ = 0;
+}
+
 void Transform::Detach() {
   GameObject& g = gameObject();
   if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->RemoveChild(this);
     parent_ = nullptr;
   } else if (g.scene_) {
     g.scene_->RemoveRoot(&g);
@@ -145,7 +197,8 @@ void Transform::Detach() {
 
 void Transform::SetSceneRecursive(Transform& t, Scene* scene) {
   t.gameObject().scene_ = scene;
-  for (Transform* c : t.children()) SetSceneRecursive(*c, scene);
+  for (size_t i = t.childFront_; i < t.children_.size(); ++i)
+    if (Transform* c = t.children_[i]) SetSceneRecursive(*c, scene);
 }
 
 namespace {
@@ -170,7 +223,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Detach();
   parent_ = newParent;
   if (newParent) {
-    newParent->children_.push_back(this);
+    newParent->AddChild(this);
   } else if (scene) {
     scene->AddRoot(&gameObject());
   }
@@ -189,8 +242,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 int Transform::GetSiblingIndex() const {
   if (parent_) {
-    auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+    if (parent_->childHoles_ > 0) parent_->CompactChildren();
+    return static_cast<int>(siblingSlot_ - parent_->childFront_);
   }
   const GameObject& g = gameObject();
   if (!g.scene_) return 0;
@@ -200,23 +253,33 @@ int Transform::GetSiblingIndex() const {
 }
 
 namespace {
+// Moves v[from] to `to` keeping the order of the rest; returns the range of slots that moved.
 template <class T>
-void MoveTo(std::vector<T>& v, T item, int index) {
-  auto it = std::find(v.begin(), v.end(), item);
-  if (it == v.end()) return;
-  v.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(v.size()));
-  v.insert(v.begin() + index, item);
+std::pair<size_t, size_t> MoveTo(std::vector<T>& v, size_t from, int index) {
+  const size_t to = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(v.size()) - 1));
+  if (from < to) {
+    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                v.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+  } else if (to < from) {
+    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(to), v.begin() + static_cast<std::ptrdiff_t>(from),
+                v.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+  }
+  return {std::min(from, to), std::max(from, to)};
 }
 }  // namespace
 
 void Transform::SetSiblingIndex(int index) {
   if (parent_) {
-    MoveTo(parent_->children_, this, index);
+    parent_->CompactChildren();
+    auto& sib = parent_->children_;
+    const auto [lo, hi] = MoveTo(sib, siblingSlot_, index);
+    for (size_t i = lo; i <= hi; ++i) sib[i]->siblingSlot_ = i;
   } else if (Scene* scene = gameObject().scene_) {
     scene->Compact();
-    MoveTo(scene->roots_, &gameObject(), index);
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->rootIndex_ = i;
+    auto& roots = scene->roots_;
+    if (gameObject().rootIndex_ >= roots.size()) return;
+    const auto [lo, hi] = MoveTo(roots, gameObject().rootIndex_, index);
+    for (size_t i = lo; i <= hi; ++i) roots[i]->rootIndex_ = i;
   }
 }
 
@@ -228,8 +291,8 @@ Transform* Transform::Find(std::string_view path) const {
     size_t slash = path.find('/');
     std::string_view part = path.substr(0, slash);
     const Transform* next = nullptr;
-    for (Transform* c : t->children_)
-      if (c->gameObject().name == part) {
+    for (size_t i = t->childFront_; i < t->children_.size(); ++i)
+      if (Transform* c = t->children_[i]; c && c->gameObject().name == part) {
         next = c;
         break;
       }
