@@ -43,7 +43,8 @@ BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_ToggleActive(benchmark::State& state) {
   engine::Engine e;
   auto* root = engine::GameObject::Create("Root");
-  for (int i = 0; i < 8; ++i) engine::GameObject::Create("Child", &root->transform())->AddComponent<Spinner>();
+  for (int i = 0; i < 8; ++i)
+    engine::GameObject::Create("Child", &root->transform())->AddComponent<Spinner>();
   e.Step(1.0 / 64.0);
   for (auto _ : state) {
     root->SetActive(false);

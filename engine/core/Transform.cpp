@@ -1,8 +1,8 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
-#include <utility>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -56,9 +56,13 @@ const Mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+  return glm::inverse(localToWorldMatrix());
+}
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+  return Vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
   if (parent_) {
@@ -92,10 +96,18 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
-Vec3 Transform::InverseTransformVector(const Vec3& v) const { return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+  return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+  return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::TransformVector(const Vec3& v) const {
+  return Vec3(localToWorldMatrix() * Vec4(v, 0.0f));
+}
+Vec3 Transform::InverseTransformVector(const Vec3& v) const {
+  return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f));
+}
 
 void Transform::Translate(const Vec3& delta, Space space) {
   if (space == Space::World) {
@@ -120,7 +132,9 @@ void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees)
   SetRotation(q * rotation());
 }
 
-void Transform::LookAt(const Vec3& target, const Vec3& up) { SetRotation(LookRotation(target - position(), up)); }
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+  SetRotation(LookRotation(target - position(), up));
+}
 
 Transform* Transform::root() {
   Transform* t = this;
@@ -205,8 +219,12 @@ namespace {
 uint64_t g_hierarchyVersion = 0;
 }  // namespace
 
-uint64_t Transform::hierarchyVersion() { return g_hierarchyVersion; }
-void Transform::MarkHierarchyChanged() { ++g_hierarchyVersion; }
+uint64_t Transform::hierarchyVersion() {
+  return g_hierarchyVersion;
+}
+void Transform::MarkHierarchyChanged() {
+  ++g_hierarchyVersion;
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
@@ -258,7 +276,8 @@ template <class T>
 std::pair<size_t, size_t> MoveTo(std::vector<T>& v, size_t from, int index) {
   const size_t to = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(v.size()) - 1));
   if (from < to) {
-    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(from),
+                v.begin() + static_cast<std::ptrdiff_t>(from) + 1,
                 v.begin() + static_cast<std::ptrdiff_t>(to) + 1);
   } else if (to < from) {
     std::rotate(v.begin() + static_cast<std::ptrdiff_t>(to), v.begin() + static_cast<std::ptrdiff_t>(from),
@@ -283,7 +302,9 @@ void Transform::SetSiblingIndex(int index) {
   }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
 
 Transform* Transform::Find(std::string_view path) const {
   const Transform* t = this;

@@ -108,8 +108,8 @@ class Transform : public Component {
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   mutable std::vector<Transform*> children_;
-  mutable size_t childFront_ = 0;  // slots before it are holes
-  mutable size_t childHoles_ = 0;  // holes after the front
+  mutable size_t childFront_ = 0;   // slots before it are holes
+  mutable size_t childHoles_ = 0;   // holes after the front
   mutable size_t siblingSlot_ = 0;  // place in the parent's children_
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_{1, 0, 0, 0};

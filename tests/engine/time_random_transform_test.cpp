@@ -114,8 +114,9 @@ TEST(TransformTest, WorldAndLocalConversionsThroughAHierarchy) {
   parent->transform().SetPosition({0, 0, 0});  // moving the parent moves the child
   EXPECT_EQ(child->transform().position(), Vec3(2, 0, 0));
   Vec3 p(5, 1, -3);
-  EXPECT_NEAR(glm::distance(parent->transform().TransformPoint(parent->transform().InverseTransformPoint(p)), p),
-              0.0f, 1e-4f);
+  EXPECT_NEAR(
+      glm::distance(parent->transform().TransformPoint(parent->transform().InverseTransformPoint(p)), p),
+      0.0f, 1e-4f);
   EXPECT_EQ(child->transform().lossyScale(), Vec3(2, 2, 2));
   child->transform().SetPosition({4, 0, 0});
   EXPECT_EQ(child->transform().localPosition(), Vec3(2, 0, 0));
