@@ -1,6 +1,5 @@
 #include "game/util/StandardPoolable.h"
 
-#include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/util/Pool.h"
@@ -48,7 +47,9 @@ void StandardPoolable::RecordBirth() {
   ForEachComponent([this](engine::GameObject&, engine::Component& c) {
     if (&c == &c.transform()) return;
     enabled_.emplace_back(&c, c.enabled());
-    if (auto* rb = dynamic_cast<engine::Rigidbody*>(&c)) bodies_.push_back({rb, rb->isKinematic});
+    if (auto* rb = dynamic_cast<engine::Rigidbody*>(&c))
+      bodies_.push_back({rb, rb->mass, rb->drag, rb->angularDrag, rb->maxLinearVelocity, rb->maxAngularVelocity,
+                         rb->useGravity, rb->isKinematic, rb->constraints, rb->collisionDetectionMode});
     if (auto* r = dynamic_cast<engine::Renderer*>(&c)) {
       OverridesAtBirth o{r, {}};
       r->GetPropertyBlock(o.block);
@@ -70,7 +71,15 @@ void StandardPoolable::RestoreBirth() {
   for (const BodyAtBirth& b : bodies_) {
     if (engine::Rigidbody* rb = b.body.Get()) {
       rb->ResetMotion();
+      rb->mass = b.mass;
+      rb->drag = b.drag;
+      rb->angularDrag = b.angularDrag;
+      rb->maxLinearVelocity = b.maxLinearVelocity;
+      rb->maxAngularVelocity = b.maxAngularVelocity;
+      rb->useGravity = b.useGravity;
       rb->isKinematic = b.isKinematic;
+      rb->constraints = b.constraints;
+      rb->collisionDetectionMode = b.collisionDetectionMode;
     }
   }
   for (size_t i = 0; i < poses_.size(); ++i) {

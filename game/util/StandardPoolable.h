@@ -5,7 +5,7 @@
 // A copy comes back as it was made: on return its tweens are killed, its routines and delayed
 // calls stopped, its effects cut off (switching it off ends them), and then the pose, parent and
 // activation of every object of its tree, the enabled flag of every component, its bodies' motion
-// and kinematic flag and its renderers' property overrides are set back to those it had when the
+// and settings (kinematic flag, gravity, mass...) and its renderers' property overrides are set back to those it had when the
 // pool made it. Components with state of their own implement PoolHooks to clear it.
 //
 // Handles: a Ref to a copy stays valid while the copy waits in its pool and reaches the same
@@ -17,11 +17,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MaterialPropertyBlock.h"
 
 namespace engine {
 class Renderer;
-class Rigidbody;
 }  // namespace engine
 
 namespace game {
@@ -76,7 +76,11 @@ class StandardPoolable : public engine::Component {
   };
   struct BodyAtBirth {
     engine::Ref<engine::Rigidbody> body;
-    bool isKinematic = false;
+    // The body's settings, which a life may change (a shot that stops falling, a wreck made kinematic).
+    float mass, drag, angularDrag, maxLinearVelocity, maxAngularVelocity;
+    bool useGravity, isKinematic;
+    int constraints;
+    engine::CollisionDetectionMode collisionDetectionMode;
   };
   struct OverridesAtBirth {
     engine::Ref<engine::Renderer> renderer;
