@@ -116,9 +116,15 @@ StandardPoolable* Pool::CreatePoolable() {
   StandardPoolable* prefab = poolablePrefab.Get();
   engine::Transform* parent = poolableParent.Get();
   if (!prefab || !parent || made_ >= maxPoolSize) return nullptr;
-  StandardPoolable* copy = engine::Instantiate(*prefab, parent);
+  // Instantiate's copy, woken only once it knows its pool, so its Awake can tell it is pooled.
+  engine::Engine& e = engine::Engine::Current();
+  engine::GameObject* made = e.CopyTree(prefab->gameObject(), parent, false);
+  StandardPoolable* copy = made ? made->GetComponent<StandardPoolable>() : nullptr;
   if (!copy) return nullptr;
   ++made_;
+  copy->pool = this;
+  copy->poolParent = parent;
+  if (!e.suppressActivation()) e.ActivateTree(*made);
   copy->InitPoolable(this, parent);
   return copy;
 }

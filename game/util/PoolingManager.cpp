@@ -31,6 +31,8 @@ void PoolingManager::Awake() {
     }
     pools.push_back({recipe->Serial(), std::make_unique<Pool>(*recipe, transform())});
     bySerial_.emplace(recipe->Serial(), pools.back().pool.get());
+    if (const StandardPoolable* prefab = recipe->poolablePrefab.Get())
+      byPrefabSerial_.emplace(prefab->gameObject().Serial(), pools.back().pool.get());
   }
 }
 
@@ -55,12 +57,20 @@ void PoolingManager::OnDestroy() {
     gm->LevelAboutToChangeEvent.Remove(this, &PoolingManager::ReclaimAllPools);
   followedManager_ = nullptr;
   bySerial_.clear();
+  byPrefabSerial_.clear();
   pools.clear();
 }
 
 Pool* PoolingManager::GetPool(const PoolRecipe& recipe) const {
   auto it = bySerial_.find(recipe.Serial());
   return it == bySerial_.end() ? nullptr : it->second;
+}
+
+Pool* PoolingManager::PoolFor(const engine::GameObject& prefab) {
+  const PoolingManager* pm = instance.Get();
+  if (!pm) return nullptr;
+  auto it = pm->byPrefabSerial_.find(prefab.Serial());
+  return it == pm->byPrefabSerial_.end() ? nullptr : it->second;
 }
 
 Pool* PoolingManager::PoolOrSay(const PoolRecipe& recipe) {

@@ -56,13 +56,17 @@ class PoolingManager : public MonoSingleton<PoolingManager> {
   void ReclaimAllPools();
   // The recipe's pool, or null; found by the recipe's serial, without a search.
   Pool* GetPool(const PoolRecipe& recipe) const;
+  // The pool of the current manager whose copies are made from `prefab`, or null (no manager, or no
+  // recipe for that template): code that makes copies of a template asks here first.
+  static Pool* PoolFor(const engine::GameObject& prefab);
 
  private:
   // Each stage scene brings its own GameManager; a persistent manager follows the current one.
   void FollowGameManager();
   Pool* PoolOrSay(const PoolRecipe& recipe);
   engine::Ref<GameManager> followedManager_;
-  std::unordered_map<uint32_t, Pool*> bySerial_;
+  std::unordered_map<uint32_t, Pool*> bySerial_;        // by recipe
+  std::unordered_map<uint32_t, Pool*> byPrefabSerial_;  // by the template's object
 };
 
 }  // namespace game

@@ -48,8 +48,9 @@ void StandardPoolable::RecordBirth() {
     if (&c == &c.transform()) return;
     enabled_.emplace_back(&c, c.enabled());
     if (auto* rb = dynamic_cast<engine::Rigidbody*>(&c))
-      bodies_.push_back({rb, rb->mass, rb->drag, rb->angularDrag, rb->maxLinearVelocity, rb->maxAngularVelocity,
-                         rb->useGravity, rb->isKinematic, rb->constraints, rb->collisionDetectionMode});
+      bodies_.push_back({rb, rb->mass, rb->drag, rb->angularDrag, rb->maxLinearVelocity,
+                         rb->maxAngularVelocity, rb->useGravity, rb->isKinematic, rb->constraints,
+                         rb->collisionDetectionMode});
     if (auto* r = dynamic_cast<engine::Renderer*>(&c)) {
       OverridesAtBirth o{r, {}};
       r->GetPropertyBlock(o.block);
@@ -132,6 +133,17 @@ void StandardPoolable::Dispose() {
     pool->Reclaim(*this);
   } else {
     engine::Destroy(&gameObject());
+  }
+}
+
+void StandardPoolable::Release(engine::GameObject& copy, float delay) {
+  StandardPoolable* p = copy.GetComponent<StandardPoolable>();
+  if (!p || !p->pool) {
+    engine::Destroy(&copy, delay);
+  } else if (delay > 0) {
+    p->ReturnAfter(delay);
+  } else {
+    p->Dispose();
   }
 }
 

@@ -5,8 +5,8 @@
 // A copy comes back as it was made: on return its tweens are killed, its routines and delayed
 // calls stopped, its effects cut off (switching it off ends them), and then the pose, parent and
 // activation of every object of its tree, the enabled flag of every component, its bodies' motion
-// and settings (kinematic flag, gravity, mass...) and its renderers' property overrides are set back to those it had when the
-// pool made it. Components with state of their own implement PoolHooks to clear it.
+// and settings (kinematic flag, gravity, mass...) and its renderers' property overrides are set back to those
+// it had when the pool made it. Components with state of their own implement PoolHooks to clear it.
 //
 // Handles: a Ref to a copy stays valid while the copy waits in its pool and reaches the same
 // object in its next life. A holder that must act on one life only keeps a PoolTicket.
@@ -50,8 +50,8 @@ class StandardPoolable : public engine::Component {
   engine::Event<StandardPoolable&> PoolLeaveEvent;
   engine::Event<StandardPoolable&> PoolReturnEvent;
 
-  // Called by the pool on a fresh copy: remembers the pool, parks the copy idle in `parent` and
-  // records the state it is reset to on every return.
+  // Called by the pool on a fresh copy (which knows its pool already as it wakes): remembers the
+  // pool, parks the copy idle in `parent` and records the state it is reset to on every return.
   void InitPoolable(Pool* owner, engine::Transform* parent);
   // Handed out: active again, then the hooks and the leave listeners run.
   virtual void HandlePoolLeave();
@@ -59,6 +59,9 @@ class StandardPoolable : public engine::Component {
   virtual void HandlePoolReturn();
   // How a user gives a copy back.
   void Dispose();
+  // Gives `copy` back to its pool after `delay` seconds of game time when it is a pooled copy, and
+  // destroys it after that delay otherwise: for code that takes copies from a pool when there is one.
+  static void Release(engine::GameObject& copy, float delay = 0);
   // Gives the copy back after `seconds` of game time unless it comes back sooner (a shot, a hit).
   void ReturnAfter(float seconds);
   // Counts the times the copy has left its pool: each life has its own number.
