@@ -288,6 +288,16 @@ TEST_F(PoolReuseTest, ACopyReturnsItselfAfterItsLifetimeOfGameTime) {
   Run(3 * kDt);
   EXPECT_EQ(returns, 3);
 
+  // A static pool hands a copy out again without taking it back: the new life's timer replaces the old.
+  pm->GetPool(recipe)->poolType = Pool::PoolType::Static;
+  ASSERT_EQ(pm->Request(recipe), ball);
+  Run(0.25);
+  ASSERT_EQ(pm->Request(recipe), ball) << "the only copy, handed out again";
+  Run(0.5 - 2 * kDt);
+  EXPECT_EQ(returns, 3) << "the first life's timer never fires";
+  Run(3 * kDt);
+  EXPECT_EQ(returns, 4);
+
   // Game time: at half speed the same lifetime takes twice as long.
   e.time().timeScale = 0.5f;
   ASSERT_EQ(pm->Request(recipe), ball);
