@@ -15,6 +15,8 @@
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
 #include "game/util/ContentBounds.h"
+#include "game/util/PoolRecipe.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -39,7 +41,37 @@ std::string ResourceController::SaveNameFor(ResourceType type) {
   return std::string("n_") + engine::EnumName(type) + "_count";
 }
 
+namespace {
+constexpr int kIconCopies = 8;
+constexpr int kPopupCopies = 2;
+constexpr int kMaxCopies = 64;
+
+// A pool beside `original` (its container a sibling of it) when the original is poolable.
+std::unique_ptr<Pool> PoolBeside(const engine::Component* original, int copies) {
+  auto* poolable = original ? original->GetComponent<StandardPoolable>() : nullptr;
+  engine::Transform* parent = original ? original->transform().parent() : nullptr;
+  if (!poolable || !parent) return nullptr;
+  PoolRecipe recipe;
+  recipe.poolablePrefab = poolable;
+  recipe.startingPoolSize = copies;
+  recipe.maxPoolSize = kMaxCopies;
+  recipe.poolType = Pool::PoolType::Dynamic;
+  return std::make_unique<Pool>(recipe, *parent);
+}
+
+// A copy of `original` under `parent`, active: from `pool` when there is one, else a new one.
+engine::GameObject* CopyOf(Pool* pool, const engine::GameObject& original, engine::Transform* parent) {
+  if (pool && parent)
+    if (StandardPoolable* copy = pool->Request(*parent)) return &copy->gameObject();
+  engine::GameObject* copy = engine::Instantiate(original, parent);
+  copy->SetActive(true);
+  return copy;
+}
+}  // namespace
+
 void ResourceController::Awake() {
+  flyingIcons_ = PoolBeside(resourceIcon.Get(), kIconCopies);
+  popups_ = PoolBeside(maxImage.Get(), kPopupCopies);
   saveName = SaveNameFor(resourceType);
   // A count is never below 0; one stored past what an int holds is held at the most it can.
   resourceCount =
@@ -138,13 +170,12 @@ bool ResourceController::MaxCheck(int amount) {
   if (fits) return false;
   ui::Graphic* popupTemplate = maxImage.Get();
   if (!popupTemplate) return true;
-  engine::Transform* parent = popupTemplate->transform().parent();
-  engine::GameObject* copy = engine::Instantiate(popupTemplate->gameObject(), parent);
-  copy->SetActive(true);
+  engine::GameObject* copy =
+      CopyOf(popups_.get(), popupTemplate->gameObject(), popupTemplate->transform().parent());
   auto* graphic = copy->GetComponent<ui::Graphic>();
   auto* rt = copy->GetComponent<ui::RectTransform>();
   if (!graphic || !rt) {
-    engine::Destroy(copy);
+    StandardPoolable::Release(*copy);
     return true;
   }
   PlayerController* captain = PlayerController::instance.Get();
@@ -157,7 +188,9 @@ bool ResourceController::MaxCheck(int amount) {
       kMaxPopupRise, kMaxPopupDuration)
       .SetRelative();
   // The copy goes once it has faded out, so refusals do not pile up under the counter.
-  engine::ui::FadeGraphic(*graphic, 0, kMaxPopupDuration).OnComplete([copy] { engine::Destroy(copy); });
+  engine::ui::FadeGraphic(*graphic, 0, kMaxPopupDuration).OnComplete([copy] {
+    StandardPoolable::Release(*copy);
+  });
   return true;
 }
 
@@ -179,7 +212,7 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos, std::stri
     Receive(amount, foundKey);
     return;
   }
-  engine::GameObject* copy = engine::Instantiate(icon->gameObject(), icon->transform().parent());
+  engine::GameObject* copy = CopyOf(flyingIcons_.get(), icon->gameObject(), icon->transform().parent());
   auto* rt = copy->GetComponent<ui::RectTransform>();
   Vec2 start = icon->anchoredPosition;
   ScreenAnchoredPosition(*rt, worldPos, start);
@@ -200,7 +233,7 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos, std::stri
       });
   tween::Scale(copy->transform(), 1.5f, 0.1f);
   tween::Scale(copy->transform(), 0.0f, 0.1f).SetDelay(0.6f);
-  engine::Destroy(copy, kFlyingIconLifetime);
+  StandardPoolable::Release(*copy, kFlyingIconLifetime);
 }
 
 void ResourceController::AnimateIconAndText() {

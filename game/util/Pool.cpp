@@ -169,7 +169,13 @@ StandardPoolable* Pool::Request() {
 }
 
 StandardPoolable* Pool::Request(const engine::Vec3& position, const engine::Quat& rotation) {
-  const Placement at{position, rotation};
+  const Placement at{nullptr, position, rotation};
+  return Take(&at);
+}
+
+StandardPoolable* Pool::Request(engine::Transform& parent) {
+  Placement at;
+  at.parent = &parent;
   return Take(&at);
 }
 
@@ -187,7 +193,11 @@ StandardPoolable* Pool::Take(const Placement* at) {
     }
     if (!poolable) return nullptr;
   }
-  if (at) poolable->transform().SetPositionAndRotation(at->position, at->rotation);
+  if (at && at->parent) {
+    poolable->transform().SetParent(at->parent, false);
+  } else if (at) {
+    poolable->transform().SetPositionAndRotation(at->position, at->rotation);
+  }
   // Listed before the leave handlers run, so one of them may hand it straight back.
   actives.Add(*poolable);
   const uint32_t life = poolable->life() + 1;

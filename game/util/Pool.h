@@ -108,13 +108,17 @@ class Pool {
   StandardPoolable* Request();
   // The same, placed in the world before it is switched on (a shot from a muzzle, a hit where it struck).
   StandardPoolable* Request(const engine::Vec3& position, const engine::Quat& rotation);
+  // The same, moved under `parent` with its local pose kept (as Instantiate places a copy) before it
+  // is switched on: copies shown on a canvas.
+  StandardPoolable* Request(engine::Transform& parent);
   void Reclaim(StandardPoolable& poolable);
   void ReclaimAll();
 
  private:
   struct Placement {
-    engine::Vec3 position;
-    engine::Quat rotation;
+    engine::Transform* parent = nullptr;  // else the pose below
+    engine::Vec3 position{0};
+    engine::Quat rotation{1, 0, 0, 0};
   };
   StandardPoolable* Take(const Placement* at);
   StandardPoolable* TakeIdle();

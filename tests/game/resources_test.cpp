@@ -145,10 +145,20 @@ TEST_F(ResourceTest, ThePopupRisesAndFadesOverASecondAndThenGoes) {
   EXPECT_GT(popup->color.a, 0.05f);
   EXPECT_LT(popup->color.a, 0.95f);
   engine.RunFor(0.5 + kDt, kDt);
-  EXPECT_FALSE(popup) << "destroyed once faded out";
+  // Gone once faded out: switched off and back in the counter's pool, which keeps the copy.
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->gameObject().activeInHierarchy());
+  EXPECT_NE(popup->transform().parent(), &goods->transform());
+  EXPECT_TRUE(popup->GetComponent<game::StandardPoolable>()->insidePool);
+  int shown = 0;
+  for (int i = 0; i < goods->transform().childCount(); ++i) {
+    const GameObject& g = goods->transform().GetChild(i)->gameObject();
+    shown += g.name == "MaxPopup" && g.activeSelf();
+  }
+  EXPECT_EQ(shown, 0);
 }
 
-TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyIsDestroyed) {
+TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyGoesBackToTheCountersPool) {
   ASSERT_TRUE(LaunchHud());
   ResourceController* doubloons = Counter(Type::Doubloon);
   std::vector<std::pair<int, int>> changes;
@@ -165,7 +175,16 @@ TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyIsDestroyed) {
   ASSERT_EQ(earned.size(), 1u);
   EXPECT_EQ(earned[0].params["level"], 25);
   engine.RunFor(1.5, kDt);
-  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1) << "the copy is destroyed two seconds after the call";
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1) << "the copy goes two seconds after the call";
+
+  // The counter made its copies when it woke: a burst of gains flies them without making objects.
+  const size_t objects = engine.ObjectCount();
+  for (int i = 0; i < 5; ++i) doubloons->AddResource(5, Vec3(2, 1, 0));
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 6);
+  EXPECT_EQ(engine.ObjectCount(), objects);
+  engine.RunFor(2.0 + kDt, kDt);
+  EXPECT_EQ(doubloons->GetResource(), 50);
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1);
 }
 
 TEST_F(ResourceTest, GainsStartedTogetherAreCheckedAgainstTheCountAtTheirStart) {
