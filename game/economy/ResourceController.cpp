@@ -15,7 +15,6 @@
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
 #include "game/util/ContentBounds.h"
-#include "game/util/PoolRecipe.h"
 #include "game/util/StandardPoolable.h"
 
 namespace game {
@@ -45,33 +44,11 @@ namespace {
 constexpr int kIconCopies = 8;
 constexpr int kPopupCopies = 2;
 constexpr int kMaxCopies = 64;
-
-// A pool beside `original` (its container a sibling of it) when the original is poolable.
-std::unique_ptr<Pool> PoolBeside(const engine::Component* original, int copies) {
-  auto* poolable = original ? original->GetComponent<StandardPoolable>() : nullptr;
-  engine::Transform* parent = original ? original->transform().parent() : nullptr;
-  if (!poolable || !parent) return nullptr;
-  PoolRecipe recipe;
-  recipe.poolablePrefab = poolable;
-  recipe.startingPoolSize = copies;
-  recipe.maxPoolSize = kMaxCopies;
-  recipe.poolType = Pool::PoolType::Dynamic;
-  return std::make_unique<Pool>(recipe, *parent);
-}
-
-// A copy of `original` under `parent`, active: from `pool` when there is one, else a new one.
-engine::GameObject* CopyOf(Pool* pool, const engine::GameObject& original, engine::Transform* parent) {
-  if (pool && parent)
-    if (StandardPoolable* copy = pool->Request(*parent)) return &copy->gameObject();
-  engine::GameObject* copy = engine::Instantiate(original, parent);
-  copy->SetActive(true);
-  return copy;
-}
 }  // namespace
 
 void ResourceController::Awake() {
-  flyingIcons_ = PoolBeside(resourceIcon.Get(), kIconCopies);
-  popups_ = PoolBeside(maxImage.Get(), kPopupCopies);
+  flyingIcons_ = Pool::Beside(resourceIcon.Get(), kIconCopies, kMaxCopies);
+  popups_ = Pool::Beside(maxImage.Get(), kPopupCopies, kMaxCopies);
   saveName = SaveNameFor(resourceType);
   // A count is never below 0; one stored past what an int holds is held at the most it can.
   resourceCount =
@@ -171,7 +148,7 @@ bool ResourceController::MaxCheck(int amount) {
   ui::Graphic* popupTemplate = maxImage.Get();
   if (!popupTemplate) return true;
   engine::GameObject* copy =
-      CopyOf(popups_.get(), popupTemplate->gameObject(), popupTemplate->transform().parent());
+      Pool::CopyUnder(popups_.get(), popupTemplate->gameObject(), popupTemplate->transform().parent());
   auto* graphic = copy->GetComponent<ui::Graphic>();
   auto* rt = copy->GetComponent<ui::RectTransform>();
   if (!graphic || !rt) {
@@ -212,7 +189,8 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos, std::stri
     Receive(amount, foundKey);
     return;
   }
-  engine::GameObject* copy = CopyOf(flyingIcons_.get(), icon->gameObject(), icon->transform().parent());
+  engine::GameObject* copy =
+      Pool::CopyUnder(flyingIcons_.get(), icon->gameObject(), icon->transform().parent());
   auto* rt = copy->GetComponent<ui::RectTransform>();
   Vec2 start = icon->anchoredPosition;
   ScreenAnchoredPosition(*rt, worldPos, start);

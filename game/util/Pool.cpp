@@ -89,6 +89,27 @@ StandardPoolable* Pool::ActiveList::Oldest() {
   return nullptr;
 }
 
+std::unique_ptr<Pool> Pool::Beside(const engine::Component* original, int copies, int cap) {
+  auto* poolable = original ? original->GetComponent<StandardPoolable>() : nullptr;
+  engine::Transform* parent = original ? original->transform().parent() : nullptr;
+  if (!poolable || !parent) return nullptr;
+  PoolRecipe recipe;
+  recipe.poolablePrefab = poolable;
+  recipe.startingPoolSize = copies;
+  recipe.maxPoolSize = cap;
+  recipe.poolType = PoolType::Dynamic;
+  return std::make_unique<Pool>(recipe, *parent);
+}
+
+engine::GameObject* Pool::CopyUnder(Pool* pool, const engine::GameObject& original,
+                                    engine::Transform* parent) {
+  if (pool && parent)
+    if (StandardPoolable* copy = pool->Request(*parent)) return &copy->gameObject();
+  engine::GameObject* copy = engine::Instantiate(original, parent);
+  copy->SetActive(true);
+  return copy;
+}
+
 Pool::Pool(const PoolRecipe& recipe, engine::Transform& managerTransform)
     : poolType(recipe.poolType),
       maxPoolSize(std::clamp(recipe.maxPoolSize, 1, bounds::kMaxPoolSize)),

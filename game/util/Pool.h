@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Fields.h"
@@ -13,8 +14,9 @@
 #include "game/util/ContentBounds.h"
 
 namespace engine {
+class GameObject;
 class Transform;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -78,6 +80,14 @@ class Pool {
     mutable size_t front_ = 0;
     mutable size_t holes_ = 0;
   };
+
+  // A dynamic pool of `copies` copies (at most `cap`) of an object placed in a scene rather than a
+  // prefab (a canvas element copied as it is shown), its container a sibling of it; null when the
+  // object has no StandardPoolable. Its owner keeps it and makes it when it wakes.
+  static std::unique_ptr<Pool> Beside(const engine::Component* original, int copies, int cap);
+  // A copy of `original` under `parent`, switched on: from `pool` when there is one, else a new one.
+  static engine::GameObject* CopyUnder(Pool* pool, const engine::GameObject& original,
+                                       engine::Transform* parent);
 
   // Builds the container under `managerTransform` and the recipe's starting copies.
   Pool(const PoolRecipe& recipe, engine::Transform& managerTransform);
