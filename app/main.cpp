@@ -5,6 +5,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "game/GameSetup.h"
+#include "game/bot/PlayerBot.h"
 #include "game/render/GameShapes.h"
 #include "game/render/GameSprites.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
   // Before the window's UI paints its sprite sheet, and before any content names a shape.
   game::RegisterShapes();
   game::RegisterSprites();
-  if (options.headless) return engine::RunHeadless(options, game::InstallGame);
-  return engine::RunWindowed(options, game::InstallGame);
+  game::bot::BotOutcome outcome;
+  const engine::GameSetup setup = [&outcome](engine::Engine& engine, const engine::AppOptions& o) {
+    if (!game::InstallGame(engine, o)) return false;
+    return !o.bot || game::bot::InstallBot(engine, {o.seed, o.days, o.report, 45, &outcome});
+  };
+  const int code =
+      options.headless ? engine::RunHeadless(options, setup) : engine::RunWindowed(options, setup);
+  return code == 0 && outcome.stuck ? game::bot::kExitBotStuck : code;
 }

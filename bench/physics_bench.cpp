@@ -1,9 +1,12 @@
-// One fixed step of a busy harbour: 300 colliders — 150 triggers, 100 dynamic spheres,
-// 10 kinematic capsules sweeping through them, the rest static floor and walls — with the
-// world anchor either at rest or carrying the whole scene every step, as sailing does.
+// One fixed step of a busy harbour: 150 triggers, 25 to 800 dynamic spheres, 10 kinematic
+// capsules sweeping through them and a static floor and walls, with the world anchor either at
+// rest or carrying the whole scene every step, as sailing does. Only the ball count changes
+// between runs, so the times side by side show how the step grows with the work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -17,6 +20,8 @@ namespace {
 using namespace engine;
 
 constexpr double kDt = 1.0 / 64.0;
+constexpr int kSettleSteps = 120;
+constexpr int kMeasuredSteps = 256;
 
 // Sweeps a kinematic body round a circle.
 class Sweeper : public Component {
@@ -46,9 +51,13 @@ class Drift : public Component {
 
 struct Counts {
   int triggers = 0, dynamic = 0, kinematic = 0, statics = 0;
+  std::vector<Rigidbody*> balls;
 };
 
-Counts BuildHarbour(float anchorSpeed) {
+// Pickup triggers in every harbour: on the first balls, the rest lying loose on the floor.
+constexpr int kPickups = 40;
+
+Counts BuildHarbour(int balls, float anchorSpeed) {
   Rng rng(7);
   Counts n;
   GameObject* anchor = GameObject::Create("Anchor");
@@ -86,15 +95,19 @@ Counts BuildHarbour(float anchorSpeed) {
       ++n.triggers;
     }
   }
-  // Dynamic balls; the first 40 carry a pickup trigger.
-  for (int i = 0; i < 100; ++i) {
-    GameObject* ball = GameObject::Create("Ball", root);
-    ball->transform().SetLocalPosition(
-        Vec3(rng.Range(-13.0f, 13.0f), rng.Range(0.5f, 4.0f), rng.Range(-13.0f, 13.0f)));
-    ball->AddComponent<SphereCollider>()->radius = 0.4f;
-    ball->AddComponent<Rigidbody>()->mass = 2;
-    ++n.dynamic;
-    if (i < 40) {
+  // Dynamic balls; the first ones carry a pickup trigger.
+  for (int i = 0; i < std::max(balls, kPickups); ++i) {
+    Vec3 at(rng.Range(-13.0f, 13.0f), rng.Range(0.5f, 4.0f), rng.Range(-13.0f, 13.0f));
+    GameObject* ball = GameObject::Create(i < balls ? "Ball" : "Loose", root);
+    ball->transform().SetLocalPosition(i < balls ? at : Vec3(at.x, 0.8f, at.z));
+    if (i < balls) {
+      ball->AddComponent<SphereCollider>()->radius = 0.4f;
+      auto* rb = ball->AddComponent<Rigidbody>();
+      rb->mass = 2;
+      n.balls.push_back(rb);
+      ++n.dynamic;
+    }
+    if (i < kPickups) {
       GameObject* pickup = GameObject::Create("Pickup", &ball->transform());
       auto* s = pickup->AddComponent<SphereCollider>();
       s->radius = 0.8f;
@@ -131,9 +144,9 @@ Counts BuildHarbour(float anchorSpeed) {
 void BM_PhysicsFixedStep(benchmark::State& state) {
   Engine e;
   e.time().fixedDeltaTime = static_cast<float>(kDt);
-  Counts n = BuildHarbour(static_cast<float>(state.range(0)));
+  Counts n = BuildHarbour(static_cast<int>(state.range(0)), static_cast<float>(state.range(1)));
   // Let the balls land and the sweepers stir them before measuring.
-  e.Run(120, kDt);
+  e.Run(kSettleSteps, kDt);
   PhysicsWorld& world = PhysicsWorld::Current();
   for (auto _ : state) e.Step(kDt);
   state.counters["colliders"] = world.colliderCount();
@@ -143,12 +156,17 @@ void BM_PhysicsFixedStep(benchmark::State& state) {
   state.counters["static"] = n.statics;
   state.counters["trigger_pairs"] = world.triggerPairCount();
   state.counters["contacts"] = world.contactPairCount();
+  // Sleeping balls cost next to nothing, so this says how much of the harbour was still busy.
+  state.counters["asleep"] = static_cast<double>(
+      std::count_if(n.balls.begin(), n.balls.end(), [](const Rigidbody* rb) { return rb->IsSleeping(); }));
 }
-// Arg: anchor speed in m/s (0: the scene at rest in the world).
+// Args: dynamic balls; anchor speed in m/s (0: the scene at rest in the world).
 BENCHMARK(BM_PhysicsFixedStep)
-    ->ArgName("anchor_speed")
-    ->Arg(0)
-    ->Arg(6)
+    ->ArgNames({"balls", "anchor_speed"})
+    ->ArgsProduct({{25, 100, 400, 800}, {0, 6}})
+    // The same steps in every run: the balls settle and fall asleep as the scene ages, so a
+    // run left to pick its own length would time a quieter harbour the faster the step is.
+    ->Iterations(kMeasuredSteps)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,42 @@
 
 namespace engine {
 namespace {
+
+// Taken as the program's statics are set up, moments after the launch.
+const std::chrono::steady_clock::time_point kLaunch = std::chrono::steady_clock::now();
+
+double MsSinceLaunch() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kLaunch).count();
+}
+
+// The start-up as a player sees it: one line when the first frame of the scene after the splash is on
+// screen, with the time since launch and since the splash's scene was left.
+class FirstStageFrame {
+ public:
+  void BeforeStep(Engine& engine) {
+    if (entryScene_ < 0) entryScene_ = engine.ActiveScene().buildIndex();
+    stepStart_ = MsSinceLaunch();
+  }
+  void AfterStep(Engine& engine) {
+    if (splashEnded_ < 0 && engine.ActiveScene().buildIndex() != entryScene_) splashEnded_ = stepStart_;
+  }
+  void AfterSwap() {
+    if (logged_ || splashEnded_ < 0) return;
+    logged_ = true;
+    const double now = MsSinceLaunch();
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "First stage frame after %.0f ms (splash ended at %.0f ms, %.0f ms before)", now,
+                  splashEnded_, now - splashEnded_);
+    LogInfo(line);
+  }
+
+ private:
+  int entryScene_ = -1;
+  double stepStart_ = 0;
+  double splashEnded_ = -1;
+  bool logged_ = false;
+};
 
 // The first SIGTERM or SIGINT asks for a stop that the frame loops and the content loader see within
 // moments; a second one means "now": it ends the process at once, with async-signal-safe calls only.
@@ -159,8 +196,11 @@ int RunHeadless(const AppOptions& options, const GameSetup& setup) {
 
 namespace {
 
-std::unique_ptr<RenderBackend> CreateGlBackend() {
-  return std::make_unique<GlRenderBackend>();
+// The linked programs are kept in the save folder, so a later launch on the same driver skips compiling.
+std::unique_ptr<RenderBackend> CreateGlBackend(const SaveFolder& save) {
+  auto gl = std::make_unique<GlRenderBackend>();
+  gl->SetProgramCachePath((std::filesystem::path(save.path()) / "gl_programs.bin").string());
+  return gl;
 }
 
 // The UI's textures (sprites, font atlases) live in the backend.
@@ -202,12 +242,13 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   Random::InitState(options.seed);
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
-  // Someone is there to tap the placeholder away; a replay closes ads as the headless replay does.
-  save.local().Config().closeAdsOnPump = !options.replay.empty();
+  // Someone is there to tap the placeholder away; a replay (or the bot, which never watches) closes
+  // ads as the headless run does.
+  save.local().Config().closeAdsOnPump = !options.replay.empty() || options.bot;
   LogInfo("Window: " + std::to_string(window->drawableWidth()) + " x " +
           std::to_string(window->drawableHeight()) + " pixels, " + window->glVersion());
 
-  BackendGuard gl(CreateGlBackend());
+  BackendGuard gl(CreateGlBackend(save));
   RenderBackend& backend = gl.backend;
   if (!backend.Init()) {
     LogError("The GL renderer could not start.");
@@ -235,6 +276,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
   const bool fixedClock = !options.replay.empty();
   window->playsRecording = fixedClock;
   bool adWasUp = false;
+  FirstStageFrame firstStage;
   int64_t frames = 0;
   while (!StopRequested() && !engine.app().quitRequested) {
     if (!window->PollEvents(engine, input)) break;
@@ -250,7 +292,9 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     const double measured = pacer.NextFrameTime();
     const double dt = fixedClock ? options.frameTime : measured;
     overlay.RecordFrame(measured);
+    firstStage.BeforeStep(engine);
     engine.Step(dt);
+    firstStage.AfterStep(engine);
 
     // A full-screen ad takes the screen from under the fingers that are down.
     const bool adUp = ad.showing();
@@ -263,6 +307,7 @@ int RunWindowed(const AppOptions& options, const GameSetup& setup) {
     overlay.Draw(engine, backend);
     imgui.EndFrame();
     window->Swap();
+    firstStage.AfterSwap();
     pacer.WaitForNextFrame(engine.app().targetFrameRate, vSyncOn);
     ++frames;
   }
@@ -288,7 +333,7 @@ int RunScreenshot(const AppOptions& options, const GameSetup& setup) {
   SaveFolder save(options.saveDir, [&engine] { return engine.time().time; });
   engine.app().persistentDataPath = save.path();
 
-  BackendGuard gl(CreateGlBackend());
+  BackendGuard gl(CreateGlBackend(save));
   RenderBackend& backend = gl.backend;
   if (!backend.Init()) {
     LogError("The GL renderer could not start.");

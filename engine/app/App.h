@@ -28,6 +28,7 @@ inline constexpr double kMinFrameTime = 1.0 / 1000.0;
 inline constexpr double kMaxFrameTime = 1.0;
 inline constexpr int64_t kMaxRunFrames = 1'000'000'000;
 inline constexpr size_t kMaxScreenshots = 1000;
+inline constexpr int kMaxBotDays = 10000;
 
 struct AppOptions {
   bool headless = false;
@@ -43,6 +44,11 @@ struct AppOptions {
   std::string record, replay;
   std::string stateOut;  // write the end state of the run (frames, clocks, every object's pose) here
   uint32_t seed = Random::kDefaultSeed;
+  // --bot: the player bot plays through the finger list; --days ends the run after that many days,
+  // --report writes its day book (CSV) there.
+  bool bot = false;
+  int days = -1;
+  std::string report;
   bool help = false;
 };
 

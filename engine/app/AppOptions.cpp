@@ -133,13 +133,27 @@ bool CheckTogether(const AppOptions& out, bool atGiven, std::string& error) {
     error = "--save-dir " + Quoted(out.saveDir) + " is a file, not a folder";
     return false;
   }
+  if (!out.bot && out.days >= 0) {
+    error = "--days needs --bot (the days are the bot's to play)";
+    return false;
+  }
+  if (!out.bot && !out.report.empty()) {
+    error = "--report needs --bot (it is the bot's day book)";
+    return false;
+  }
+  if (out.bot && !out.replay.empty()) {
+    error = "--bot and --replay would both drive the finger; give one";
+    return false;
+  }
   if (!out.replay.empty() && !fs::is_regular_file(out.replay, ec)) {
     error =
         "--replay " + Quoted(out.replay) + (fs::exists(out.replay, ec) ? " is not a file" : ": no such file");
     return false;
   }
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--screenshot", &out.screenshot}, {"--record", &out.record}, {"--state-out", &out.stateOut}};
+  const std::pair<const char*, const std::string*> outputs[] = {{"--screenshot", &out.screenshot},
+                                                                {"--record", &out.record},
+                                                                {"--state-out", &out.stateOut},
+                                                                {"--report", &out.report}};
   for (const auto& [option, path] : outputs)
     if (!path->empty() && !CheckOutputFile(option, *path, error)) return false;
   if (!out.record.empty() && !out.replay.empty() && SamePath(out.record, out.replay)) {
@@ -166,18 +180,21 @@ std::string UsageText() {
          "  --replay FILE         feed the finger events of FILE back\n"
          "  --state-out FILE      at the end, write the frame count, the clocks and every object's pose\n"
          "  --seed N              seed of the random generator (0 to 4294967295)\n"
+         "  --bot                 the player bot plays by touch (headless, or in the window to watch)\n"
+         "  --days N              with --bot: end the run after N days of play (1 to 10000)\n"
+         "  --report FILE         with --bot: write its day book there, one CSV line a day\n"
          "  --help                this text\n"
          "Without --headless or --screenshot the game opens a window; F1 there shows the debug overlay.\n"
          "Each option is given once. SIGTERM or SIGINT ends a run at the next frame (or between two objects\n"
          "of a load) with its progress saved, exit code 128 + the signal; a second one ends it at once (4).\n"
          "Exit codes: 0 done, 1 the game could not start or a file could not be written, 2 a bad command\n"
-         "line, 3 no display.\n";
+         "line, 3 no display, 5 the bot got stuck.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::string& error) {
-  static constexpr std::string_view kValued[] = {"--seconds", "--frames",   "--frame-time", "--at",
-                                                 "--seed",    "--save-dir", "--content",    "--screenshot",
-                                                 "--record",  "--replay",   "--state-out"};
+  static constexpr std::string_view kValued[] = {
+      "--seconds",    "--frames", "--frame-time", "--at",        "--seed", "--save-dir", "--content",
+      "--screenshot", "--record", "--replay",     "--state-out", "--days", "--report"};
   std::vector<std::string_view> seen;
   bool atGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -185,6 +202,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
     const std::string name(a);
     if (a == "--headless") {
       out.headless = true;
+      continue;
+    }
+    if (a == "--bot") {
+      out.bot = true;
       continue;
     }
     if (a == "--help" || a == "-h") {
@@ -240,6 +261,13 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
         return false;
       }
       out.seed = static_cast<uint32_t>(n);
+    } else if (a == "--days") {
+      if (!ParseWhole(v, n) || n < 1 || n > static_cast<uint64_t>(kMaxBotDays)) {
+        error = "--days takes a whole number of days from 1 to " + std::to_string(kMaxBotDays) + ", got " +
+                Quoted(v);
+        return false;
+      }
+      out.days = static_cast<int>(n);
     } else {
       if (v.empty()) {
         error = name + " takes a " + (a == "--save-dir" || a == "--content" ? "folder" : "file") +
@@ -253,6 +281,7 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
       if (a == "--record") out.record = s;
       if (a == "--replay") out.replay = s;
       if (a == "--state-out") out.stateOut = s;
+      if (a == "--report") out.report = s;
     }
   }
   return CheckTogether(out, atGiven, error);

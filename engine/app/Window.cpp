@@ -26,7 +26,35 @@ constexpr ContextKind kContexts[] = {
 using GetStringFn = const unsigned char* (*)(unsigned int);
 constexpr unsigned int kGlVersion = 0x1F02;
 
+// Sync objects are core in OpenGL ES 3.0 and OpenGL 3.2, so both kinds of context have them.
+using GlSync = struct __GLsync*;
+using FenceSyncFn = GlSync (*)(unsigned int condition, unsigned int flags);
+using ClientWaitSyncFn = unsigned int (*)(GlSync sync, unsigned int flags, uint64_t timeout);
+using DeleteSyncFn = void (*)(GlSync sync);
+constexpr unsigned int kSyncGpuCommandsComplete = 0x9117;
+constexpr unsigned int kSyncFlushCommandsBit = 0x00000001;
+constexpr unsigned int kWaitFailed = 0x911D;
+constexpr uint64_t kFenceTimeoutNs = 1'000'000'000;  // a hung driver costs a second, not the game
+
 }  // namespace
+
+struct Window::FrameFences {
+  FenceSyncFn fenceSync = nullptr;
+  ClientWaitSyncFn clientWaitSync = nullptr;
+  DeleteSyncFn deleteSync = nullptr;
+  GlSync ring[kFramesInFlight] = {};
+  int next = 0;  // the slot of the oldest fence, which the next swap waits for and replaces
+  bool warned = false;
+
+  bool available() const { return fenceSync && clientWaitSync && deleteSync; }
+  void Clear() {
+    for (GlSync& f : ring)
+      if (f) {
+        deleteSync(f);
+        f = nullptr;
+      }
+  }
+};
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
 #if defined(__linux__)
@@ -89,11 +117,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   SDL_GL_MakeCurrent(w->window_, w->context_);
   if (auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString")))
     if (const unsigned char* v = getString(kGlVersion)) w->glVersion_ = reinterpret_cast<const char*>(v);
+  w->fences_ = std::make_unique<FrameFences>();
+  w->fences_->fenceSync = reinterpret_cast<FenceSyncFn>(SDL_GL_GetProcAddress("glFenceSync"));
+  w->fences_->clientWaitSync = reinterpret_cast<ClientWaitSyncFn>(SDL_GL_GetProcAddress("glClientWaitSync"));
+  w->fences_->deleteSync = reinterpret_cast<DeleteSyncFn>(SDL_GL_GetProcAddress("glDeleteSync"));
+  if (!w->fences_->available()) LogWarning("GL sync objects missing: frames are not held to the GPU's pace.");
   w->RefreshSize();
   return w;
 }
 
 Window::~Window() {
+  if (fences_ && fences_->available() && context_) fences_->Clear();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   if (neverSleep_ == 1) SDL_EnableScreenSaver();
@@ -209,6 +243,18 @@ void Window::ApplyNeverSleep(bool neverSleep) {
 
 void Window::Swap() {
   SDL_GL_SwapWindow(window_);
+  FrameFences* f = fences_.get();
+  if (!f || !f->available()) return;
+  GlSync& oldest = f->ring[f->next];
+  if (oldest) {
+    if (f->clientWaitSync(oldest, kSyncFlushCommandsBit, kFenceTimeoutNs) == kWaitFailed && !f->warned) {
+      f->warned = true;
+      LogWarning("Waiting for an earlier frame's GPU work failed; frames go on unpaced.");
+    }
+    f->deleteSync(oldest);
+  }
+  oldest = f->fenceSync(kSyncGpuCommandsComplete, 0);
+  f->next = (f->next + 1) % kFramesInFlight;
 }
 
 // ---------------------------------------------------------------- pacing

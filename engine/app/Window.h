@@ -61,7 +61,11 @@ class Window {
   // Sets the swap interval when the count changes; returns whether swaps now wait for v-sync.
   bool ApplyVSync(int vSyncCount);
   void ApplyNeverSleep(bool neverSleep);
+  // Shows the frame, then waits until the GPU has finished the frame before it, so the loop never runs
+  // more than kFramesInFlight frames ahead of the picture (without v-sync a software driver would
+  // otherwise queue frames without bound, and the screen would lag the game clock by seconds).
   void Swap();
+  static constexpr int kFramesInFlight = 2;
 
  private:
   Window() = default;
@@ -78,6 +82,9 @@ class Window {
   bool vSyncOn_ = false;
   int neverSleep_ = -1;
   SdlFingerSource fingers_;
+  // GL sync objects, one per frame in flight, oldest first; null where none was made.
+  struct FrameFences;
+  std::unique_ptr<FrameFences> fences_;
 };
 
 // Measures frame times and, when v-sync does not pace the loop, waits for the next frame at the target

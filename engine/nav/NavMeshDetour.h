@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -31,6 +32,55 @@ struct SurfaceData {
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
   int polyCount = 0;
+  // A tiled mesh: its grid, and per tile (x + z * tilesX) the ground and the voxels of what it holds.
+  uint64_t gridKey = 0;
+  int tilesX = 0;
+  std::vector<std::vector<int32_t>> tileSignatures;
+  std::vector<uint64_t> tileVoxels;
+  std::vector<int> tilePolys;
+};
+
+// Tiles as Detour's builder wrote them, before any mesh linked them, by the voxels they were
+// built from (an untiled mesh by its ground): a tile with the same voxels is a copy of one of
+// these moved to its place. The store owns these bytes; a mesh gets its own copy of each, since
+// Detour writes its links into them.
+struct StoredTile {
+  uint64_t voxels = 0;
+  std::vector<int32_t> signature;    // an untiled surface's whole mesh: its ground, as TileSignature reads it
+  float originX = 0, originZ = 0;    // the tile's corner it was built at, surface frame
+  std::vector<unsigned char> bytes;  // empty: nothing walkable in the tile
+  int polys = 0;
+  uint64_t lastUse = 0;
+};
+// A tile's input (its ground as TileSignature reads it) and the voxels it made.
+struct SeenInput {
+  std::vector<int32_t> signature;
+  uint64_t voxels = 0;
+};
+struct TileStore {
+  std::vector<StoredTile> tiles;
+  std::vector<SeenInput> seen;
+  size_t nextSeen = 0;
+  uint64_t clock = 0;
+  uint64_t settings = 0;  // what the stored tiles were built under
+};
+
+// A triangle's box across (min x, max x, min z, max z), surface frame.
+struct TriangleSpan {
+  float minX, maxX, minZ, maxZ;
+};
+
+// A tiled build's input, kept while tiles wait to be built.
+struct TileBuild {
+  std::vector<float> verts;
+  std::vector<int> indices;
+  std::vector<unsigned char> triAreas;
+  Vec3 volMin{0}, volMax{0};
+  Vec3 anchor{0};  // surface frame
+  bool anchored = false;
+  uint64_t input = 0;
+  std::vector<TriangleSpan> spans;  // each triangle's box across
+  std::vector<char> done;           // per tile: settled by this build
 };
 
 // A surface's frame: world ↔ surface-local points and vectors. Agent speeds and query

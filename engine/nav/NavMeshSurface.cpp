@@ -1,11 +1,14 @@
 #include "engine/nav/NavMeshSurface.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <string>
 
@@ -108,7 +111,9 @@ std::vector<unsigned char> WalkableAreas(const NavMeshGeometry& geometry, const 
     const Vec3 a = at(0);
     const Vec3 n = glm::cross(at(1) - a, at(2) - a);
     const float len = glm::length(n);
-    if (len > 0 && n.y / len > minUp - 1e-6f) triAreas[t] = static_cast<unsigned char>(area + 1);
+    // A face at the slope limit itself (a 45-degree chamfer) counts as walkable, and stays so
+    // under the rounding of a tilted or moved frame.
+    if (len > 0 && n.y / len > minUp - 1e-4f) triAreas[t] = static_cast<unsigned char>(area + 1);
   }
   return triAreas;
 }
@@ -141,40 +146,254 @@ struct PolyMesh {
   RecastPtr<rcPolyMeshDetail> detail;
 };
 
-// Voxelizes the walkable triangles and traces polygons round the walkable ground; false when
-// a step of Recast failed.
-bool RasterizeAndTrace(const rcConfig& cfg, const std::vector<float>& verts, const std::vector<int>& tris,
-                       const std::vector<unsigned char>& triAreas, PolyMesh& out) {
-  rcContext ctx(false);
+// Voxelizes the walkable triangles `tris` (indices of triangles, all when null) into `solid`.
+bool Rasterize(rcContext& ctx, const rcConfig& cfg, const std::vector<float>& verts,
+               const std::vector<int>& indices, const std::vector<unsigned char>& triAreas,
+               const std::vector<int>* tris, rcHeightfield& solid) {
+  if (!rcCreateHeightfield(&ctx, solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return false;
   const int nverts = static_cast<int>(verts.size() / 3);
-  const int ntris = static_cast<int>(triAreas.size());
-  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
+  if (!tris)
+    return rcRasterizeTriangles(&ctx, verts.data(), nverts, indices.data(), triAreas.data(),
+                                static_cast<int>(triAreas.size()), solid, cfg.walkableClimb);
+  for (int t : *tris)
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, &indices[static_cast<size_t>(t) * 3],
+                              &triAreas[static_cast<size_t>(t)], 1, solid, cfg.walkableClimb))
+      return false;
+  return true;
+}
+
+// Traces polygons round the walkable ground of a voxelized `solid` (within cfg.borderSize of its
+// edges only as the ground around them); false when a step of Recast failed.
+bool Trace(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, PolyMesh& out) {
   RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   RecastPtr<rcContourSet> contours(rcAllocContourSet());
   out.polys.reset(rcAllocPolyMesh());
   out.detail.reset(rcAllocPolyMeshDetail());
   rcPolyMesh* pmesh = out.polys.get();
   rcPolyMeshDetail* dmesh = out.detail.get();
-  bool ok = solid && chf && contours && pmesh && dmesh &&
-            rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
-            rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), triAreas.data(), ntris, *solid,
-                                 cfg.walkableClimb);
-  if (!ok) return false;
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+  if (!(chf && contours && pmesh && dmesh)) return false;
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, solid);
+  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid, *chf) &&
          rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
-         rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
          rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
          rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
          rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
 }
 
-// Detour's mesh and query over Recast's polygons; null with `why` set when Detour refuses them.
-std::unique_ptr<nav_detail::SurfaceData> DetourMesh(const NavMeshSurface& surface, const rcConfig& cfg,
-                                                    rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
-                                                    std::string& why) {
+// Voxelizes the walkable triangles and traces polygons round the walkable ground; false when
+// a step of Recast failed.
+bool RasterizeAndTrace(const rcConfig& cfg, const std::vector<float>& verts, const std::vector<int>& tris,
+                       const std::vector<unsigned char>& triAreas, PolyMesh& out) {
+  rcContext ctx(false);
+  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
+  return solid && Rasterize(ctx, cfg, verts, tris, triAreas, nullptr, *solid) && Trace(ctx, cfg, *solid, out);
+}
+
+// ---------------------------------------------------------------- tiles
+
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+// A word at a time: tiles hash tens of thousands of voxels at each stop.
+inline void MixWord(uint64_t& h, uint32_t w) {
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+}
+inline void Mix(uint64_t& h, const void* bytes, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    uint32_t w;
+    std::memcpy(&w, b + i, 4);
+    MixWord(h, w);
+  }
+  for (size_t i = n & ~size_t{3}; i < n; ++i) MixWord(h, b[i]);
+}
+template <class T>
+inline void MixValue(uint64_t& h, const T& v) {
+  Mix(h, &v, sizeof(T));
+}
+// How many stored tiles a surface keeps per tile of its grid: a harbor's tiles and the open sea's,
+// an island's few stopping places.
+constexpr size_t kStoredPerTile = 4;
+// And how many inputs read before (with their voxels) per tile.
+constexpr size_t kSeenPerTile = 8;
+
+// The grid of a tiled surface: tiles of `width` from (originX, originZ), `countX` by `countZ`
+// over the volume, heights from `floorY`.
+struct TileGrid {
+  float originX = 0, originZ = 0, floorY = 0, width = 0;
+  int countX = 0, countZ = 0, border = 0;
+  uint64_t Key() const {
+    uint64_t h = kFnvBasis;
+    const float f[] = {originX, originZ, floorY, width};
+    Mix(h, f, sizeof(f));
+    const int n[] = {countX, countZ, border};
+    Mix(h, n, sizeof(n));
+    return h;
+  }
+};
+
+using nav_detail::TriangleSpan;
+
+// Each triangle's box across.
+void TriangleSpans(const std::vector<float>& verts, const std::vector<int>& indices, size_t count,
+                   std::vector<TriangleSpan>& out) {
+  out.resize(count);
+  for (size_t t = 0; t < count; ++t) {
+    TriangleSpan& b = out[t];
+    b.minX = b.minZ = std::numeric_limits<float>::max();
+    b.maxX = b.maxZ = -std::numeric_limits<float>::max();
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(indices[t * 3 + k]) * 3;
+      b.minX = std::min(b.minX, verts[i]);
+      b.maxX = std::max(b.maxX, verts[i]);
+      b.minZ = std::min(b.minZ, verts[i + 2]);
+      b.maxZ = std::max(b.maxZ, verts[i + 2]);
+    }
+  }
+}
+
+// The triangles reaching into the box [minX, maxX] x [minZ, maxZ] (surface frame), by index.
+void TrianglesOver(const std::vector<TriangleSpan>& spans, float minX, float maxX, float minZ, float maxZ,
+                   std::vector<int>& out) {
+  out.clear();
+  for (size_t t = 0; t < spans.size(); ++t) {
+    const TriangleSpan& b = spans[t];
+    if (b.maxX >= minX && b.minX <= maxX && b.maxZ >= minZ && b.minZ <= maxZ)
+      out.push_back(static_cast<int>(t));
+  }
+}
+
+// What one tile reads: its triangles cut to the box it voxelizes, [minX, maxX] x [minZ, maxZ],
+// relative to its grid corner (cornerX, cornerZ) in hundredths of a voxel (across and up), each
+// polygon after a word of its area and corner count. Ground wider than the box (open water)
+// reads the same wherever its edges lie outside it.
+constexpr float kSignatureSteps = 100;
+// Ground that moved less than a quarter of a voxel since a tile was built reads the same: a quay
+// moored beside again a hair off, the ship still settling from its sway.
+constexpr int32_t kSignatureTolerance = 25;
+// Words below this bias read exactly: polygon words and a whole mesh's grid.
+constexpr int32_t kSignatureExactBias = 1 << 28;
+void TileSignature(const std::vector<float>& verts, const std::vector<int>& indices,
+                   const std::vector<unsigned char>& triAreas, const std::vector<int>& tris, float cornerX,
+                   float cornerZ, float minX, float maxX, float minZ, float maxZ, float cellSize,
+                   float cellHeight, std::vector<int32_t>& out) {
+  out.clear();
+  const float toSteps = kSignatureSteps / cellSize;
+  const float toStepsUp = kSignatureSteps / cellHeight;
+  auto step = [toSteps](float v) { return static_cast<int32_t>(std::lround(v * toSteps)); };
+  for (float bound : {minX - cornerX, maxX - cornerX, minZ - cornerZ, maxZ - cornerZ})
+    out.push_back(step(bound));
+  Vec3 poly[10], next[10];
+  for (int t : tris) {
+    int n = 3;
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(indices[static_cast<size_t>(t) * 3 + static_cast<size_t>(k)]) * 3;
+      poly[k] = Vec3(verts[i], verts[i + 1], verts[i + 2]);
+    }
+    // Cut by each side of the box in turn: (axis, bound, keep the side below it).
+    const struct {
+      int axis;
+      float bound;
+      bool below;
+    } sides[] = {{0, minX, false}, {0, maxX, true}, {2, minZ, false}, {2, maxZ, true}};
+    for (const auto& side : sides) {
+      int m = 0;
+      for (int k = 0; k < n && m < 9; ++k) {
+        const Vec3& p = poly[k];
+        const Vec3& q = poly[(k + 1) % n];
+        const float dp = side.below ? side.bound - p[side.axis] : p[side.axis] - side.bound;
+        const float dq = side.below ? side.bound - q[side.axis] : q[side.axis] - side.bound;
+        if (dp >= 0) next[m++] = p;
+        if ((dp >= 0) != (dq >= 0)) next[m++] = p + (q - p) * (dp / (dp - dq));
+      }
+      n = m;
+      std::copy(next, next + n, poly);
+      if (n == 0) break;
+    }
+    if (n == 0) continue;
+    out.push_back(std::numeric_limits<int32_t>::min() + (n << 8) + triAreas[static_cast<size_t>(t)]);
+    for (int k = 0; k < n; ++k) {
+      out.push_back(step(poly[k].x - cornerX));
+      out.push_back(static_cast<int32_t>(std::lround(poly[k].y * toStepsUp)));
+      out.push_back(step(poly[k].z - cornerZ));
+    }
+  }
+}
+
+// The same ground within the tolerance: the same polygons, their corners at most
+// kSignatureTolerance apart.
+bool SameGround(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const bool header = a[i] < std::numeric_limits<int32_t>::min() + 2 * kSignatureExactBias;
+    if (header ? a[i] != b[i] : std::abs(a[i] - b[i]) > kSignatureTolerance) return false;
+  }
+  return true;
+}
+
+// Ground outside the volume does not count, as for an untiled mesh: the columns of `solid`
+// (corner `bmin`) whose middles lie outside it are emptied.
+void CullOutside(rcHeightfield& solid, const Vec3& bmin, const Vec3& volMin, const Vec3& volMax,
+                 float cellSize) {
+  for (int z = 0; z < solid.height; ++z)
+    for (int x = 0; x < solid.width; ++x) {
+      const float wx = bmin.x + (static_cast<float>(x) + 0.5f) * cellSize;
+      const float wz = bmin.z + (static_cast<float>(z) + 0.5f) * cellSize;
+      if (wx < volMin.x || wx > volMax.x || wz < volMin.z || wz > volMax.z)
+        solid.spans[x + z * solid.width] = nullptr;
+    }
+}
+
+// The voxels of a tile's heightfield as a number: equal numbers build equal tiles.
+uint64_t VoxelKey(uint64_t settings, const rcHeightfield& hf) {
+  uint64_t h = settings;
+  MixValue(h, hf.width);
+  MixValue(h, hf.height);
+  for (int i = 0; i < hf.width * hf.height; ++i) {
+    if (!hf.spans[i]) continue;
+    MixWord(h, static_cast<uint32_t>(i));
+    for (const rcSpan* s = hf.spans[i]; s; s = s->next)
+      MixWord(h, static_cast<uint32_t>(s->smin) | static_cast<uint32_t>(s->smax) << 13 |
+                     static_cast<uint32_t>(s->area) << 26);
+  }
+  return h;
+}
+
+// Moves a tile's data (as Detour's builder wrote it) by `dx`, `dz` and renumbers it to (tx, tz).
+// Detour keeps its search tree relative to the tile's corner, so only the corner and the
+// vertices move.
+void MoveTile(unsigned char* bytes, float dx, float dz, int tx, int tz) {
+  auto* header = reinterpret_cast<dtMeshHeader*>(bytes);
+  header->x = tx;
+  header->y = tz;
+  header->bmin[0] += dx;
+  header->bmax[0] += dx;
+  header->bmin[2] += dz;
+  header->bmax[2] += dz;
+  unsigned char* at = bytes + dtAlign4(static_cast<int>(sizeof(dtMeshHeader)));
+  auto* verts = reinterpret_cast<float*>(at);
+  for (int i = 0; i < header->vertCount; ++i) {
+    verts[i * 3] += dx;
+    verts[i * 3 + 2] += dz;
+  }
+  at += dtAlign4(static_cast<int>(sizeof(float)) * 3 * header->vertCount);
+  at += dtAlign4(static_cast<int>(sizeof(dtPoly)) * header->polyCount);
+  at += dtAlign4(static_cast<int>(sizeof(dtLink)) * header->maxLinkCount);
+  at += dtAlign4(static_cast<int>(sizeof(dtPolyDetail)) * header->detailMeshCount);
+  auto* detail = reinterpret_cast<float*>(at);
+  for (int i = 0; i < header->detailVertCount; ++i) {
+    detail[i * 3] += dx;
+    detail[i * 3 + 2] += dz;
+  }
+}
+
+// Detour's data for Recast's polygons, as tile (tx, tz) of its mesh; false when Detour refuses
+// them (too many for one tile).
+bool DetourData(const NavMeshSurface& surface, const rcConfig& cfg, rcPolyMesh& pmesh,
+                const rcPolyMeshDetail& dmesh, int tx, int tz, unsigned char** navData, int* navDataSize) {
   // Detour filters by flags: one flag bit per area, so area masks map straight onto them.
   for (int i = 0; i < pmesh.npolys; ++i)
     pmesh.flags[i] = pmesh.areas[i] == RC_NULL_AREA
@@ -197,23 +416,33 @@ std::unique_ptr<nav_detail::SurfaceData> DetourMesh(const NavMeshSurface& surfac
   params.walkableHeight = surface.agentHeight;
   params.walkableRadius = surface.agentRadius;
   params.walkableClimb = surface.agentClimb;
+  params.tileX = tx;
+  params.tileY = tz;
   rcVcopy(params.bmin, pmesh.bmin);
   rcVcopy(params.bmax, pmesh.bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
   params.buildBvTree = true;
+  return dtCreateNavMeshData(&params, navData, navDataSize);
+}
 
-  unsigned char* navData = nullptr;
-  int navDataSize = 0;
-  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
-    why = "the mesh is too large for one tile; use a larger cellSize";
-    return nullptr;
-  }
+// A Detour mesh of one tile over a copy of `bytes` moved by `dx`, `dz`, with its query; null with
+// `why` set when Detour refuses it.
+std::unique_ptr<nav_detail::SurfaceData> SingleTileMesh(const std::vector<unsigned char>& bytes, float dx,
+                                                        float dz, std::string& why) {
   auto data = std::make_unique<nav_detail::SurfaceData>();
   data->mesh = dtAllocNavMesh();
   data->query = dtAllocNavMeshQuery();
-  if (!data->mesh || dtStatusFailed(data->mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
-    dtFree(navData);
+  auto* copy = static_cast<unsigned char*>(dtAlloc(bytes.size(), DT_ALLOC_PERM));
+  if (!copy) {
+    why = "out of memory for the mesh";
+    return nullptr;
+  }
+  std::memcpy(copy, bytes.data(), bytes.size());
+  MoveTile(copy, dx, dz, 0, 0);
+  if (!data->mesh ||
+      dtStatusFailed(data->mesh->init(copy, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
+    dtFree(copy);
     why = "the mesh data was refused";
     return nullptr;
   }
@@ -221,7 +450,32 @@ std::unique_ptr<nav_detail::SurfaceData> DetourMesh(const NavMeshSurface& surfac
     why = "the mesh query could not start";
     return nullptr;
   }
-  data->polyCount = pmesh.npolys;
+  return data;
+}
+
+// An empty Detour mesh for `grid`'s tiles, with its query; null when Detour refuses it.
+std::unique_ptr<nav_detail::SurfaceData> TiledMesh(const TileGrid& grid) {
+  dtNavMeshParams params{};
+  params.orig[0] = grid.originX;
+  params.orig[1] = grid.floorY;
+  params.orig[2] = grid.originZ;
+  params.tileWidth = grid.width;
+  params.tileHeight = grid.width;
+  params.maxTiles = grid.countX * grid.countZ;
+  const int tileBits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(params.maxTiles))));
+  params.maxPolys = 1 << std::min(16, 22 - tileBits);
+  auto data = std::make_unique<nav_detail::SurfaceData>();
+  data->mesh = dtAllocNavMesh();
+  data->query = dtAllocNavMeshQuery();
+  if (!data->mesh || dtStatusFailed(data->mesh->init(&params)) || !data->query ||
+      dtStatusFailed(data->query->init(data->mesh, nav_detail::kMaxQueryNodes)))
+    return nullptr;
+  data->gridKey = grid.Key();
+  data->tilesX = grid.countX;
+  const size_t n = static_cast<size_t>(params.maxTiles);
+  data->tileSignatures.assign(n, {});
+  data->tileVoxels.assign(n, 0);
+  data->tilePolys.assign(n, 0);
   return data;
 }
 
@@ -229,19 +483,14 @@ std::unique_ptr<nav_detail::SurfaceData> DetourMesh(const NavMeshSurface& surfac
 
 uint64_t NavMeshSurface::InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
                                           const std::vector<unsigned char>& areas) const {
-  // FNV-1a over the bytes of everything a build reads.
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* bytes, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
+  uint64_t h = kFnvBasis;
   const float settings[] = {agentRadius, agentHeight,   agentClimb, agentSlope, cellSize,
                             cellHeight,  minRegionArea, center.x,   center.y,   center.z,
                             size.x,      size.y,        size.z};
-  mix(settings, sizeof(settings));
-  mix(verts.data(), verts.size() * sizeof(float));
-  mix(indices.data(), indices.size() * sizeof(int));
-  mix(areas.data(), areas.size());
+  Mix(h, settings, sizeof(settings));
+  Mix(h, verts.data(), verts.size() * sizeof(float));
+  Mix(h, indices.data(), indices.size() * sizeof(int));
+  Mix(h, areas.data(), areas.size());
   return h;
 }
 
@@ -274,6 +523,7 @@ void NavMeshSurface::Fields(FieldVisitor& v) {
   v("size", size);
   v("collect", collect);
   v("layerMask", layerMask);
+  v("tileSize", tileSize);
 }
 
 void NavMeshSurface::OnEnable() {
@@ -305,8 +555,28 @@ void NavMeshSurface::RemoveData() {
 }
 
 bool NavMeshSurface::BuildNavMesh() {
+  return BuildNavMesh(0);
+}
+
+bool NavMeshSurface::ContinueBuild(int maxTileWork) {
+  if (!pending_) return true;
+  std::string why;
+  if (!BuildTiles(maxTileWork, false, why)) {
+    pending_.reset();
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': " + why);
+    RemoveData();
+    return false;
+  }
+  if (pendingTiles_ == 0) pending_.reset();
+  return true;
+}
+
+bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
+  pendingTiles_ = 0;
+  pending_.reset();
   NavMeshModule& module = NavMeshModule::Current();
   auto refuse = [this](const std::string& why) {
+    pending_.reset();
     LogWarning("NavMeshSurface '" + gameObject().Path() + "': " + why);
     RemoveData();
     return false;
@@ -326,6 +596,24 @@ bool NavMeshSurface::BuildNavMesh() {
   // The same input builds the same mesh: a rebuild over unchanged geometry (a floor when only
   // the ground around it opened) keeps the mesh it has, and agents keep their places on it.
   const uint64_t input = InputFingerprint(verts, geometry.indices, triAreas);
+  if (tileSize > 0) {
+    // What the tiles are built from, kept while some wait for a later ContinueBuild.
+    pending_ = std::make_unique<nav_detail::TileBuild>();
+    pending_->verts = verts;
+    pending_->indices = std::move(geometry.indices);
+    pending_->triAreas = triAreas;
+    pending_->volMin = volMin;
+    pending_->volMax = volMax;
+    pending_->input = input;
+    if (const Transform* anchor = gridAnchor_.Get()) {
+      pending_->anchored = true;
+      pending_->anchor = Vec3(toLocal * Vec4(anchor->position(), 1.0f));
+    }
+    std::string why;
+    if (!BuildTiles(maxTileWork, true, why)) return refuse(why);
+    if (pendingTiles_ == 0) pending_.reset();
+    return true;
+  }
   if (data_ && input == lastInput_) return true;
 
   Vec3 bmin, bmax;
@@ -336,18 +624,278 @@ bool NavMeshSurface::BuildNavMesh() {
     return refuse("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
                   " cells; use a larger cellSize");
 
-  PolyMesh pmesh;
-  if (!RasterizeAndTrace(cfg, verts, geometry.indices, triAreas, pmesh))
-    return refuse("building the mesh failed");
-  if (pmesh.polys->npolys == 0) return refuse("nothing walkable inside its volume");
+  // The same ground as a mesh built before (a quay moored beside again) takes that mesh again.
+  if (!tileStore_) tileStore_ = std::make_unique<nav_detail::TileStore>();
+  nav_detail::TileStore& store = *tileStore_;
+  const uint64_t settings = InputFingerprint({}, {}, {});
+  if (store.settings != settings) {
+    store.tiles.clear();
+    store.settings = settings;
+  }
+  std::vector<int> all(triAreas.size());
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<int32_t> signature;
+  TileSignature(verts, geometry.indices, triAreas, all, bmin.x, bmin.z, bmin.x, bmax.x, bmin.z, bmax.z,
+                cellSize, cellHeight, signature);
+  // The grid's size and floor are read exactly, as polygon words are.
+  for (int v : {cfg.width, cfg.height, static_cast<int>(std::lround(bmin.y / cellHeight))})
+    signature.push_back(std::numeric_limits<int32_t>::min() + kSignatureExactBias + v);
+  auto found = std::find_if(store.tiles.begin(), store.tiles.end(), [&](const nav_detail::StoredTile& t) {
+    return SameGround(signature, t.signature);
+  });
   std::string why;
-  std::unique_ptr<nav_detail::SurfaceData> data = DetourMesh(*this, cfg, *pmesh.polys, *pmesh.detail, why);
-  if (!data) return refuse(why);
+  std::unique_ptr<nav_detail::SurfaceData> data;
+  if (found != store.tiles.end()) {
+    data = SingleTileMesh(found->bytes, bmin.x - found->originX, bmin.z - found->originZ, why);
+    if (!data) return refuse(why);
+    data->polyCount = found->polys;
+    found->lastUse = ++store.clock;
+    ++tilesReused_;
+  } else {
+    PolyMesh pmesh;
+    if (!RasterizeAndTrace(cfg, verts, geometry.indices, triAreas, pmesh))
+      return refuse("building the mesh failed");
+    if (pmesh.polys->npolys == 0) return refuse("nothing walkable inside its volume");
+    unsigned char* navData = nullptr;
+    int navDataSize = 0;
+    if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, 0, 0, &navData, &navDataSize))
+      return refuse("the mesh is too large for one tile; use a larger cellSize");
+    nav_detail::StoredTile built;
+    built.signature = std::move(signature);
+    built.originX = bmin.x;
+    built.originZ = bmin.z;
+    built.bytes.assign(navData, navData + navDataSize);
+    built.polys = pmesh.polys->npolys;
+    built.lastUse = ++store.clock;
+    dtFree(navData);
+    ++tilesBuilt_;
+    data = SingleTileMesh(built.bytes, 0, 0, why);
+    if (!data) return refuse(why);
+    data->polyCount = built.polys;
+    if (store.tiles.size() >= kStoredPerTile) {
+      *std::min_element(store.tiles.begin(), store.tiles.end(),
+                        [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) {
+                          return x.lastUse < y.lastUse;
+                        }) = std::move(built);
+    } else {
+      store.tiles.push_back(std::move(built));
+    }
+  }
 
   data_ = std::move(data);
   lastInput_ = input;
   ++buildVersion_;
   module.SurfacesChanged();
+  return true;
+}
+
+void NavMeshSurface::SetGridAnchor(const Transform* anchor) {
+  gridAnchor_ = anchor;
+}
+
+bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
+  constexpr int kMaxTiles = 1024;
+  nav_detail::TileBuild& in = *pending_;
+  TileGrid grid;
+  grid.width = static_cast<float>(tileSize) * cellSize;
+  grid.border = static_cast<int>(std::ceil(agentRadius / cellSize - 1e-4f)) + 3;
+  grid.floorY = std::floor(in.volMin.y / cellHeight) * cellHeight;
+  grid.originX = in.volMin.x;
+  grid.originZ = in.volMin.z;
+  if (in.anchored) {
+    // The tile corner at or below the volume's that lies a whole number of tiles from the anchor.
+    grid.originX = in.anchor.x - std::ceil((in.anchor.x - in.volMin.x) / grid.width) * grid.width;
+    grid.originZ = in.anchor.z - std::ceil((in.anchor.z - in.volMin.z) / grid.width) * grid.width;
+  }
+  grid.countX = std::max(1, static_cast<int>(std::ceil((in.volMax.x - grid.originX) / grid.width)));
+  grid.countZ = std::max(1, static_cast<int>(std::ceil((in.volMax.z - grid.originZ) / grid.width)));
+  if (grid.countX * grid.countZ > kMaxTiles) {
+    why = "the volume spans more than " + std::to_string(kMaxTiles) + " tiles; use a larger tileSize";
+    return false;
+  }
+  uint64_t whole = in.input;
+  MixValue(whole, grid.Key());
+  if (fresh && data_ && data_->gridKey == grid.Key() && whole == lastInput_) return true;
+
+  bool changed = false;
+  if (!data_ || data_->gridKey != grid.Key()) {
+    data_ = TiledMesh(grid);
+    if (!data_) {
+      why = "the tiled mesh could not start";
+      return false;
+    }
+    changed = true;
+  }
+  if (!tileStore_) tileStore_ = std::make_unique<nav_detail::TileStore>();
+  nav_detail::TileStore& store = *tileStore_;
+
+  // Everything besides the triangles that shapes a tile: equal voxels under equal settings build
+  // equal tiles.
+  uint64_t settings = kFnvBasis;
+  const float fs[] = {agentRadius, agentHeight,   agentClimb,  agentSlope, cellSize,
+                      cellHeight,  minRegionArea, grid.floorY, in.volMax.y};
+  Mix(settings, fs, sizeof(fs));
+  MixValue(settings, tileSize);
+  MixValue(settings, grid.border);
+  if (store.settings != settings) {
+    store.tiles.clear();
+    store.seen.clear();
+    store.settings = settings;
+  }
+
+  const int budget = maxTileWork > 0 ? maxTileWork : std::numeric_limits<int>::max();
+  int work = 0;
+  pendingTiles_ = 0;
+  rcContext ctx(false);
+  std::vector<int> tris;
+  std::vector<int32_t> signature;
+  if (in.spans.empty()) TriangleSpans(in.verts, in.indices, in.triAreas.size(), in.spans);
+  if (fresh || in.done.size() != data_->tileVoxels.size()) in.done.assign(data_->tileVoxels.size(), 0);
+  const std::vector<TriangleSpan>& spans = in.spans;
+  const float pad = static_cast<float>(grid.border) * cellSize;
+  for (int tz = 0; tz < grid.countZ; ++tz) {
+    for (int tx = 0; tx < grid.countX; ++tx) {
+      const size_t slot = static_cast<size_t>(tx + tz * grid.countX);
+      if (in.done[slot]) continue;
+      const float cx = grid.originX + static_cast<float>(tx) * grid.width;
+      const float cz = grid.originZ + static_cast<float>(tz) * grid.width;
+      const Vec3 bmin(cx - pad, grid.floorY, cz - pad);
+      const Vec3 bmax(cx + grid.width + pad, in.volMax.y, cz + grid.width + pad);
+      TrianglesOver(spans, bmin.x, bmax.x, bmin.z, bmax.z, tris);
+      TileSignature(in.verts, in.indices, in.triAreas, tris, bmin.x, bmin.z, std::max(bmin.x, in.volMin.x),
+                    std::min(bmax.x, in.volMax.x), std::max(bmin.z, in.volMin.z),
+                    std::min(bmax.z, in.volMax.z), cellSize, cellHeight, signature);
+      if (data_->tileVoxels[slot] != 0 && SameGround(signature, data_->tileSignatures[slot])) {
+        in.done[slot] = 1;
+        continue;
+      }
+
+      rcConfig cfg = RecastConfig(*this, bmin, bmax);
+      cfg.tileSize = tileSize;
+      cfg.borderSize = grid.border;
+      cfg.width = cfg.height = tileSize + 2 * grid.border;
+      RecastPtr<rcHeightfield> solid;
+      auto voxelize = [&] {
+        solid.reset(rcAllocHeightfield());
+        if (!solid || !Rasterize(ctx, cfg, in.verts, in.indices, in.triAreas, &tris, *solid)) return false;
+        CullOutside(*solid, bmin, in.volMin, in.volMax, cellSize);
+        return true;
+      };
+      // Ground read before: its voxels are known without voxelizing it again.
+      uint64_t voxels = settings;  // no triangles: nothing to walk
+      if (!tris.empty()) {
+        auto seen = std::find_if(store.seen.begin(), store.seen.end(), [&](const nav_detail::SeenInput& e) {
+          return SameGround(signature, e.signature);
+        });
+        if (seen != store.seen.end()) {
+          voxels = seen->voxels;
+        } else {
+          if (work >= budget) {
+            ++pendingTiles_;
+            continue;
+          }
+          ++work;
+          if (!voxelize()) {
+            why = "voxelizing a tile failed";
+            return false;
+          }
+          voxels = VoxelKey(settings, *solid);
+          nav_detail::SeenInput entry{signature, voxels};
+          if (store.seen.size() < kSeenPerTile * data_->tileVoxels.size())
+            store.seen.push_back(std::move(entry));
+          else
+            store.seen[store.nextSeen++ % store.seen.size()] = std::move(entry);
+        }
+      }
+      auto found = std::find_if(store.tiles.begin(), store.tiles.end(),
+                                [voxels](const nav_detail::StoredTile& t) { return t.voxels == voxels; });
+      if (voxels != settings && found == store.tiles.end() && work >= budget) {
+        ++pendingTiles_;
+        continue;
+      }
+      data_->tileSignatures[slot] = signature;
+      in.done[slot] = 1;
+      if (voxels == data_->tileVoxels[slot]) continue;
+
+      if (const dtTileRef old = data_->mesh->getTileRefAt(tx, tz, 0))
+        data_->mesh->removeTile(old, nullptr, nullptr);
+      data_->tileVoxels[slot] = voxels;
+      data_->tilePolys[slot] = 0;
+      changed = true;
+      if (voxels == settings) continue;
+
+      if (found == store.tiles.end()) {
+        ++work;
+        if (!solid && !voxelize()) {
+          why = "voxelizing a tile failed";
+          return false;
+        }
+        PolyMesh pmesh;
+        if (!Trace(ctx, cfg, *solid, pmesh)) {
+          why = "building a tile failed";
+          return false;
+        }
+        ++tilesBuilt_;
+        nav_detail::StoredTile built;
+        built.voxels = voxels;
+        built.originX = cx;
+        built.originZ = cz;
+        if (pmesh.polys->npolys > 0) {
+          unsigned char* navData = nullptr;
+          int navDataSize = 0;
+          if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, tx, tz, &navData, &navDataSize)) {
+            why = "a tile holds too many polygons; use a smaller tileSize";
+            return false;
+          }
+          built.bytes.assign(navData, navData + navDataSize);
+          built.polys = pmesh.polys->npolys;
+          dtFree(navData);
+        }
+        // A full store forgets the tile it used least lately.
+        if (store.tiles.size() >= kStoredPerTile * data_->tileVoxels.size()) {
+          auto oldest =
+              std::min_element(store.tiles.begin(), store.tiles.end(),
+                               [](const nav_detail::StoredTile& a, const nav_detail::StoredTile& b) {
+                                 return a.lastUse < b.lastUse;
+                               });
+          *oldest = std::move(built);
+          found = oldest;
+        } else {
+          store.tiles.push_back(std::move(built));
+          found = store.tiles.end() - 1;
+        }
+      } else {
+        ++tilesReused_;
+      }
+      found->lastUse = ++store.clock;
+      if (found->bytes.empty()) continue;
+      const int size = static_cast<int>(found->bytes.size());
+      auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
+      if (!copy) {
+        why = "out of memory for a tile";
+        return false;
+      }
+      std::memcpy(copy, found->bytes.data(), found->bytes.size());
+      MoveTile(copy, cx - found->originX, cz - found->originZ, tx, tz);
+      if (dtStatusFailed(data_->mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(copy);
+        why = "a tile was refused";
+        return false;
+      }
+      data_->tilePolys[slot] = found->polys;
+    }
+  }
+  data_->polyCount = 0;
+  for (int n : data_->tilePolys) data_->polyCount += n;
+  if (data_->polyCount == 0 && pendingTiles_ == 0) {
+    why = "nothing walkable inside its volume";
+    return false;
+  }
+  lastInput_ = pendingTiles_ == 0 ? whole : 0;
+  if (changed) {
+    ++buildVersion_;
+    NavMeshModule::Current().SurfacesChanged();
+  }
   return true;
 }
 

@@ -3,10 +3,17 @@
 // (a floor on a moving platform, ground under a moving parent). Nothing rebuilds by itself:
 // call BuildNavMesh after the geometry changed (a bridge laid out, a door opened). A copy made
 // by Instantiate has the settings but no mesh until it builds.
+//
+// Ground the surface has built before comes back from its tile store without Recast: the whole
+// mesh of an untiled surface (the deck with the quay, moored again), each tile of a tiled one.
+// With a tileSize the mesh is a grid of tiles joined at their edges; a rebuild voxelizes only the
+// tiles whose ground moved, and builds only those whose voxels it has not built before (an
+// island stopped at again). Ground that moved less than a quarter of a voxel counts as unmoved.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -16,7 +23,9 @@ namespace engine {
 
 namespace nav_detail {
 struct SurfaceData;
-}
+struct TileStore;
+struct TileBuild;
+}  // namespace nav_detail
 
 // Which sources a surface takes: all inside its volume, or only those on its own
 // object and its children (and still inside the volume).
@@ -53,12 +62,21 @@ class NavMeshSurface : public Component {
   NavCollect collect = NavCollect::Volume;
   // Layers of the source objects that count (bit per GameObject layer).
   int layerMask = -1;
+  // Cells along a tile's side; 0 builds one mesh over the whole volume.
+  int tileSize = 0;
 
   // Rebuilds from the sources that count now; false (and no mesh) when nothing inside the
   // volume is walkable. Agents on this surface find their place again on their next update.
   // When the sources and settings are exactly those of the mesh it has, the mesh is kept
   // (and buildVersion stays).
   bool BuildNavMesh();
+  // The same, for a tiled surface in parts: at most `maxTileWork` tiles voxelized or built with
+  // Recast (each counts once per step), the rest left for the next call (pendingTiles() tells
+  // how many). Tiles found in the tile store come back whatever the limit.
+  bool BuildNavMesh(int maxTileWork);
+  // Goes on with the tiles a limited BuildNavMesh left, from the geometry as it stood then.
+  bool ContinueBuild(int maxTileWork);
+  int pendingTiles() const { return pendingTiles_; }
   void RemoveData();
   bool hasNavMesh() const;
   int polygonCount() const;
@@ -68,6 +86,14 @@ class NavMeshSurface : public Component {
   // triangle's area when `areas` is given; for debug drawing and checks.
   void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
                         std::vector<int>* areas = nullptr) const;
+
+  // A tiled surface lines its tile grid up with `anchor` (or with its volume when null), so
+  // ground riding the anchor lands on the same voxels wherever the anchor stands.
+  void SetGridAnchor(const Transform* anchor);
+  // Tiles built with Recast and tiles taken from the tile store since the surface was made (an
+  // untiled surface's mesh counts as one tile).
+  int tilesBuilt() const { return tilesBuilt_; }
+  int tilesReused() const { return tilesReused_; }
 
   // For the nav module's queries and agents.
   nav_detail::SurfaceData* navData() const { return data_.get(); }
@@ -79,8 +105,15 @@ class NavMeshSurface : public Component {
  private:
   uint64_t InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
                             const std::vector<unsigned char>& areas) const;
+  bool BuildTiles(int maxTileWork, bool fresh, std::string& why);
 
   std::unique_ptr<nav_detail::SurfaceData> data_;
+  std::unique_ptr<nav_detail::TileStore> tileStore_;
+  std::unique_ptr<nav_detail::TileBuild> pending_;
+  Ref<Transform> gridAnchor_;
+  int tilesBuilt_ = 0;
+  int tilesReused_ = 0;
+  int pendingTiles_ = 0;
   uint32_t buildVersion_ = 0;
   uint64_t lastInput_ = 0;
 };

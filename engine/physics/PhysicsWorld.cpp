@@ -13,11 +13,33 @@ namespace engine {
 
 namespace {
 
+bool HasContacts(btCollisionAlgorithm& algorithm) {
+  // Reused: the list only grows to the most manifolds one pair has held.
+  static btManifoldArray manifolds;
+  manifolds.resizeNoInitialize(0);
+  algorithm.getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    if (manifolds[i]->getNumContacts() > 0) return true;
+  return false;
+}
+
 // Skips the solver's narrow phase for trigger pairs: their overlaps are tested exactly,
-// once per step, after the simulation.
+// once per step, after the simulation. Solid pairs whose exact bounds (which include the
+// contact margin) are apart cannot touch: broadphase boxes stretch ahead of moving proxies, so
+// in a dense pile most pairs are such, and each would otherwise keep an empty manifold that
+// the narrow phase, the island builder and the solver all walk every step.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  if ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & kGroupTrigger)
-    return;
+  const btBroadphaseProxy* p0 = pair.m_pProxy0;
+  const btBroadphaseProxy* p1 = pair.m_pProxy1;
+  if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kGroupTrigger) return;
+  if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+    if (pair.m_algorithm && !HasContacts(*pair.m_algorithm)) {
+      pair.m_algorithm->~btCollisionAlgorithm();
+      dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+      pair.m_algorithm = nullptr;
+    }
+    if (!pair.m_algorithm) return;
+  }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 

@@ -28,6 +28,11 @@ void WalkableAreaManager::Rebuild() {
       surface->BuildNavMesh();
 }
 
+void WalkableAreaManager::AnchorGrid(engine::GameObject& surfaceObject, const engine::Transform* ground) {
+  if (engine::NavMeshSurface* surface = surfaceObject.GetComponent<engine::NavMeshSurface>())
+    surface->SetGridAnchor(ground);
+}
+
 engine::Vec3 WalkableAreaManager::ProjectToNavmesh(const engine::Vec3& point) {
   engine::NavMeshHit hit;
   if (engine::NavMesh::SamplePosition(point, hit, kProjectionDistance, engine::NavMesh::AllAreas))

@@ -30,6 +30,10 @@ class WalkableAreaManager : public MonoSingleton<WalkableAreaManager> {
   // them on (the harbor entered, the plunder begun).
   void Rebuild();
 
+  // Lines the tile grids of the surfaces on `surfaceObject` up with `ground` (the island of a
+  // stop), so a stop at the same island finds the island's tiles built.
+  static void AnchorGrid(engine::GameObject& surfaceObject, const engine::Transform* ground);
+
   // The nearest point on any mesh (all areas) within kProjectionDistance of `point`, or
   // `point` itself when none is that near.
   static engine::Vec3 ProjectToNavmesh(const engine::Vec3& point);

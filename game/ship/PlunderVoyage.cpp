@@ -55,8 +55,13 @@ void PlunderVoyage::OnPlunderEntered() {
   if (PlayerShipManager* ship = PlayerShipManager::instance.Get())
     ship->PlunderEnteredEvent.Remove(this, &PlunderVoyage::OnPlunderEntered);
   SetSwimSurfaces(true);
+  // The water's tiles line up with the island, so the island's ground is built at its first stop only.
+  engine::GameObject* holder = clonedHolder.Get();
+  for (const engine::Ref<engine::GameObject>& surface : swimSurfaces)
+    if (engine::GameObject* s = surface.Get())
+      WalkableAreaManager::AnchorGrid(*s, holder ? &holder->transform() : nullptr);
   if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get()) areas->Rebuild();
-  if (engine::GameObject* holder = clonedHolder.Get()) PlunderStartedEvent.Raise(holder->transform());
+  if (holder) PlunderStartedEvent.Raise(holder->transform());
 }
 
 void PlunderVoyage::OnPlunderLeft() {

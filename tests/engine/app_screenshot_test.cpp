@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/app/AdPlaceholder.h"
 #include "engine/app/App.h"
@@ -17,6 +18,7 @@
 #include "engine/app/Window.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
@@ -153,6 +155,67 @@ TEST_F(AppScreenshotTest, AGameThatCannotStartWritesNothing) {
   if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";
   EXPECT_EQ(rc, 1);
   EXPECT_FALSE(std::filesystem::exists(options.screenshot));
+}
+
+// The second run in the same save folder takes its linked programs from the first run's cache.
+TEST_F(AppScreenshotTest, TheSaveFolderKeepsTheLinkedProgramsForTheNextRun) {
+  auto setup = [](Engine&, const AppOptions&) { return true; };
+  std::vector<std::string> rendererLines;
+  for (int run = 0; run < 2; ++run) {
+    LogCapture log;
+    const int rc = RunScreenshot(options, setup);
+    if (rc == 3) GTEST_SKIP() << "no offscreen GL context here";
+    ASSERT_EQ(rc, 0);
+    if (log.Count("keeps no program binaries")) GTEST_SKIP() << "the driver keeps no program binaries";
+    for (const std::string& line : log.Lines())
+      if (line.find("GL renderer:") != std::string::npos) rendererLines.push_back(line);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "save" / "gl_programs.bin"));
+  ASSERT_EQ(rendererLines.size(), 2u);
+  EXPECT_NE(rendererLines[0].find(" 0 programs from the program cache"), std::string::npos)
+      << rendererLines[0];
+  EXPECT_NE(rendererLines[1].find(" 0 compiled"), std::string::npos) << rendererLines[1];
+}
+
+// Leaves the scene it is in for the next one in the list after a few frames, as the splash does.
+class LeaveAfter : public Component {
+  ENGINE_COMPONENT(LeaveAfter)
+ public:
+  int frames = 3;
+  void Update() override {
+    if (--frames == 0) Engine::Current().LoadScene(1);
+  }
+};
+
+// A windowed run says once when the first frame of the scene after the first one is on screen.
+TEST(AppWindowedRun, TheFirstFrameAfterTheEntrySceneIsLoggedOnce) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "broadside_windowed_first_stage";
+  std::filesystem::remove_all(dir);
+  AppOptions options;
+  options.saveDir = (dir / "save").string();
+  options.frames = 12;
+  auto setup = [](Engine& e, const AppOptions&) {
+    e.SetSceneList({{"Entry",
+                     [](Scene&) {
+                       GameObject::Create("leaver")->AddComponent<LeaveAfter>();
+                       return true;
+                     }},
+                    {"Stage", [](Scene&) {
+                       GameObject* cam = GameObject::Create("Main Camera");
+                       cam->tag = "MainCamera";
+                       cam->AddComponent<Camera>();
+                       return true;
+                     }}});
+    return e.LoadSceneNow(0);
+  };
+  LogCapture log;
+  const int rc = RunWindowed(options, setup);
+  std::filesystem::remove_all(dir);
+  if (rc == kExitNoDisplay) GTEST_SKIP() << "no offscreen GL window here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(log.Count("First stage frame after"), 1);
+  EXPECT_EQ(log.Count("ms before)"), 1);
 }
 
 class AppAdPlaceholderTest : public ::testing::Test {

@@ -5,14 +5,20 @@
 // The golden image is regenerated with BROADSIDE_UPDATE_GOLDEN=1 ./engine_tests
 // --gtest_filter='GlRender*Golden*'
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +37,10 @@
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlRenderBackend.h"
+#include "engine/render/gl/GlShaders.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
+#include "engine/render/gl/ProgramBinaryFile.h"
 #include "engine/render/mesh/MeshLibrary.h"
 #include "tests/common/AllocationCounter.h"
 
@@ -637,6 +645,188 @@ TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
   EXPECT_GT(backend->stats().drawCalls, 40);
 }
 
+// ---------------------------------------------------------------- programs and pipelines
+
+// Sources two programs share (the toon vertex stage of the opaque and the transparent toon) compile once.
+TEST_F(GlRenderTest, EachDistinctShaderSourceIsCompiledOnce) {
+  std::set<std::pair<int, std::string>> distinct;
+  for (size_t k = 0; k < size_t(ProgramKind::Count); ++k) {
+    const GlProgramSource src = ProgramSource(ProgramKind(k));
+    distinct.insert({0, src.vertex});
+    distinct.insert({1, src.fragment});
+  }
+  EXPECT_EQ(backend->shaderCompiles(), int(distinct.size()));
+  EXPECT_LT(backend->shaderCompiles(), 2 * int(ProgramKind::Count));
+}
+
+// A busy frame and then some: a mirrored box, an unlit box, a line drawn with an opaque toon material and
+// a textured overlay quad.
+void BuildEveryPipelineScene(GlRenderBackend& backend, DrawList2D& ui) {
+  BuildBusyScene(ui);
+  MakeBox(ToonMaterial({0.5f, 0.8f, 0.5f, 1}, 0.05f), {2, 1, 2})->transform().SetLocalScale({-1, 1, 1});
+  MakeBox(Material::Create(Shader::Find("Unlit/Color"), "Unlit"), {-2, 1, 2});
+  LineRenderer* rope = GameObject::Create("Tarred rope")->AddComponent<LineRenderer>();
+  rope->positions = {{-2, 1, 0}, {2, 1, 0}};
+  rope->SetSharedMaterial(ToonMaterial({0.2f, 0.1f, 0.1f, 1}));
+  const uint8_t texels[4 * 4] = {};
+  ui.AddQuad(backend.CreateTexture(2, 2, texels), {0, 100}, {20, 120}, {0, 0}, {1, 1},
+             PackRGBA8(255, 255, 255));
+}
+
+// The splash's frames (an overlay and no camera) draw every pipeline a frame can use, one a frame before
+// the clear; the frames of the busy scene that follow then meet none their driver has not built.
+TEST_F(GlRenderTest, TheSplashFramesWarmEveryPipelineTheSceneThenDraws) {
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int planned = pipelines.Pending(true);
+  DrawList2D splash;
+  splash.AddQuad(kNoTexture, {0, 0}, {float(kSize), 20}, {0, 0}, {1, 1}, PackRGBA8(240, 180, 70));
+  int frames = 0;
+  for (; frames < 200 && pipelines.Pending(true) > 0; ++frames) {
+    engine.Step(kDt);
+    backend->RenderFrame(&splash);
+  }
+  EXPECT_EQ(pipelines.Pending(true), 0);
+  EXPECT_EQ(frames, planned - 1) << "one warm-up a frame, bar the splash's own pipeline";
+  const int coldDuringSplash = pipelines.coldDraws();
+  EXPECT_EQ(coldDuringSplash, 1);
+
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_GT(backend->stats().particles, 0);
+  EXPECT_EQ(pipelines.coldDraws(), coldDuringSplash) << "a stage frame met a pipeline no warm-up drew";
+  EXPECT_EQ(backend->gl().GetError(), GLenum(GL_NO_ERROR));
+}
+
+// With no frames before it the same scene's first frames meet its pipelines cold, each once.
+TEST_F(GlRenderTest, WithoutWarmupFramesEachPipelineIsColdOnceOnly) {
+  DrawList2D ui;
+  BuildEveryPipelineScene(*backend, ui);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  const PipelineWarmup& pipelines = backend->pipelines();
+  const int cold = pipelines.coldDraws();
+  EXPECT_GT(cold, 5);
+  for (int i = 0; i < 20; ++i) {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui);
+  }
+  EXPECT_EQ(pipelines.coldDraws(), cold) << "a pipeline was counted cold twice";
+}
+
+// ---------------------------------------------------------------- the program cache
+
+// A folder of its own for one test's cache file, removed with it.
+struct CacheFolder {
+  std::filesystem::path dir;
+  CacheFolder() {
+    std::string name = (std::filesystem::temp_directory_path() /
+                        ("broadside_programs_" + std::to_string(getpid()) + "_XXXXXX"))
+                           .string();
+    dir = mkdtemp(name.data()) ? name : std::string();
+  }
+  ~CacheFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string file() const { return (dir / "gl_programs.bin").string(); }
+};
+
+std::unique_ptr<GlRenderBackend> CachedBackend(const std::string& path) {
+  auto b = std::make_unique<GlRenderBackend>();
+  b->SetProgramCachePath(path);
+  EXPECT_TRUE(b->Init());
+  return b;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(GlRenderTest, ProgramsComeBackFromTheCacheAndDrawTheSame) {
+  const CacheFolder folder;
+  auto first = CachedBackend(folder.file());
+  if (!std::filesystem::exists(folder.file())) GTEST_SKIP() << "the driver keeps no program binaries";
+  EXPECT_EQ(first->programsLinked(), int(ProgramKind::Count));
+  EXPECT_EQ(first->programsFromCache(), 0);
+  first.reset();
+
+  auto second = CachedBackend(folder.file());
+  EXPECT_EQ(second->programsFromCache(), int(ProgramKind::Count));
+  EXPECT_EQ(second->programsLinked(), 0);
+  EXPECT_EQ(second->shaderCompiles(), 0);
+  second->SetMeshProvider(provider.Get());
+  ASSERT_TRUE(second->UseOffscreenTarget(kSize, kSize));
+  BuildFixedScene();
+  engine.Step(kDt);
+  Image compiled{kSize, kSize, {}}, cached{kSize, kSize, {}};
+  backend->RenderFrame();
+  ASSERT_TRUE(backend->ReadPixels(compiled.px));
+  second->RenderFrame();
+  ASSERT_TRUE(second->ReadPixels(cached.px));
+  EXPECT_TRUE(compiled.px == cached.px) << "the cached programs draw another picture";
+}
+
+// Whatever is wrong with the file, the programs are compiled, one line says why, and the file is written
+// anew so the launch after takes them all from it.
+TEST_F(GlRenderTest, ADamagedOrForeignProgramCacheIsCompiledPastWithOneLineAndWrittenAnew) {
+  const CacheFolder folder;
+  CachedBackend(folder.file());
+  if (!std::filesystem::exists(folder.file())) GTEST_SKIP() << "the driver keeps no program binaries";
+  const std::vector<uint8_t> good = FileBytes(folder.file());
+  // The key, as the file lays it out after its 8-byte magic: a 32-bit length, then the bytes.
+  ASSERT_GT(good.size(), 12u);
+  const size_t keyLength =
+      size_t(good[8]) | size_t(good[9]) << 8 | size_t(good[10]) << 16 | size_t(good[11]) << 24;
+  ASSERT_LE(12 + keyLength, good.size());
+  const std::string key(good.begin() + 12, good.begin() + 12 + std::ptrdiff_t(keyLength));
+  std::vector<ProgramBinary> programs;
+  std::string error;
+  ASSERT_TRUE(program_binary_file::Decode(good, key, uint32_t(ProgramKind::Count), programs, error)) << error;
+  std::vector<ProgramBinary> garbled = programs;
+  for (ProgramBinary& p : garbled) std::fill(p.data.begin(), p.data.end(), uint8_t(0x5A));
+  std::vector<uint8_t> bent = good;
+  bent[bent.size() / 2] ^= 0xFF;
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)),
+       "damaged"},
+      {"a byte changed", bent, "damaged"},
+      {"empty", {}, "not a program cache"},
+      {"made by another driver", program_binary_file::Encode(key + " (another)", programs), "another driver"},
+      {"binaries the driver refuses", program_binary_file::Encode(key, garbled), "refused"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(folder.file(), c.bytes);
+    {
+      LogCapture log;
+      auto b = CachedBackend(folder.file());
+      EXPECT_EQ(b->programsLinked(), int(ProgramKind::Count)) << c.what;
+      EXPECT_EQ(log.Count("GL program cache"), 1) << c.what;
+      EXPECT_EQ(log.Count(c.reason), 1) << c.what;
+    }
+    auto next = CachedBackend(folder.file());
+    EXPECT_EQ(next->programsFromCache(), int(ProgramKind::Count))
+        << c.what << ": the cache was not written anew";
+  }
+}
+
 // ---------------------------------------------------------------- the null backend
 
 class NullRenderTest : public ::testing::Test {
@@ -702,6 +892,102 @@ TEST_F(NullRenderTest, DrawOrderGroupsMaterialsWhateverTheCreationOrder) {
   EXPECT_EQ(st.programBinds, 1 + 2 + 1);  // sky, toon and unlit, outline
   EXPECT_EQ(st.meshBinds, 2);             // the sky's and the cube's
   EXPECT_LE(st.stateChanges, 16);
+}
+
+// A planning backend that notes what each draw is: "sky", or the drawn object's name ("+outline" for
+// its outline shell), and whether the frame began with a colour clear.
+class RecordingRenderBackend final : public BatchedRenderBackend {
+ public:
+  std::vector<std::string> draws;
+  bool clearedColour = false;
+
+  bool Init() override { return true; }
+  TextureHandle CreateTexture(int, int, const uint8_t*, TextureOptions) override { return ++textures_; }
+  void UpdateTexture(TextureHandle, int, int, int, int, const uint8_t*) override {}
+  void DestroyTexture(TextureHandle) override {}
+  bool UseOffscreenTarget(int width, int height) override {
+    SetOffscreen(true, width, height);
+    return true;
+  }
+  void UseWindowTarget() override { SetOffscreen(false, 1, 1); }
+  bool ReadPixels(std::vector<uint8_t>&) override { return false; }
+  std::string_view name() const override { return "recording"; }
+
+ protected:
+  void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
+                        std::span<const uint32_t>) override {}
+  void DeviceBeginFrame(const FrameConstants&, const Color* clear, bool) override {
+    draws.clear();
+    clearedColour = clear != nullptr;
+  }
+  void DeviceSetState(const PipelineState&) override {}
+  void DeviceBindProgram(ProgramKind program) override { program_ = program; }
+  void DeviceBindTexture(TextureHandle) override {}
+  void DeviceBindMaterial(ProgramKind, const Material*, const PropertySheet&) override {}
+  void DeviceBindBuffers(uint32_t) override {}
+  void DeviceDrawSky() override { draws.emplace_back("sky"); }
+  void DeviceDraw(const DrawItem& item, const PropertySheet*) override {
+    draws.push_back(item.renderer->gameObject().name + (program_ == ProgramKind::Outline ? "+outline" : ""));
+  }
+  void DeviceUploadImmediate(std::span<const ImmediateVertex>, std::span<const uint32_t>) override {}
+  void DeviceUploadOverlay(const DrawList2D&) override {}
+  void DeviceDrawOverlay(const Batch2D&) override { draws.emplace_back("overlay"); }
+  void DeviceEndFrame() override {}
+
+ private:
+  TextureHandle textures_ = 0;
+  ProgramKind program_ = ProgramKind::Count;
+};
+
+// The sky paints the whole screen first (so no colour clear is needed), then the opaque objects come
+// nearest first whatever their material or creation order, their outlines after them in the same
+// order, then the see-through ones farthest first, and the overlay last.
+TEST_F(NullRenderTest, SkyFirstThenOpaqueNearestFirstThenTransparentFarthestFirst) {
+  RecordingRenderBackend recorder;
+  recorder.SetMeshProvider(provider.Get());
+  recorder.Resize(540, 960);
+  MakeCamera({0, 0, 0}, {0, 0, 1});
+  Material* a = ToonMaterial({1, 0, 0, 1}, 0.05f);
+  Material* b = ToonMaterial({0, 1, 0, 1});
+  Material* glass = ToonMaterial({0, 0, 1, 1}, 0, true);
+  glass->SetFloat(Shader::PropertyToID("_alpha"), 0.5f);
+  // Created far to near, the materials interleaved; the two at 60 and 62 share a distance band.
+  MakeBox(a, {0, 0, 62}, 1, "A62");
+  MakeBox(b, {0, 0, 61}, 1, "B61");
+  MakeBox(a, {0, 0, 60}, 1, "A60");
+  MakeBox(b, {0, 0, 20}, 1, "B20");
+  MakeBox(a, {0, 0, 9}, 1, "A9");
+  MakeBox(glass, {0, 1, 4}, 1, "Glass4");
+  MakeBox(glass, {0, 1, 30}, 1, "Glass30");
+  DrawList2D ui;
+  ui.AddQuad(kNoTexture, {0, 0}, {10, 10}, {0, 0}, {1, 1}, PackRGBA8(255, 255, 255));
+  engine.Step(kDt);
+  recorder.RenderFrame(&ui);
+
+  EXPECT_FALSE(recorder.clearedColour);
+  const std::vector<std::string>& d = recorder.draws;
+  ASSERT_EQ(d.size(), 1u + 5u + 3u + 2u + 1u);
+  EXPECT_EQ(d[0], "sky");
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 1, d.begin() + 3)),
+            (std::vector<std::string>{"A9", "B20"}));
+  // In the far band a material's two boxes are drawn one after the other, nearer first.
+  const std::vector<std::string> far(d.begin() + 3, d.begin() + 6);
+  const auto a60 = std::find(far.begin(), far.end(), "A60") - far.begin();
+  const auto a62 = std::find(far.begin(), far.end(), "A62") - far.begin();
+  EXPECT_EQ(a62, a60 + 1) << far[0] << " " << far[1] << " " << far[2];
+  EXPECT_NE(std::find(far.begin(), far.end(), "B61"), far.end());
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 6, d.begin() + 9)),
+            (std::vector<std::string>{"A9+outline", "A60+outline", "A62+outline"}));
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 9, d.begin() + 11)),
+            (std::vector<std::string>{"Glass30", "Glass4"}));
+  EXPECT_EQ(d.back(), "overlay");
+
+  // Without a camera there is no sky to cover the screen: the colour is cleared.
+  Destroy(&Camera::main()->gameObject());
+  engine.Step(kDt);
+  recorder.RenderFrame(&ui);
+  EXPECT_TRUE(recorder.clearedColour);
+  EXPECT_EQ(recorder.draws, std::vector<std::string>{"overlay"});
 }
 
 TEST_F(NullRenderTest, OutlinesThinnerThanHalfAPixelAreLeftOut) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,48 @@ TEST_F(PhysicsTest, PhysicsTriggerAgainstTriggerTellsBoth) {
   EXPECT_EQ(buoyLog->OnlyStep("trigger-exit"), 41u);
   EXPECT_EQ(boatLog->OnlyStep("trigger-enter"), 21u);
   EXPECT_EQ(boatLog->OnlyStep("trigger-exit"), 41u);
+}
+
+TEST_F(PhysicsTest, PhysicsTriggersPairOnlyWhenABodyCarriesOneSide) {
+  // A trigger sphere carried 4 m through another trigger sphere: the pair counts only when a
+  // body carries one side and the two sides are different bodies.
+  struct Case {
+    const char* name;
+    bool movingOnBody;    // a kinematic body carries the moving trigger
+    bool buoyOnSameBody;  // the still trigger hangs under that same body
+    int calls;            // each side hears one enter and one exit, or nothing
+  };
+  const Case cases[] = {
+      {"two static triggers", false, false, 0},
+      {"one body carrying both", true, true, 0},
+      {"a body against a static trigger", true, false, 2},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Engine local;
+    local.time().fixedDeltaTime = kDt;
+    GameObject* raft = GameObject::Create("Raft");
+    if (tc.movingOnBody) raft->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* m = raft->AddComponent<Mover>();
+    m->start = Vec3(-2.05f, 0, 0);
+    m->delta = Vec3(0.1f, 0, 0);
+    GameObject* scout = Sphere("Scout", Vec3(0), 0.5f, &raft->transform());
+    scout->GetComponent<SphereCollider>()->isTrigger = true;
+    // On the same body the buoy rides along under the raft, always overlapping the scout.
+    GameObject* buoy = Sphere("Buoy", Vec3(tc.buoyOnSameBody ? 0.3f : 0.0f, 0, 0), 0.5f,
+                              tc.buoyOnSameBody ? &raft->transform() : nullptr);
+    buoy->GetComponent<SphereCollider>()->isTrigger = true;
+    auto* scoutLog = scout->AddComponent<ContactLog>();
+    auto* buoyLog = buoy->AddComponent<ContactLog>();
+    local.Run(40, kDt);
+    EXPECT_EQ(static_cast<int>(scoutLog->calls.size()), tc.calls);
+    EXPECT_EQ(static_cast<int>(buoyLog->calls.size()), tc.calls);
+    if (tc.calls == 0) continue;
+    // Centres closer than 1 from x = -0.95 (step 11) to 0.95 (step 30): exit at step 31.
+    EXPECT_EQ(scoutLog->OnlyStep("trigger-enter"), 11u);
+    EXPECT_EQ(scoutLog->OnlyStep("trigger-exit"), 31u);
+    EXPECT_EQ(buoyLog->OnlyStep("trigger-enter"), 11u);
+  }
 }
 
 TEST_F(PhysicsTest, PhysicsDisablingRaisesNoExitAndReenablingOverAnOverlapRaisesEnter) {
@@ -571,6 +614,113 @@ TEST_F(PhysicsTest, PhysicsFallingSphereLandsOnAStaticBoxWithOneCollisionEnter) 
   Step(2);
   EXPECT_EQ(ballLog->Count("collision-exit"), 1);
   EXPECT_EQ(groundLog->Count("collision-exit"), 1);
+}
+
+TEST_F(PhysicsTest, PhysicsBallLandingOnASphereABoxOrACapsuleReportsOneContactOnTop) {
+  // Each solid's top is at y = 1, so one table of expectations fits the ball-on-sphere,
+  // ball-on-box and ball-on-capsule contact paths alike.
+  struct Case {
+    const char* name;
+    std::function<void(GameObject&)> give;
+  };
+  const Case cases[] = {
+      {"sphere", [](GameObject& g) { g.AddComponent<SphereCollider>()->radius = 1; }},
+      {"box", [](GameObject& g) { g.AddComponent<BoxCollider>()->size = Vec3(2); }},
+      {"capsule",
+       [](GameObject& g) {
+         auto* c = g.AddComponent<CapsuleCollider>();
+         c->radius = 1;
+         c->height = 4;
+         c->direction = CapsuleDirection::X;
+       }},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Engine local;
+    local.time().fixedDeltaTime = kDt;
+    GameObject* rock = GameObject::Create("Rock");
+    tc.give(*rock);
+    GameObject* ball = Sphere("Ball", Vec3(0, 3, 0), 0.5f);
+    ball->AddComponent<Rigidbody>();
+    auto* ballLog = ball->AddComponent<ContactLog>();
+    auto* rockLog = rock->AddComponent<ContactLog>();
+    local.Run(96, kDt);  // a 1.5 m fall takes 35 steps
+    ASSERT_EQ(ballLog->Count("collision-enter"), 1);
+    EXPECT_EQ(ballLog->Count("collision-exit"), 0);
+    EXPECT_EQ(rockLog->Count("collision-enter"), 1);
+    const Collision& seenByBall = ballLog->calls[0].collision;
+    EXPECT_EQ(seenByBall.collider, rock->GetComponent<Collider>());
+    ExpectNear(seenByBall.normal, Vec3(0, 1, 0), 1e-3f);
+    // Between the surfaces, which overlap by at most one step of travel (under 0.1 m).
+    EXPECT_NEAR(seenByBall.point.y, 1.0f, 0.1f);
+    EXPECT_NEAR(seenByBall.point.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(seenByBall.relativeVelocity.y, std::sqrt(2 * 9.81f * 1.5f), 0.5f);
+    EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.02f);
+  }
+}
+
+TEST_F(PhysicsTest, PhysicsSleepingBallStillHearsASweepAndWakesWhenPushed) {
+  GameObject* ground = Box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
+  GameObject* ball = Sphere("Ball", Vec3(0, 0.5f, 0), 0.5f);
+  auto* rb = ball->AddComponent<Rigidbody>();
+  auto* ballLog = ball->AddComponent<ContactLog>();
+  Step(192);  // resting still for 2 s puts a body to sleep
+  ASSERT_TRUE(rb->IsSleeping());
+  ASSERT_EQ(ballLog->Count("collision-enter"), 1);
+  EXPECT_EQ(ballLog->calls[0].other, ground->name);
+
+  // A kinematic paddle sweeps along x with a trigger sensor 1 m ahead of it.
+  GameObject* paddle = Box("Paddle", Vec3(-3.02f, 0.5f, 0), Vec3(1));
+  auto* kin = paddle->AddComponent<Rigidbody>();
+  kin->isKinematic = true;
+  // Small enough to stay clear of the ground.
+  GameObject* sensor = Sphere("Sensor", Vec3(1, 0, 0), 0.45f, &paddle->transform());
+  sensor->GetComponent<SphereCollider>()->isTrigger = true;
+  auto* sensorLog = sensor->AddComponent<ContactLog>();
+  Step();
+  const uint64_t start = Time::frameCount();
+  bool asleepAtEnter = false;
+  for (int i = 1; i <= 60; ++i) {
+    kin->MovePosition(Vec3(-3.02f + 0.05f * static_cast<float>(i), 0.5f, 0));
+    Step();
+    if (sensorLog->Count("trigger-enter") == 1 && sensorLog->calls.back().step == Time::frameCount())
+      asleepAtEnter = rb->IsSleeping();
+  }
+  // The sensor's centre comes within 0.95 m of the ball's at sweep step 22 (x = -0.92).
+  EXPECT_EQ(sensorLog->OnlyStep("trigger-enter"), start + 22);
+  EXPECT_EQ(ballLog->OnlyStep("trigger-enter"), start + 22);
+  EXPECT_TRUE(asleepAtEnter);
+  // The paddle reaches the ball at sweep step 41 and pushes it along.
+  EXPECT_FALSE(rb->IsSleeping());
+  EXPECT_GT(ball->transform().position().x, 0.3f);
+  EXPECT_TRUE(std::any_of(ballLog->calls.begin(), ballLog->calls.end(), [](const ContactLog::Call& c) {
+    return c.what == "collision-enter" && c.other == "Paddle";
+  }));
+}
+
+TEST_F(PhysicsTest, PhysicsBallBackingOffAWallAndReturningHearsEachContact) {
+  // Backing off 8 cm parts the two beyond contact distance while their broadphase boxes still
+  // overlap; the contact ends there and begins again on each return.
+  Box("Wall", Vec3(2, 0, 0), Vec3(1, 4, 4));
+  GameObject* ball = Sphere("Ball", Vec3(0), 0.5f);
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->useGravity = false;
+  auto* log = ball->AddComponent<ContactLog>();
+  rb->SetVelocity(Vec3(2, 0, 0));
+  Step(40);  // 1 m to the wall's face
+  ASSERT_EQ(log->Count("collision-enter"), 1);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    rb->SetVelocity(Vec3(-0.32f, 0, 0));
+    Step(16);
+    EXPECT_NEAR(ball->transform().position().x, 0.92f, 0.01f);
+    EXPECT_EQ(log->Count("collision-exit"), round);
+    rb->SetVelocity(Vec3(0.32f, 0, 0));
+    Step(24);
+    EXPECT_NEAR(ball->transform().position().x, 1.0f, 0.01f);
+    EXPECT_EQ(log->Count("collision-enter"), round + 1);
+  }
+  EXPECT_EQ(log->calls.back().other, "Wall");
 }
 
 TEST_F(PhysicsTest, PhysicsBodyWithChildCollidersNamesTheColliderThatTouched) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -131,6 +132,21 @@ TEST_F(CommandLineTest, WhatTheProgramCannotUseIsRefusedInOneLineBeforeAnythingS
       {{"--headless", "--seconds", "1", "--seconds", "2"}, "--seconds is given twice"},
       {{"--headless", "--seconds", "5\nabc"}, "got '5\\x0aabc'"},  // a newline cannot split the line
       {{"--headless", "--content", d + std::string(300, 'x')}, "x'... is not a folder"},
+      {{"--headless", "--bot", "--days", "-3"},
+       "--days takes a whole number of days from 1 to 10000, got '-3'"},
+      {{"--headless", "--bot", "--days", "0"},
+       "--days takes a whole number of days from 1 to 10000, got '0'"},
+      {{"--headless", "--bot", "--days", "10001"}, "got '10001'"},
+      {{"--headless", "--bot", "--days", "2.5"}, "got '2.5'"},
+      {{"--headless", "--days", "3"}, "--days needs --bot"},
+      {{"--headless", "--report", d + "report.csv"}, "--report needs --bot"},
+      {{"--headless", "--bot", "--report", d + "missing/report.csv"},
+       "--report '" + d + "missing/report.csv': there is no folder '" + d + "missing'"},
+      {{"--headless", "--bot", "--report", d + "folder"},
+       "--report '" + d + "folder' is a folder, not a file"},
+      {{"--headless", "--bot", "--report", ""}, "--report takes a file, got an empty value"},
+      {{"--headless", "--bot", "--replay", d + "replay.txt"},
+       "--bot and --replay would both drive the finger"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -154,6 +170,22 @@ TEST_F(CommandLineTest, TheBoundsThemselvesAreAccepted) {
   EXPECT_EQ(game.Wait(), 0) << game.log();
   EXPECT_NE(game.log().find("Headless run ended after 0 frames"), std::string::npos) << game.log();
   EXPECT_TRUE(fs::exists(save / "progress.db"));
+}
+
+TEST_F(CommandLineTest, TheBotPlaysTheDaysAskedAndWritesOneReportLineForEach) {
+  const fs::path save = dir / "save", report = dir / "report.csv";
+  GameProcess game({"--headless", "--bot", "--days", "1", "--seed", "11", "--save-dir", save.string(),
+                    "--report", report.string()},
+                   Env());
+  EXPECT_EQ(game.Wait(), 0) << game.log();
+  std::istringstream lines(ReadFile(report));
+  std::string header, day, more;
+  ASSERT_TRUE(std::getline(lines, header));
+  ASSERT_TRUE(std::getline(lines, day));
+  EXPECT_FALSE(std::getline(lines, more)) << "one day asked, one line: " << more;
+  EXPECT_EQ(header.rfind("day,ship,doubloons,goods,", 0), 0u) << header;
+  EXPECT_EQ(day.rfind("1,Sloop,", 0), 0u) << day;
+  EXPECT_EQ(std::count(day.begin(), day.end(), ','), std::count(header.begin(), header.end(), ',')) << day;
 }
 
 TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheStoreCheckpointed) {

@@ -3,61 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
-#include "engine/render/gl/GlShaders.h"
 
 namespace engine {
 namespace {
-
-constexpr GLuint kFrameBinding = 0;
-
-const char* ProgramName(ProgramKind kind) {
-  switch (kind) {
-    case ProgramKind::Sky:
-      return "sky";
-    case ProgramKind::Toon:
-      return "toon";
-    case ProgramKind::ToonTransparent:
-      return "toon transparent";
-    case ProgramKind::Outline:
-      return "outline";
-    case ProgramKind::Unlit:
-      return "unlit";
-    case ProgramKind::Water:
-      return "water";
-    case ProgramKind::Particle:
-      return "particle";
-    case ProgramKind::Overlay:
-      return "overlay";
-    case ProgramKind::Count:
-      break;
-  }
-  return "?";
-}
-
-// The registered shader whose property defaults a program falls back to.
-const char* DefaultsShader(ProgramKind kind) {
-  switch (kind) {
-    case ProgramKind::Toon:
-    case ProgramKind::Outline:
-      return "Shader Graphs/Toon-v4";
-    case ProgramKind::ToonTransparent:
-      return "Shader Graphs/Toon-v4-Transparent";
-    case ProgramKind::Unlit:
-      return "Unlit/Color";
-    case ProgramKind::Water:
-      return "Water";
-    case ProgramKind::Particle:
-      return "Particles";
-    default:
-      return nullptr;
-  }
-}
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -83,6 +39,9 @@ GlRenderBackend::~GlRenderBackend() {
     if (t) gl_.DeleteTextures(1, &t);
   gl_.DeleteTextures(1, &white_);
   gl_.DeleteVertexArrays(1, &skyVao_);
+  for (GLuint vao : {warmMeshVao_, warmImmediateVao_, warmOverlayVao_}) gl_.DeleteVertexArrays(1, &vao);
+  gl_.DeleteBuffers(1, &warmVbo_);
+  gl_.DeleteBuffers(1, &warmIbo_);
   gl_.DeleteBuffers(1, &frameUbo_);
   DestroyTarget();
 }
@@ -96,8 +55,14 @@ bool GlRenderBackend::Init() {
     LogError("GL renderer: " + error);
     return false;
   }
+  const auto buildStart = std::chrono::steady_clock::now();
+  if (!BuildPrograms()) return false;
+  const double buildMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+  uint32_t sampling = 0;
   for (size_t k = 0; k < size_t(ProgramKind::Count); ++k)
-    if (!BuildProgram(ProgramKind(k))) return false;
+    if (programs_[k].textured >= 0) sampling |= 1u << k;
+  warmup_.Plan(sampling);
 
   gl_.GenBuffers(1, &frameUbo_);
   gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
@@ -112,15 +77,7 @@ bool GlRenderBackend::Init() {
   gl_.BindVertexArray(immediate_.vao);
   gl_.BindBuffer(GL_ARRAY_BUFFER, immediate_.vbo);
   gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, immediate_.ibo);
-  gl_.EnableVertexAttribArray(0);
-  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
-                          Offset(offsetof(ImmediateVertex, position)));
-  gl_.EnableVertexAttribArray(3);
-  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImmediateVertex),
-                          Offset(offsetof(ImmediateVertex, color)));
-  gl_.EnableVertexAttribArray(4);
-  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
-                          Offset(offsetof(ImmediateVertex, uv)));
+  ImmediateLayout();
 
   gl_.GenVertexArrays(1, &overlay_.vao);
   gl_.GenBuffers(1, &overlay_.vbo);
@@ -128,13 +85,8 @@ bool GlRenderBackend::Init() {
   gl_.BindVertexArray(overlay_.vao);
   gl_.BindBuffer(GL_ARRAY_BUFFER, overlay_.vbo);
   gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlay_.ibo);
-  gl_.EnableVertexAttribArray(0);
-  gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, pos)));
-  gl_.EnableVertexAttribArray(1);
-  gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, uv)));
-  gl_.EnableVertexAttribArray(2);
-  gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
-                          Offset(offsetof(Vertex2D, color)));
+  OverlayLayout();
+  CreateWarmupBuffers();
   gl_.BindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -144,6 +96,10 @@ bool GlRenderBackend::Init() {
   gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // GL's default wrap is repeat.
+  whiteKind_ = boundKind_ = PipelineWarmup::TextureKind(1, 1, {.repeat = true, .nearest = true});
+  kindTexture_[whiteKind_] = white_;
+  warmup_.AddTextureKind(whiteKind_);
 
   initialized_ = true;
 
@@ -166,85 +122,110 @@ bool GlRenderBackend::Init() {
     initialized_ = false;
     return false;
   }
+  char programs[96];
+  std::snprintf(programs, sizeof programs, "; %d programs from the program cache, %d compiled, in %.0f ms",
+                programsFromCache_, programsLinked_, buildMs);
   LogInfo(std::string("GL renderer: ") + reinterpret_cast<const char*>(gl_.GetString(GL_VERSION)) + " on " +
-          reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER)));
+          reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER)) + programs);
   return true;
 }
 
-bool GlRenderBackend::BuildProgram(ProgramKind kind) {
-  const GlProgramSource src = ProgramSource(kind);
-  auto compile = [&](GLenum type, const std::string& es) -> GLuint {
-    const std::string text = AdaptShaderSource(es, gl_.es);
-    const char* p = text.c_str();
-    GLuint s = gl_.CreateShader(type);
-    gl_.ShaderSource(s, 1, &p, nullptr);
-    gl_.CompileShader(s);
-    GLint ok = 0;
-    gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      gl_.GetShaderInfoLog(s, sizeof(log), nullptr, log);
-      LogError(std::string("GL renderer: the ") + ProgramName(kind) +
-               (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader does not compile: " + log);
-      gl_.DeleteShader(s);
-      return 0;
-    }
-    return s;
-  };
-  const GLuint vs = compile(GL_VERTEX_SHADER, src.vertex);
-  const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, src.fragment) : 0;
-  if (!fs) {
-    if (vs) gl_.DeleteShader(vs);
-    return false;
-  }
-  const GLuint id = gl_.CreateProgram();
-  gl_.AttachShader(id, vs);
-  gl_.AttachShader(id, fs);
-  gl_.LinkProgram(id);
-  gl_.DeleteShader(vs);
-  gl_.DeleteShader(fs);
-  GLint ok = 0;
-  gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl_.GetProgramInfoLog(id, sizeof(log), nullptr, log);
-    LogError(std::string("GL renderer: the ") + ProgramName(kind) + " program does not link: " + log);
-    gl_.DeleteProgram(id);
-    return false;
-  }
+// ---------------------------------------------------------------- vertex layouts and warm-ups
 
-  Program& p = programs_[size_t(kind)];
-  p.id = id;
-  p.model = gl_.GetUniformLocation(id, "u_model");
-  p.normalMatrix = gl_.GetUniformLocation(id, "u_normalMatrix");
-  p.textured = gl_.GetUniformLocation(id, "u_textured");
-  if (GLuint block = gl_.GetUniformBlockIndex(id, "Frame"); block != GL_INVALID_INDEX)
-    gl_.UniformBlockBinding(id, block, kFrameBinding);
+// Each layout on the bound vertex array and array buffer.
+void GlRenderBackend::MeshLayout() {
+  const GLsizei stride = sizeof(MeshVertex);
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, position)));
+  gl_.EnableVertexAttribArray(1);
+  gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, normal)));
+  gl_.EnableVertexAttribArray(2);
+  gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, smoothNormal)));
+  gl_.EnableVertexAttribArray(3);
+  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, Offset(offsetof(MeshVertex, color)));
+  gl_.EnableVertexAttribArray(4);
+  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, uv)));
+}
 
-  // Every "_name" uniform is the material property of that name.
-  const char* defaultsName = DefaultsShader(kind);
-  const Shader* defaults = defaultsName ? Shader::Find(defaultsName) : nullptr;
-  gl_.UseProgram(id);
-  GLint count = 0;
-  gl_.GetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    char name[128] = {};
-    GLint size = 0;
-    GLenum type = 0;
-    gl_.GetActiveUniform(id, GLuint(i), sizeof(name), nullptr, &size, &type, name);
-    const GLint location = gl_.GetUniformLocation(id, name);
-    if (location < 0) continue;
-    if (type == GL_SAMPLER_2D) {
-      gl_.Uniform1i(location, 0);
-      continue;
-    }
-    if (name[0] != '_' || (type != GL_FLOAT && type != GL_FLOAT_VEC4)) continue;
-    const int property = Shader::PropertyToID(name);
-    const ShaderProperty* sp = defaults ? defaults->FindProperty(property) : nullptr;
-    p.uniforms.push_back({property, location, type == GL_FLOAT, sp ? sp->defaultValue : Vec4(0)});
+void GlRenderBackend::ImmediateLayout() {
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, position)));
+  gl_.EnableVertexAttribArray(3);
+  gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, color)));
+  gl_.EnableVertexAttribArray(4);
+  gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(ImmediateVertex),
+                          Offset(offsetof(ImmediateVertex, uv)));
+}
+
+void GlRenderBackend::OverlayLayout() {
+  gl_.EnableVertexAttribArray(0);
+  gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, pos)));
+  gl_.EnableVertexAttribArray(1);
+  gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), Offset(offsetof(Vertex2D, uv)));
+  gl_.EnableVertexAttribArray(2);
+  gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
+                          Offset(offsetof(Vertex2D, color)));
+}
+
+void GlRenderBackend::CreateWarmupBuffers() {
+  const uint8_t zeros[3 * sizeof(MeshVertex)] = {};
+  const uint32_t indices[3] = {0, 0, 0};
+  gl_.GenBuffers(1, &warmVbo_);
+  gl_.GenBuffers(1, &warmIbo_);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, warmVbo_);
+  gl_.BufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, warmIbo_);
+  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+  const std::pair<GLuint*, void (GlRenderBackend::*)()> vaos[] = {
+      {&warmMeshVao_, &GlRenderBackend::MeshLayout},
+      {&warmImmediateVao_, &GlRenderBackend::ImmediateLayout},
+      {&warmOverlayVao_, &GlRenderBackend::OverlayLayout}};
+  for (const auto& [vao, layout] : vaos) {
+    gl_.GenVertexArrays(1, vao);
+    gl_.BindVertexArray(*vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, warmVbo_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, warmIbo_);
+    (this->*layout)();
   }
-  gl_.UseProgram(0);
-  return true;
+}
+
+// Called before the frame's clear and its sky, which cover whatever the draw may leave: one triangle
+// of the next missing pipeline, in its state, with a texture of its kind, from the vertex layout its
+// draws use.
+void GlRenderBackend::WarmNextPipeline() {
+  Pipeline next;
+  if (!warmup_.NextToWarm(isOffscreen(), next)) return;
+  ApplyState(next.state, true);
+  const Program& program = programs_[size_t(next.program)];
+  gl_.UseProgram(program.id);
+  if (program.textured >= 0) {
+    const GLuint texture = kindTexture_[next.textureKind];
+    gl_.BindTexture(GL_TEXTURE_2D, texture);
+    textured_ = texture != white_;
+    boundKind_ = next.textureKind;
+  }
+  switch (next.program) {
+    case ProgramKind::Sky:
+      gl_.BindVertexArray(skyVao_);
+      gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+      break;
+    default: {
+      const GLuint vao = next.program == ProgramKind::Particle  ? warmImmediateVao_
+                         : next.program == ProgramKind::Overlay ? warmOverlayVao_
+                                                                : warmMeshVao_;
+      gl_.BindVertexArray(vao);
+      gl_.DrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      break;
+    }
+  }
+  warmup_.NoteWarmed(next);
+}
+
+void GlRenderBackend::NoteDraw() {
+  const bool samples = programs_[size_t(current_)].textured >= 0;
+  warmup_.NoteDraw({current_, glState_, samples ? boundKind_ : uint8_t(0), isOffscreen()});
 }
 
 // ---------------------------------------------------------------- textures and targets
@@ -266,13 +247,18 @@ TextureHandle GlRenderBackend::CreateTexture(int width, int height, const uint8_
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  const uint8_t kind = PipelineWarmup::TextureKind(width, height, options);
+  if (!kindTexture_[kind]) kindTexture_[kind] = id;
+  warmup_.AddTextureKind(kind);
   if (!freeTextures_.empty()) {
     const TextureHandle h = freeTextures_.back();
     freeTextures_.pop_back();
     textures_[h - 1] = id;
+    textureKinds_[h - 1] = kind;
     return h;
   }
   textures_.push_back(id);
+  textureKinds_.push_back(kind);
   return TextureHandle(textures_.size());
 }
 
@@ -289,8 +275,18 @@ void GlRenderBackend::UpdateTexture(TextureHandle texture, int x, int y, int wid
 
 void GlRenderBackend::DestroyTexture(TextureHandle texture) {
   if (texture == kNoTexture || texture > textures_.size() || !textures_[texture - 1]) return;
-  gl_.DeleteTextures(1, &textures_[texture - 1]);
-  textures_[texture - 1] = 0;
+  GLuint& id = textures_[texture - 1];
+  GLuint& sample = kindTexture_[textureKinds_[texture - 1]];
+  if (sample == id) {
+    // Another live texture of the kind takes its place for later warm-ups.
+    sample = 0;
+    for (size_t i = 0; i < textures_.size() && !sample; ++i)
+      if (i != texture - 1 && textures_[i] && textureKinds_[i] == textureKinds_[texture - 1])
+        sample = textures_[i];
+    if (!sample) warmup_.RemoveTextureKind(textureKinds_[texture - 1]);
+  }
+  gl_.DeleteTextures(1, &id);
+  id = 0;
   freeTextures_.push_back(texture);
 }
 
@@ -362,17 +358,7 @@ void GlRenderBackend::DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uin
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(pageIndices) * sizeof(uint32_t)), nullptr,
                    GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(MeshVertex);
-    gl_.EnableVertexAttribArray(0);
-    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, position)));
-    gl_.EnableVertexAttribArray(1);
-    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, normal)));
-    gl_.EnableVertexAttribArray(2);
-    gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, smoothNormal)));
-    gl_.EnableVertexAttribArray(3);
-    gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, Offset(offsetof(MeshVertex, color)));
-    gl_.EnableVertexAttribArray(4);
-    gl_.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(MeshVertex, uv)));
+    MeshLayout();
   } else {
     gl_.BindVertexArray(m.vao);
     gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -384,15 +370,21 @@ void GlRenderBackend::DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uin
   gl_.BindVertexArray(0);
 }
 
-void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color& clear,
+void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color* clear,
                                        bool frontFaceClockwise) {
   gl_.BindFramebuffer(GL_FRAMEBUFFER, isOffscreen() ? fbo_ : 0);
   gl_.Viewport(0, 0, targetWidth(), targetHeight());
+  WarmNextPipeline();
   gl_.Disable(GL_SCISSOR_TEST);
   gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl_.DepthMask(GL_TRUE);
-  gl_.ClearColor(clear.r, clear.g, clear.b, 1.0f);
-  gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Depth and stencil share their words: clearing both is a plain fill, depth alone a masked one.
+  GLbitfield buffers = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (clear) {
+    gl_.ClearColor(clear->r, clear->g, clear->b, 1.0f);
+    buffers |= GL_COLOR_BUFFER_BIT;
+  }
+  gl_.Clear(buffers);
   gl_.FrontFace(frontFaceClockwise ? GL_CW : GL_CCW);
   gl_.DepthFunc(GL_LEQUAL);
   gl_.ActiveTexture(GL_TEXTURE0);
@@ -451,8 +443,11 @@ void GlRenderBackend::DeviceBindProgram(ProgramKind program) {
 
 void GlRenderBackend::DeviceBindTexture(TextureHandle texture) {
   GLuint id = white_;
-  if (texture != kNoTexture && texture <= textures_.size() && textures_[texture - 1])
+  boundKind_ = whiteKind_;
+  if (texture != kNoTexture && texture <= textures_.size() && textures_[texture - 1]) {
     id = textures_[texture - 1];
+    boundKind_ = textureKinds_[texture - 1];
+  }
   gl_.BindTexture(GL_TEXTURE_2D, id);
   textured_ = id != white_;
   if (current_ == ProgramKind::Count) return;
@@ -494,6 +489,7 @@ void GlRenderBackend::DeviceBindBuffers(uint32_t buffers) {
 }
 
 void GlRenderBackend::DeviceDrawSky() {
+  NoteDraw();
   gl_.DrawArrays(GL_TRIANGLES, 0, kSkyTriangles * 3);
 }
 
@@ -518,6 +514,7 @@ void GlRenderBackend::DeviceDraw(const DrawItem& item, const PropertySheet* bloc
       if (const Uniform* u = overridden(v.id); u && !u->isFloat)
         gl_.Uniform4fv(u->location, 1, glm::value_ptr(v.value));
   }
+  NoteDraw();
   gl_.DrawElements(GL_TRIANGLES, GLsizei(item.indexCount), GL_UNSIGNED_INT,
                    Offset(size_t(item.firstIndex) * sizeof(uint32_t)));
   if (block) {
@@ -556,6 +553,7 @@ void GlRenderBackend::DeviceUploadOverlay(const DrawList2D& list) {
 
 void GlRenderBackend::DeviceDrawOverlay(const Batch2D& batch) {
   if (batch.clipped) gl_.Scissor(batch.clip.x, batch.clip.y, batch.clip.width, batch.clip.height);
+  NoteDraw();
   gl_.DrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
                    Offset(size_t(batch.firstIndex) * sizeof(uint32_t)));
 }

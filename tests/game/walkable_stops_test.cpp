@@ -1,0 +1,133 @@
+// The walkable areas across the stops of several days: an island's ground and the quay are built
+// at their first stop and come back from the surfaces' tile stores at the next, and the captain
+// still goes over the side, walks the island and climbs back aboard, and walks the gangway to
+// the quay and back, by the joystick.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/nav/NavMeshSurface.h"
+#include "game/activities/DivePointController.h"
+#include "game/player/PlayerController.h"
+#include "game/player/WalkableAreaManager.h"
+#include "game/ship/PlayerShipManager.h"
+#include "game/ship/PlunderVoyage.h"
+#include "tests/game/StageFixture.h"
+
+using namespace engine;
+using namespace game;
+
+namespace {
+
+class WalkableStopsTest : public gametest::StageFixture {
+ protected:
+  void SetUp() override { Launch(); }
+
+  static PlunderVoyage& Island() { return *PlayerShipManager::instance->activePlunder; }
+  static PlayerController& Captain() { return *PlayerController::instance; }
+  // Tiles built with Recast so far, over every walkable surface.
+  static int TilesBuilt() {
+    int built = 0;
+    for (const auto& ref : WalkableAreaManager::instance->surfaces)
+      if (const NavMeshSurface* surface = ref.Get()) built += surface->tilesBuilt();
+    return built;
+  }
+  static int TilesReused() {
+    int reused = 0;
+    for (const auto& ref : WalkableAreaManager::instance->surfaces)
+      if (const NavMeshSurface* surface = ref.Get()) reused += surface->tilesReused();
+    return reused;
+  }
+  DivePointController& DivePoint(bool fromSea) {
+    const bool left = Island().hasIslandOnLeft;
+    const char* name =
+        fromSea ? (left ? "ClimbPort" : "ClimbStarboard") : (left ? "DivePort" : "DiveStarboard");
+    return *Ship().Find(name)->gameObject().GetComponent<DivePointController>();
+  }
+  void TapPromptWhenShown(Kind kind) {
+    ASSERT_TRUE(StepUntil([&] { return Prompt(kind).isShown; }, 3));
+    engine.RunFor(0.5, kDt);  // faded in
+    TapPrompt(kind);
+  }
+  using StageFixture::StepUntil;
+  template <class Done>
+  requires std::is_invocable_r_v<bool, Done>
+  bool StepUntil(Done done, double seconds) {
+    for (double t = 0; t < seconds && !done(); t += kDt) engine.Step(kDt);
+    return done();
+  }
+
+  // Over the side by the dive point, across the water onto the island to its treasure cross, and
+  // back to the hull and up the climb, every step a joystick drag.
+  void WalkTheIsland() {
+    ASSERT_TRUE(WalkToward(DivePoint(false).transform().position(), 0.2f, 20,
+                           [] { return Prompt(Kind::Dive).isShown; }));
+    TapPromptWhenShown(Kind::Dive);
+    ASSERT_TRUE(StepUntil([] { return Captain().onPlunder; }, 2)) << "over the side";
+    engine.RunFor(1.5, kDt);
+    const Vec3 cross = Island().clonedHolder->transform().Find("TreasureCross")->position();
+    EXPECT_TRUE(WalkTo(cross, 0.5f)) << "onto the island, to its cross";
+    ASSERT_TRUE(WalkToward(DivePoint(true).transform().position(), 0.2f, 25, [] {
+      return Prompt(Kind::Dive).isShown;
+    })) << "back to the hull";
+    TapPromptWhenShown(Kind::Dive);
+    ASSERT_TRUE(StepUntil([] { return !Captain().onPlunder; }, 3)) << "back aboard";
+    engine.RunFor(1.0, kDt);
+  }
+};
+
+TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
+  ASSERT_TRUE(StepUntilMoored());
+  engine.RunFor(3.5, kDt);
+  // Tiles built at each island's stops, first stop first.
+  std::map<const PlunderVoyage*, std::vector<int>> builtAt;
+  std::vector<int> builtAtMooring;
+  bool walkedAgain = false;
+  for (int day = 0; day < 8 && !walkedAgain; ++day) {
+    TapSail();
+    ASSERT_TRUE(StepUntil(State::Voyaging, 5));
+    int before = TilesBuilt();
+    for (double t = 0; t < 300 && state() != State::IdleAtHarbor; t += kDt) {
+      if (state() != State::Plundering) {
+        engine.Step(kDt);
+        continue;
+      }
+      engine.RunFor(2.0, kDt);  // stopped, and the water's tiles laid out
+      std::vector<int>& stops = builtAt[&Island()];
+      stops.push_back(TilesBuilt() - before);
+      if (stops.size() == 2 && !walkedAgain) {
+        WalkTheIsland();
+        walkedAgain = true;
+      }
+      TapSail();
+      ASSERT_TRUE(StepUntil(State::Voyaging, 3)) << "the sail button leaves the island";
+      before = TilesBuilt();
+    }
+    ASSERT_TRUE(StepUntilMoored() || state() == State::IdleAtHarbor);
+    engine.RunFor(3.5, kDt);
+    builtAtMooring.push_back(TilesBuilt() - before);
+  }
+  ASSERT_TRUE(walkedAgain) << "no island was stopped at twice";
+  for (const auto& [island, stops] : builtAt) {
+    ASSERT_FALSE(stops.empty());
+    EXPECT_GT(stops[0], 4) << island->gameObject().name << ": its ground is built at the first stop";
+    for (size_t i = 1; i < stops.size(); ++i)
+      EXPECT_LE(stops[i] * 4, stops[0]) << island->gameObject().name << " stop " << i + 1
+                                        << ": at most the tiles along the hull are built again";
+  }
+  // The quay's tiles were built at the first mooring, before the first voyage.
+  ASSERT_GE(builtAtMooring.size(), 2u);
+  for (size_t i = 0; i < builtAtMooring.size(); ++i) EXPECT_EQ(builtAtMooring[i], 0) << "mooring " << i + 2;
+  EXPECT_GT(TilesReused(), 0);
+
+  // Moored again: down the gangway onto the quay and back aboard.
+  const Vec3 aboard = Captain().transform().position();
+  const Vec3 quay = Object("World/Anchor/Harbor/TradeArea").transform().position();
+  EXPECT_TRUE(WalkTo(quay, 1.2f, 25)) << "over the gangway to the stall";
+  EXPECT_TRUE(WalkTo(aboard, 0.5f, 25)) << "and back aboard";
+}
+
+}  // namespace
