@@ -29,7 +29,8 @@ struct DayLedger {
 };
 
 // The process's resident memory now and at its peak, in kB, into `day`; left unknown where the system
-// does not tell (anywhere but Linux). Reads a file: once a day, never per frame.
+// does not tell (anywhere but Linux). Reads a file: once a day, never per frame. Linux raises its peak
+// lazily, so a day's peak can read a little under an earlier day's; the largest is the peak.
 void ReadResidentMemory(DayLedger& day);
 
 class BotReport {
