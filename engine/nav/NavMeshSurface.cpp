@@ -54,11 +54,21 @@ bool BuildBounds(const std::vector<float>& verts, const Vec3& volMin, const Vec3
   return bmin.x < bmax.x && bmin.z < bmax.z && bmin.y <= bmax.y;
 }
 
+// The vertices from `firstVertex` on (up to the next run's) map into the surface's frame by `toLocal`.
+struct FrameRun {
+  size_t firstVertex = 0;
+  Mat4 toLocal{1.0f};
+};
+
 // The sources that count for `surface`, their triangles in world space: on its layers, under
 // it when it collects its children only, and reaching into its volume [volMin, volMax]
-// (surface frame; `toLocal` maps world points into it).
+// (surface frame; `frameOf(source)` maps the source's world points into it, and `runs` says
+// which map each vertex takes).
+template <class FrameOf>
 void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* const> sources,
-                    const Vec3& volMin, const Vec3& volMax, const Mat4& toLocal, NavMeshGeometry& geometry) {
+                    const Vec3& volMin, const Vec3& volMax, FrameOf frameOf, NavMeshGeometry& geometry,
+                    std::vector<FrameRun>& runs) {
+  runs.clear();
   for (NavMeshSource* source : sources) {
     const int layer = source->gameObject().layer;
     if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(surface.layerMask) >> layer) & 1u)) continue;
@@ -67,6 +77,7 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
     Vec3 wmin, wmax;
     source->GetWorldBounds(wmin, wmax);
     if (wmin.x > wmax.x) continue;  // nothing to add
+    const Mat4& toLocal = frameOf(*source);
     Vec3 lmin(std::numeric_limits<float>::max()), lmax(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
       Vec3 c((i & 1) ? wmax.x : wmin.x, (i & 2) ? wmax.y : wmin.y, (i & 4) ? wmax.z : wmin.z);
@@ -75,6 +86,7 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
       lmax = glm::max(lmax, l);
     }
     if (glm::any(glm::greaterThan(lmin, volMax)) || glm::any(glm::lessThan(lmax, volMin))) continue;
+    if (runs.empty() || runs.back().toLocal != toLocal) runs.push_back({geometry.vertices.size(), toLocal});
     source->CollectTriangles(geometry);
   }
 }
@@ -83,13 +95,17 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
 // Voxels round a walkable top up to the next cell boundary. Lowering the geometry half a
 // cell, over a grid whose boundaries sit on multiples of cellHeight, puts the mesh exactly
 // on tops at such heights (a floor at 0 or 1.5) and within half a cell of any other.
-std::vector<float> SurfaceVertices(const NavMeshGeometry& geometry, const Mat4& toLocal, float cellHeight) {
+std::vector<float> SurfaceVertices(const NavMeshGeometry& geometry, const std::vector<FrameRun>& runs,
+                                   float cellHeight) {
   const float sink = cellHeight * 0.5f;
   std::vector<float> verts;
   verts.reserve(geometry.vertices.size() * 3);
-  for (const Vec3& w : geometry.vertices) {
-    Vec3 l(toLocal * Vec4(w, 1.0f));
-    verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const size_t end = r + 1 < runs.size() ? runs[r + 1].firstVertex : geometry.vertices.size();
+    for (size_t i = runs[r].firstVertex; i < end; ++i) {
+      Vec3 l(runs[r].toLocal * Vec4(geometry.vertices[i], 1.0f));
+      verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+    }
   }
   return verts;
 }
@@ -561,7 +577,7 @@ bool NavMeshSurface::BuildNavMesh() {
 bool NavMeshSurface::ContinueBuild(int maxTileWork) {
   if (!pending_) return true;
   std::string why;
-  if (!BuildTiles(maxTileWork, false, why)) {
+  if (!BuildTiles(*pending_, maxTileWork, false, pendingTiles_, why)) {
     pending_.reset();
     LogWarning("NavMeshSurface '" + gameObject().Path() + "': " + why);
     RemoveData();
@@ -589,8 +605,11 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   const Vec3 volMin = center - half, volMax = center + half;
   const Mat4 toLocal = transform().worldToLocalMatrix();
   NavMeshGeometry geometry;
-  CollectSources(*this, module.sources(), volMin, volMax, toLocal, geometry);
-  const std::vector<float> verts = SurfaceVertices(geometry, toLocal, cellHeight);
+  std::vector<FrameRun> runs;
+  CollectSources(*this, module.sources(), volMin, volMax, [&toLocal](const NavMeshSource&) -> const Mat4& {
+    return toLocal;
+  }, geometry, runs);
+  const std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
   const std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
 
   // The same input builds the same mesh: a rebuild over unchanged geometry (a floor when only
@@ -610,7 +629,7 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
       pending_->anchor = Vec3(toLocal * Vec4(anchor->position(), 1.0f));
     }
     std::string why;
-    if (!BuildTiles(maxTileWork, true, why)) return refuse(why);
+    if (!BuildTiles(*pending_, maxTileWork, true, pendingTiles_, why)) return refuse(why);
     if (pendingTiles_ == 0) pending_.reset();
     return true;
   }
@@ -689,13 +708,81 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   return true;
 }
 
+bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSurface, int maxTileWork) {
+  ahead_.reset();
+  aheadTiles_ = 0;
+  auto refuse = [this](const std::string& why) {
+    ahead_.reset();
+    aheadTiles_ = 0;
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
+    return false;
+  };
+  if (tileSize <= 0) return refuse("only a tiled surface builds ahead");
+  if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0)
+    return refuse("cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
+
+  // The surface's own sources count as they will once it is switched on: they register then,
+  // after the sources already there.
+  NavMeshModule& module = NavMeshModule::Current();
+  std::vector<NavMeshSource*> sources(module.sources().begin(), module.sources().end());
+  if (!gameObject().activeInHierarchy()) {
+    std::vector<NavMeshSource*> own;
+    gameObject().GetComponentsInChildren(own, true);
+    for (NavMeshSource* source : own) {
+      bool on = source->enabled();
+      for (const Transform* t = &source->transform(); on && t != &transform(); t = t->parent())
+        on = t->gameObject().activeSelf();
+      if (on && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    }
+  }
+
+  const Vec3 half = glm::abs(size) * 0.5f;
+  const Vec3 volMin = center - half, volMax = center + half;
+  const Mat4 toLocal = transform().worldToLocalMatrix();
+  const Mat4 movedToLocal = movingToSurface * moving.worldToLocalMatrix();
+  auto frameOf = [&](const Transform& t) -> const Mat4& { return t.IsChildOf(&moving) ? movedToLocal : toLocal; };
+  NavMeshGeometry geometry;
+  std::vector<FrameRun> runs;
+  CollectSources(*this, sources, volMin, volMax,
+                 [&frameOf](const NavMeshSource& source) -> const Mat4& { return frameOf(source.transform()); },
+                 geometry, runs);
+  ahead_ = std::make_unique<nav_detail::TileBuild>();
+  ahead_->storeOnly = true;
+  ahead_->verts = SurfaceVertices(geometry, runs, cellHeight);
+  ahead_->triAreas = WalkableAreas(geometry, ahead_->verts, agentSlope);
+  ahead_->indices = std::move(geometry.indices);
+  ahead_->volMin = volMin;
+  ahead_->volMax = volMax;
+  if (const Transform* anchor = gridAnchor_.Get()) {
+    ahead_->anchored = true;
+    ahead_->anchor = Vec3(frameOf(*anchor) * Vec4(anchor->position(), 1.0f));
+  }
+  std::string why;
+  if (!BuildTiles(*ahead_, maxTileWork, true, aheadTiles_, why)) return refuse(why);
+  if (aheadTiles_ == 0) ahead_.reset();
+  return true;
+}
+
+bool NavMeshSurface::ContinueAhead(int maxTileWork) {
+  if (!ahead_) return true;
+  std::string why;
+  if (!BuildTiles(*ahead_, maxTileWork, false, aheadTiles_, why)) {
+    ahead_.reset();
+    aheadTiles_ = 0;
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
+    return false;
+  }
+  if (aheadTiles_ == 0) ahead_.reset();
+  return true;
+}
+
 void NavMeshSurface::SetGridAnchor(const Transform* anchor) {
   gridAnchor_ = anchor;
 }
 
-bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
+bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending,
+                                std::string& why) {
   constexpr int kMaxTiles = 1024;
-  nav_detail::TileBuild& in = *pending_;
   TileGrid grid;
   grid.width = static_cast<float>(tileSize) * cellSize;
   grid.border = static_cast<int>(std::ceil(agentRadius / cellSize - 1e-4f)) + 3;
@@ -715,10 +802,10 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
   }
   uint64_t whole = in.input;
   MixValue(whole, grid.Key());
-  if (fresh && data_ && data_->gridKey == grid.Key() && whole == lastInput_) return true;
+  if (!in.storeOnly && fresh && data_ && data_->gridKey == grid.Key() && whole == lastInput_) return true;
 
   bool changed = false;
-  if (!data_ || data_->gridKey != grid.Key()) {
+  if (!in.storeOnly && (!data_ || data_->gridKey != grid.Key())) {
     data_ = TiledMesh(grid);
     if (!data_) {
       why = "the tiled mesh could not start";
@@ -745,12 +832,13 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
 
   const int budget = maxTileWork > 0 ? maxTileWork : std::numeric_limits<int>::max();
   int work = 0;
-  pendingTiles_ = 0;
+  pending = 0;
+  const size_t tileCount = static_cast<size_t>(grid.countX * grid.countZ);
   rcContext ctx(false);
   std::vector<int> tris;
   std::vector<int32_t> signature;
   if (in.spans.empty()) TriangleSpans(in.verts, in.indices, in.triAreas.size(), in.spans);
-  if (fresh || in.done.size() != data_->tileVoxels.size()) in.done.assign(data_->tileVoxels.size(), 0);
+  if (fresh || in.done.size() != tileCount) in.done.assign(tileCount, 0);
   const std::vector<TriangleSpan>& spans = in.spans;
   const float pad = static_cast<float>(grid.border) * cellSize;
   for (int tz = 0; tz < grid.countZ; ++tz) {
@@ -765,7 +853,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       TileSignature(in.verts, in.indices, in.triAreas, tris, bmin.x, bmin.z, std::max(bmin.x, in.volMin.x),
                     std::min(bmax.x, in.volMax.x), std::max(bmin.z, in.volMin.z),
                     std::min(bmax.z, in.volMax.z), cellSize, cellHeight, signature);
-      if (data_->tileVoxels[slot] != 0 && SameGround(signature, data_->tileSignatures[slot])) {
+      if (!in.storeOnly && data_->tileVoxels[slot] != 0 && SameGround(signature, data_->tileSignatures[slot])) {
         in.done[slot] = 1;
         continue;
       }
@@ -791,7 +879,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           voxels = seen->voxels;
         } else {
           if (work >= budget) {
-            ++pendingTiles_;
+            ++pending;
             continue;
           }
           ++work;
@@ -801,7 +889,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           }
           voxels = VoxelKey(settings, *solid);
           nav_detail::SeenInput entry{signature, voxels};
-          if (store.seen.size() < kSeenPerTile * data_->tileVoxels.size())
+          if (store.seen.size() < kSeenPerTile * tileCount)
             store.seen.push_back(std::move(entry));
           else
             store.seen[store.nextSeen++ % store.seen.size()] = std::move(entry);
@@ -810,18 +898,19 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       auto found = std::find_if(store.tiles.begin(), store.tiles.end(),
                                 [voxels](const nav_detail::StoredTile& t) { return t.voxels == voxels; });
       if (voxels != settings && found == store.tiles.end() && work >= budget) {
-        ++pendingTiles_;
+        ++pending;
         continue;
       }
-      data_->tileSignatures[slot] = signature;
       in.done[slot] = 1;
-      if (voxels == data_->tileVoxels[slot]) continue;
-
-      if (const dtTileRef old = data_->mesh->getTileRefAt(tx, tz, 0))
-        data_->mesh->removeTile(old, nullptr, nullptr);
-      data_->tileVoxels[slot] = voxels;
-      data_->tilePolys[slot] = 0;
-      changed = true;
+      if (!in.storeOnly) {
+        data_->tileSignatures[slot] = signature;
+        if (voxels == data_->tileVoxels[slot]) continue;
+        if (const dtTileRef old = data_->mesh->getTileRefAt(tx, tz, 0))
+          data_->mesh->removeTile(old, nullptr, nullptr);
+        data_->tileVoxels[slot] = voxels;
+        data_->tilePolys[slot] = 0;
+        changed = true;
+      }
       if (voxels == settings) continue;
 
       if (found == store.tiles.end()) {
@@ -852,7 +941,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           dtFree(navData);
         }
         // A full store forgets the tile it used least lately.
-        if (store.tiles.size() >= kStoredPerTile * data_->tileVoxels.size()) {
+        if (store.tiles.size() >= kStoredPerTile * tileCount) {
           auto oldest =
               std::min_element(store.tiles.begin(), store.tiles.end(),
                                [](const nav_detail::StoredTile& a, const nav_detail::StoredTile& b) {
@@ -864,11 +953,11 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           store.tiles.push_back(std::move(built));
           found = store.tiles.end() - 1;
         }
-      } else {
+      } else if (!in.storeOnly) {
         ++tilesReused_;
       }
       found->lastUse = ++store.clock;
-      if (found->bytes.empty()) continue;
+      if (in.storeOnly || found->bytes.empty()) continue;
       const int size = static_cast<int>(found->bytes.size());
       auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
       if (!copy) {
@@ -885,13 +974,14 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       data_->tilePolys[slot] = found->polys;
     }
   }
+  if (in.storeOnly) return true;
   data_->polyCount = 0;
   for (int n : data_->tilePolys) data_->polyCount += n;
-  if (data_->polyCount == 0 && pendingTiles_ == 0) {
+  if (data_->polyCount == 0 && pending == 0) {
     why = "nothing walkable inside its volume";
     return false;
   }
-  lastInput_ = pendingTiles_ == 0 ? whole : 0;
+  lastInput_ = pending == 0 ? whole : 0;
   if (changed) {
     ++buildVersion_;
     NavMeshModule::Current().SurfacesChanged();

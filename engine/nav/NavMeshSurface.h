@@ -87,6 +87,16 @@ class NavMeshSurface : public Component {
   void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
                         std::vector<int>* areas = nullptr) const;
 
+  // Builds into the tile store, leaving the mesh in use alone, the tiles a BuildNavMesh will want
+  // once the sources under `moving` stand at `movingToSurface` (moving's frame mapped into the
+  // surface's) and this surface's own switched-off sources are switched on; the other sources
+  // stand where they are. At most `maxTileWork` tiles voxelized or built per call, as for
+  // BuildNavMesh; ContinueAhead goes on, aheadTiles() tells how many wait. For ground on its way
+  // to a stop known ahead (an island the ship slows toward): the stop's build finds its tiles.
+  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface, int maxTileWork);
+  bool ContinueAhead(int maxTileWork);
+  int aheadTiles() const { return aheadTiles_; }
+
   // A tiled surface lines its tile grid up with `anchor` (or with its volume when null), so
   // ground riding the anchor lands on the same voxels wherever the anchor stands.
   void SetGridAnchor(const Transform* anchor);
@@ -105,15 +115,19 @@ class NavMeshSurface : public Component {
  private:
   uint64_t InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
                             const std::vector<unsigned char>& areas) const;
-  bool BuildTiles(int maxTileWork, bool fresh, std::string& why);
+  // Tiles from `in`: into the mesh, or into the store only (in.storeOnly); `pending` gets how many
+  // the work limit left.
+  bool BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending, std::string& why);
 
   std::unique_ptr<nav_detail::SurfaceData> data_;
   std::unique_ptr<nav_detail::TileStore> tileStore_;
   std::unique_ptr<nav_detail::TileBuild> pending_;
+  std::unique_ptr<nav_detail::TileBuild> ahead_;
   Ref<Transform> gridAnchor_;
   int tilesBuilt_ = 0;
   int tilesReused_ = 0;
   int pendingTiles_ = 0;
+  int aheadTiles_ = 0;
   uint32_t buildVersion_ = 0;
   uint64_t lastInput_ = 0;
 };

@@ -134,6 +134,18 @@ void PlayerShipManager::SetState(ShipMovementState newState) {
 }
 
 engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) {
+  // Where the slowing brings the world to rest, step for step as below at this frame's length, so
+  // the stop's ground can be laid out on the way in.
+  const WorldTransform* world = WorldTransform::instance.Get();
+  const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
+  restKnown_ = anchor != nullptr;
+  if (anchor) {
+    const float dt = engine::Time::deltaTime();
+    restAnchorPosition_ = anchor->localPosition();
+    for (float s = 0; s < kStopDuration; s += dt)
+      restAnchorPosition_ = restAnchorPosition_ + Vec3(0, 0, -travelSpeed * (1.0f - s / kStopDuration) * dt);
+    if (!(dt > 0)) restKnown_ = false;
+  }
   float t = 0;
   while (t < kStopDuration) {
     const float left = 1.0f - t / kStopDuration;
@@ -145,6 +157,7 @@ engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) 
   targetSwayCoeff = 0;
   swayCoeff = 0;
   co_await engine::NextFrame();
+  restKnown_ = false;
   completion->Raise();
 }
 
@@ -215,6 +228,12 @@ void PlayerShipManager::HideWindlines() {
 
 ShipBattleLink* PlayerShipManager::GetActiveBattle() const {
   return dynamic_cast<ShipBattleLink*>(activeShipBattle.Get());
+}
+
+bool PlayerShipManager::StopRestPosition(Vec3& anchorPosition) const {
+  if (!restKnown_) return false;
+  anchorPosition = restAnchorPosition_;
+  return true;
 }
 
 PlunderVoyage* PlayerShipManager::GetActivePlunder() const {

@@ -95,7 +95,23 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
         engine.Step(kDt);
         continue;
       }
-      engine.RunFor(2.0, kDt);  // stopped, and the water's tiles laid out
+      // Slowing in, the water's tiles round the island are built a few a frame; the stop itself
+      // finds every one built.
+      const GameObject& water = *Island().swimSurfaces.at(0);
+      bool stopped = false;
+      for (double s = 0; s < 2.0; s += kDt) {  // stopped, and the water's tiles laid out
+        const int frameBefore = TilesBuilt();
+        const bool open = water.activeSelf();
+        engine.Step(kDt);
+        const int built = TilesBuilt() - frameBefore;
+        if (!open && water.activeSelf()) {
+          stopped = true;
+          EXPECT_EQ(built, 0) << Island().gameObject().name << ": tiles built at the stop";
+        } else {
+          EXPECT_LE(built, WalkableAreaManager::kTileWorkPerFrame) << "slowing in, " << s << " s";
+        }
+      }
+      EXPECT_TRUE(stopped);
       std::vector<int>& stops = builtAt[&Island()];
       stops.push_back(TilesBuilt() - before);
       if (stops.size() == 2 && !walkedAgain) {
