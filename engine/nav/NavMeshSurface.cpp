@@ -635,13 +635,37 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   }
   if (data_ && input == lastInput_) return true;
 
+  std::string why;
+  float dx = 0, dz = 0;
+  const nav_detail::StoredTile* mesh = StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why);
+  if (!mesh) return refuse(why);
+  std::unique_ptr<nav_detail::SurfaceData> data = SingleTileMesh(mesh->bytes, dx, dz, why);
+  if (!data) return refuse(why);
+  data->polyCount = mesh->polys;
+
+  data_ = std::move(data);
+  lastInput_ = input;
+  ++buildVersion_;
+  module.SurfacesChanged();
+  return true;
+}
+
+const nav_detail::StoredTile* NavMeshSurface::StoredMesh(const std::vector<float>& verts,
+                                                         const std::vector<int>& indices,
+                                                         const std::vector<unsigned char>& triAreas,
+                                                         const Vec3& volMin, const Vec3& volMax, float& dx,
+                                                         float& dz, std::string& why) {
   Vec3 bmin, bmax;
-  if (triAreas.empty() || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax))
-    return refuse("no geometry inside its volume");
+  if (triAreas.empty() || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax)) {
+    why = "no geometry inside its volume";
+    return nullptr;
+  }
   const rcConfig cfg = RecastConfig(*this, bmin, bmax);
-  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
-    return refuse("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-                  " cells; use a larger cellSize");
+  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
+    why = "the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+          " cells; use a larger cellSize";
+    return nullptr;
+  }
 
   // The same ground as a mesh built before (a quay moored beside again) takes that mesh again.
   if (!tileStore_) tileStore_ = std::make_unique<nav_detail::TileStore>();
@@ -654,61 +678,60 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   std::vector<int> all(triAreas.size());
   std::iota(all.begin(), all.end(), 0);
   std::vector<int32_t> signature;
-  TileSignature(verts, geometry.indices, triAreas, all, bmin.x, bmin.z, bmin.x, bmax.x, bmin.z, bmax.z,
-                cellSize, cellHeight, signature);
+  TileSignature(verts, indices, triAreas, all, bmin.x, bmin.z, bmin.x, bmax.x, bmin.z, bmax.z, cellSize,
+                cellHeight, signature);
   // The grid's size and floor are read exactly, as polygon words are.
   for (int v : {cfg.width, cfg.height, static_cast<int>(std::lround(bmin.y / cellHeight))})
     signature.push_back(std::numeric_limits<int32_t>::min() + kSignatureExactBias + v);
   auto found = std::find_if(store.tiles.begin(), store.tiles.end(), [&](const nav_detail::StoredTile& t) {
     return SameGround(signature, t.signature);
   });
-  std::string why;
-  std::unique_ptr<nav_detail::SurfaceData> data;
   if (found != store.tiles.end()) {
-    data = SingleTileMesh(found->bytes, bmin.x - found->originX, bmin.z - found->originZ, why);
-    if (!data) return refuse(why);
-    data->polyCount = found->polys;
+    dx = bmin.x - found->originX;
+    dz = bmin.z - found->originZ;
     found->lastUse = ++store.clock;
     ++tilesReused_;
-  } else {
-    PolyMesh pmesh;
-    if (!RasterizeAndTrace(cfg, verts, geometry.indices, triAreas, pmesh))
-      return refuse("building the mesh failed");
-    if (pmesh.polys->npolys == 0) return refuse("nothing walkable inside its volume");
-    unsigned char* navData = nullptr;
-    int navDataSize = 0;
-    if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, 0, 0, &navData, &navDataSize))
-      return refuse("the mesh is too large for one tile; use a larger cellSize");
-    nav_detail::StoredTile built;
-    built.signature = std::move(signature);
-    built.originX = bmin.x;
-    built.originZ = bmin.z;
-    built.bytes.assign(navData, navData + navDataSize);
-    built.polys = pmesh.polys->npolys;
-    built.lastUse = ++store.clock;
-    dtFree(navData);
-    ++tilesBuilt_;
-    data = SingleTileMesh(built.bytes, 0, 0, why);
-    if (!data) return refuse(why);
-    data->polyCount = built.polys;
-    if (store.tiles.size() >= kStoredPerTile) {
-      *std::min_element(store.tiles.begin(), store.tiles.end(),
-                        [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) {
-                          return x.lastUse < y.lastUse;
-                        }) = std::move(built);
-    } else {
-      store.tiles.push_back(std::move(built));
-    }
+    return &*found;
   }
-
-  data_ = std::move(data);
-  lastInput_ = input;
-  ++buildVersion_;
-  module.SurfacesChanged();
-  return true;
+  PolyMesh pmesh;
+  if (!RasterizeAndTrace(cfg, verts, indices, triAreas, pmesh)) {
+    why = "building the mesh failed";
+    return nullptr;
+  }
+  if (pmesh.polys->npolys == 0) {
+    why = "nothing walkable inside its volume";
+    return nullptr;
+  }
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, 0, 0, &navData, &navDataSize)) {
+    why = "the mesh is too large for one tile; use a larger cellSize";
+    return nullptr;
+  }
+  nav_detail::StoredTile built;
+  built.signature = std::move(signature);
+  built.originX = bmin.x;
+  built.originZ = bmin.z;
+  built.bytes.assign(navData, navData + navDataSize);
+  built.polys = pmesh.polys->npolys;
+  built.lastUse = ++store.clock;
+  dtFree(navData);
+  ++tilesBuilt_;
+  dx = dz = 0;
+  if (store.tiles.size() < kStoredPerTile) {
+    store.tiles.push_back(std::move(built));
+    return &store.tiles.back();
+  }
+  auto oldest = std::min_element(store.tiles.begin(), store.tiles.end(),
+                                 [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) {
+                                   return x.lastUse < y.lastUse;
+                                 });
+  *oldest = std::move(built);
+  return &*oldest;
 }
 
-bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSurface, int maxTileWork) {
+bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSurface,
+                                std::span<NavMeshSource* const> joining, int maxTileWork) {
   ahead_.reset();
   aheadTiles_ = 0;
   auto refuse = [this](const std::string& why) {
@@ -717,24 +740,14 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
     LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
     return false;
   };
-  if (tileSize <= 0) return refuse("only a tiled surface builds ahead");
   if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0)
     return refuse("cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
 
-  // The surface's own sources count as they will once it is switched on: they register then,
-  // after the sources already there.
+  // Sources switched on register after those already on, in the order they are switched on.
   NavMeshModule& module = NavMeshModule::Current();
   std::vector<NavMeshSource*> sources(module.sources().begin(), module.sources().end());
-  if (!gameObject().activeInHierarchy()) {
-    std::vector<NavMeshSource*> own;
-    gameObject().GetComponentsInChildren(own, true);
-    for (NavMeshSource* source : own) {
-      bool on = source->enabled();
-      for (const Transform* t = &source->transform(); on && t != &transform(); t = t->parent())
-        on = t->gameObject().activeSelf();
-      if (on && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
-    }
-  }
+  for (NavMeshSource* source : joining)
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
 
   const Vec3 half = glm::abs(size) * 0.5f;
   const Vec3 volMin = center - half, volMax = center + half;
@@ -746,10 +759,19 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
   CollectSources(*this, sources, volMin, volMax,
                  [&frameOf](const NavMeshSource& source) -> const Mat4& { return frameOf(source.transform()); },
                  geometry, runs);
+  std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
+  std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
+  std::string why;
+  if (tileSize <= 0) {
+    // One mesh is one piece of work, whatever the limit.
+    float dx = 0, dz = 0;
+    if (!StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why)) return refuse(why);
+    return true;
+  }
   ahead_ = std::make_unique<nav_detail::TileBuild>();
   ahead_->storeOnly = true;
-  ahead_->verts = SurfaceVertices(geometry, runs, cellHeight);
-  ahead_->triAreas = WalkableAreas(geometry, ahead_->verts, agentSlope);
+  ahead_->verts = std::move(verts);
+  ahead_->triAreas = std::move(triAreas);
   ahead_->indices = std::move(geometry.indices);
   ahead_->volMin = volMin;
   ahead_->volMax = volMax;
@@ -757,7 +779,6 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
     ahead_->anchored = true;
     ahead_->anchor = Vec3(frameOf(*anchor) * Vec4(anchor->position(), 1.0f));
   }
-  std::string why;
   if (!BuildTiles(*ahead_, maxTileWork, true, aheadTiles_, why)) return refuse(why);
   if (aheadTiles_ == 0) ahead_.reset();
   return true;

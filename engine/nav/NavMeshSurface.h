@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@
 
 namespace engine {
 
+class NavMeshSource;
+
 namespace nav_detail {
 struct SurfaceData;
+struct StoredTile;
 struct TileStore;
 struct TileBuild;
 }  // namespace nav_detail
@@ -87,13 +91,14 @@ class NavMeshSurface : public Component {
   void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
                         std::vector<int>* areas = nullptr) const;
 
-  // Builds into the tile store, leaving the mesh in use alone, the tiles a BuildNavMesh will want
-  // once the sources under `moving` stand at `movingToSurface` (moving's frame mapped into the
-  // surface's) and this surface's own switched-off sources are switched on; the other sources
-  // stand where they are. At most `maxTileWork` tiles voxelized or built per call, as for
-  // BuildNavMesh; ContinueAhead goes on, aheadTiles() tells how many wait. For ground on its way
-  // to a stop known ahead (an island the ship slows toward): the stop's build finds its tiles.
-  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface, int maxTileWork);
+  // Builds into the tile store, leaving the mesh in use alone, what a BuildNavMesh will want once
+  // the sources under `moving` stand at `movingToSurface` (moving's frame mapped into the
+  // surface's) and the `joining` sources are switched on, in that order; the other sources stand
+  // where they are. A tiled surface does at most `maxTileWork` tiles per call, as BuildNavMesh
+  // does, and ContinueAhead goes on (aheadTiles() tells how many wait); an untiled one builds its
+  // mesh at once. For ground on its way to a stop known ahead: the stop finds it built.
+  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface, std::span<NavMeshSource* const> joining,
+                  int maxTileWork);
   bool ContinueAhead(int maxTileWork);
   int aheadTiles() const { return aheadTiles_; }
 
@@ -115,6 +120,11 @@ class NavMeshSurface : public Component {
  private:
   uint64_t InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
                             const std::vector<unsigned char>& areas) const;
+  // The stored untiled mesh for this ground, built with Recast unless the store has it; `dx`, `dz`
+  // move it from where it was built to here. Null with `why` set when it cannot be built.
+  const nav_detail::StoredTile* StoredMesh(const std::vector<float>& verts, const std::vector<int>& indices,
+                                           const std::vector<unsigned char>& triAreas, const Vec3& volMin,
+                                           const Vec3& volMax, float& dx, float& dz, std::string& why);
   // Tiles from `in`: into the mesh, or into the store only (in.storeOnly); `pending` gets how many
   // the work limit left.
   bool BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending, std::string& why);

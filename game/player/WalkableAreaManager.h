@@ -37,6 +37,13 @@ class WalkableAreaManager : public MonoSingleton<WalkableAreaManager> {
   // stop), so a stop at the same island finds the island's tiles built.
   static void AnchorGrid(engine::GameObject& surfaceObject, const engine::Transform* ground);
 
+  // `surface`'s frame (riding the sway pivot `sway`) at rest: the frame of `anchor` (the world's
+  // anchor, beside the pivot under one parent) mapped into it once the anchor stands at
+  // `restPosition` and the pivot's roll is gone. False when anchor and pivot are not so placed.
+  static bool AnchorToSurfaceAtRest(const engine::Transform& anchor, const engine::Transform& sway,
+                                    const engine::Vec3& restPosition, const engine::Transform& surface,
+                                    engine::Mat4& out);
+
   // The nearest point on any mesh (all areas) within kProjectionDistance of `point`, or
   // `point` itself when none is that near.
   static engine::Vec3 ProjectToNavmesh(const engine::Vec3& point);

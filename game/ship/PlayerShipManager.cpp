@@ -138,13 +138,12 @@ engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) 
   // the stop's ground can be laid out on the way in.
   const WorldTransform* world = WorldTransform::instance.Get();
   const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
-  restKnown_ = anchor != nullptr;
-  if (anchor) {
-    const float dt = engine::Time::deltaTime();
+  const float dt = engine::Time::deltaTime();
+  restKnown_ = anchor && dt > kStopDuration / 4096;  // a frame too short to step through: no guess
+  if (restKnown_) {
     restAnchorPosition_ = anchor->localPosition();
     for (float s = 0; s < kStopDuration; s += dt)
       restAnchorPosition_ = restAnchorPosition_ + Vec3(0, 0, -travelSpeed * (1.0f - s / kStopDuration) * dt);
-    if (!(dt > 0)) restKnown_ = false;
   }
   float t = 0;
   while (t < kStopDuration) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMeshSource.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -12,25 +13,6 @@
 #include "game/ship/WorldTransform.h"
 
 namespace game {
-
-namespace {
-// The world anchor's frame mapped into `surface`'s (which rides the sway pivot) once the anchor
-// stands at `restPosition` and the sway is gone; false unless anchor and pivot share a parent.
-bool AnchorToSurfaceAtRest(const WorldTransform& world, const engine::Vec3& restPosition,
-                           const engine::Transform& surface, engine::Mat4& out) {
-  const engine::Transform* anchor = world.positionTarget.Get();
-  const engine::Transform* sway = world.rotationTarget.Get();
-  if (!anchor || !sway || anchor->parent() != sway->parent() || !surface.IsChildOf(sway)) return false;
-  const engine::Mat4 anchorAtRest = glm::translate(engine::Mat4(1.0f), restPosition) *
-                                    glm::mat4_cast(anchor->localRotation()) *
-                                    glm::scale(engine::Mat4(1.0f), anchor->localScale());
-  const engine::Mat4 swayAtRest =
-      glm::translate(engine::Mat4(1.0f), sway->localPosition()) * glm::scale(engine::Mat4(1.0f), sway->localScale());
-  const engine::Mat4 surfaceInSway = sway->worldToLocalMatrix() * surface.localToWorldMatrix();
-  out = glm::inverse(swayAtRest * surfaceInSway) * anchorAtRest;
-  return true;
-}
-}  // namespace
 
 void PlunderVoyage::Awake() {
   SetSwimSurfaces(false);
@@ -82,14 +64,22 @@ engine::Routine PlunderVoyage::BuildGroundAhead() {
   engine::Vec3 rest;
   if (!ship || !world || !holder || ship->GetActivePlunder() != this || !ship->StopRestPosition(rest)) co_return;
   const engine::Transform* anchor = world->positionTarget.Get();
+  const engine::Transform* sway = world->rotationTarget.Get();
+  if (!anchor || !sway) co_return;
   std::vector<engine::Ref<engine::NavMeshSurface>> building;
+  std::vector<engine::NavMeshSource*> joining;
   for (const engine::Ref<engine::GameObject>& ref : swimSurfaces) {
     engine::GameObject* s = ref.Get();
     engine::NavMeshSurface* surface = s ? s->GetComponent<engine::NavMeshSurface>() : nullptr;
     engine::Mat4 anchorToSurface;
-    if (!surface || !AnchorToSurfaceAtRest(*world, rest, surface->transform(), anchorToSurface)) continue;
+    if (!surface || s->activeSelf() ||
+        !WalkableAreaManager::AnchorToSurfaceAtRest(*anchor, *sway, rest, surface->transform(), anchorToSurface))
+      continue;
+    // The water and the hull under the surface switch on with it at the stop.
+    joining.clear();
+    s->GetComponentsInChildren(joining, true);
     WalkableAreaManager::AnchorGrid(*s, &holder->transform());
-    if (surface->BuildAhead(*anchor, anchorToSurface, WalkableAreaManager::kTileWorkPerFrame) &&
+    if (surface->BuildAhead(*anchor, anchorToSurface, joining, WalkableAreaManager::kTileWorkPerFrame) &&
         surface->aheadTiles() > 0)
       building.push_back(surface);
   }
