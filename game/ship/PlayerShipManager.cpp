@@ -134,17 +134,6 @@ void PlayerShipManager::SetState(ShipMovementState newState) {
 }
 
 engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) {
-  // Where the slowing brings the world to rest, step for step as below at this frame's length, so
-  // the stop's ground can be laid out on the way in.
-  const WorldTransform* world = WorldTransform::instance.Get();
-  const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
-  const float dt = engine::Time::deltaTime();
-  restKnown_ = anchor && dt > kStopDuration / 4096;  // a frame too short to step through: no guess
-  if (restKnown_) {
-    restAnchorPosition_ = anchor->localPosition();
-    for (float s = 0; s < kStopDuration; s += dt)
-      restAnchorPosition_ = restAnchorPosition_ + Vec3(0, 0, -travelSpeed * (1.0f - s / kStopDuration) * dt);
-  }
   float t = 0;
   while (t < kStopDuration) {
     const float left = 1.0f - t / kStopDuration;
@@ -152,12 +141,26 @@ engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) 
     targetSwayCoeff = left;
     co_await engine::NextFrame();
     t += engine::Time::deltaTime();
+    if (!restKnown_) GuessRest(t);
   }
   targetSwayCoeff = 0;
   swayCoeff = 0;
   co_await engine::NextFrame();
   restKnown_ = false;
   completion->Raise();
+}
+
+void PlayerShipManager::GuessRest(float t) {
+  // Step for step as the slowing goes on from `t`, at this frame's length (the contact that began
+  // it came in a physics step, whose length may differ).
+  const WorldTransform* world = WorldTransform::instance.Get();
+  const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
+  const float dt = engine::Time::deltaTime();
+  if (!anchor || !(dt > kStopDuration / 4096)) return;  // a frame too short to step through: no guess
+  restAnchorPosition_ = anchor->localPosition();
+  for (float s = t; s < kStopDuration; s += dt)
+    restAnchorPosition_ = restAnchorPosition_ + Vec3(0, 0, -travelSpeed * (1.0f - s / kStopDuration) * dt);
+  restKnown_ = true;
 }
 
 engine::Routine PlayerShipManager::SwayStopRoutine() {

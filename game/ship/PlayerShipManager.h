@@ -143,6 +143,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   void TranslateWorld(const engine::Vec3& delta);
   void ActivateOnly(int index);
   engine::Routine ShipStopRoutine(engine::Event<>* completion);
+  // Where the world anchor comes to rest, the slowing at `t` seconds in.
+  void GuessRest(float t);
   engine::Routine SwayStopRoutine();
   engine::Routine UpgradeRoutine();
 

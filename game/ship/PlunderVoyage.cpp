@@ -56,12 +56,17 @@ void PlunderVoyage::OnTriggerEnter(engine::Collider& other) {
 }
 
 engine::Routine PlunderVoyage::BuildGroundAhead() {
-  // The ship's own contact with the spot, in the same step, has begun its slowing by now.
-  co_await engine::NextFrame();
+  // The ship's own contact with the spot, in the same step, has begun its slowing; its first
+  // frame tells where it ends.
+  engine::Vec3 rest;
+  for (int frame = 0; frame < 3; ++frame) {
+    const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+    if (!ship || ship->StopRestPosition(rest)) break;
+    co_await engine::NextFrame();
+  }
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   const WorldTransform* world = WorldTransform::instance.Get();
   engine::GameObject* holder = clonedHolder.Get();
-  engine::Vec3 rest;
   if (!ship || !world || !holder || ship->GetActivePlunder() != this || !ship->StopRestPosition(rest)) co_return;
   const engine::Transform* anchor = world->positionTarget.Get();
   const engine::Transform* sway = world->rotationTarget.Get();
