@@ -78,8 +78,9 @@ struct TileBuild {
   Vec3 volMin{0}, volMax{0};
   Vec3 anchor{0};  // surface frame
   bool anchored = false;
-  // Built into the tile store only, for ground still on its way (BuildAhead): the mesh is left alone.
-  bool storeOnly = false;
+  // Built ahead, for ground still on its way (BuildAhead): into `mesh`, the surface's own left alone.
+  bool ahead = false;
+  std::unique_ptr<SurfaceData> mesh;
   uint64_t input = 0;
   std::vector<TriangleSpan> spans;  // each triangle's box across
   std::vector<char> done;           // per tile: settled by this build

@@ -350,6 +350,21 @@ bool SameGround(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
   return true;
 }
 
+// The ground a build ahead was made for, within the tile store's tolerance: the same triangles,
+// every corner (and the grid's anchor) less than a quarter of a voxel off.
+bool SameInput(const nav_detail::TileBuild& ahead, const std::vector<float>& verts, const std::vector<int>& indices,
+               const std::vector<unsigned char>& triAreas, bool anchored, const Vec3& anchor, float cellSize,
+               float cellHeight) {
+  if (ahead.verts.size() != verts.size() || ahead.indices != indices || ahead.triAreas != triAreas ||
+      ahead.anchored != anchored)
+    return false;
+  const float across = cellSize * static_cast<float>(kSignatureTolerance) / kSignatureSteps;
+  const float up = cellHeight * static_cast<float>(kSignatureTolerance) / kSignatureSteps;
+  for (size_t i = 0; i < verts.size(); ++i)
+    if (std::abs(verts[i] - ahead.verts[i]) >= (i % 3 == 1 ? up : across)) return false;
+  return !anchored || (std::abs(anchor.x - ahead.anchor.x) < across && std::abs(anchor.z - ahead.anchor.z) < across);
+}
+
 // Ground outside the volume does not count, as for an untiled mesh: the columns of `solid`
 // (corner `bmin`) whose middles lie outside it are emptied.
 void CullOutside(rcHeightfield& solid, const Vec3& bmin, const Vec3& volMin, const Vec3& volMax,
@@ -616,6 +631,20 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   // the ground around it opened) keeps the mesh it has, and agents keep their places on it.
   const uint64_t input = InputFingerprint(verts, geometry.indices, triAreas);
   if (tileSize > 0) {
+    const Transform* anchor = gridAnchor_.Get();
+    const Vec3 anchorLocal = anchor ? Vec3(toLocal * Vec4(anchor->position(), 1.0f)) : Vec3(0);
+    // Ground that came to stand where a build ahead expected it takes that mesh whole.
+    std::unique_ptr<nav_detail::TileBuild> ahead = std::move(ahead_);
+    const bool aheadDone = aheadTiles_ == 0;
+    aheadTiles_ = 0;
+    if (ahead && aheadDone && ahead->mesh && ahead->mesh->polyCount > 0 &&
+        SameInput(*ahead, verts, geometry.indices, triAreas, anchor != nullptr, anchorLocal, cellSize, cellHeight)) {
+      data_ = std::move(ahead->mesh);
+      lastInput_ = 0;
+      ++buildVersion_;
+      module.SurfacesChanged();
+      return true;
+    }
     // What the tiles are built from, kept while some wait for a later ContinueBuild.
     pending_ = std::make_unique<nav_detail::TileBuild>();
     pending_->verts = verts;
@@ -624,9 +653,9 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
     pending_->volMin = volMin;
     pending_->volMax = volMax;
     pending_->input = input;
-    if (const Transform* anchor = gridAnchor_.Get()) {
+    if (anchor) {
       pending_->anchored = true;
-      pending_->anchor = Vec3(toLocal * Vec4(anchor->position(), 1.0f));
+      pending_->anchor = anchorLocal;
     }
     std::string why;
     if (!BuildTiles(*pending_, maxTileWork, true, pendingTiles_, why)) return refuse(why);
@@ -769,7 +798,7 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
     return true;
   }
   ahead_ = std::make_unique<nav_detail::TileBuild>();
-  ahead_->storeOnly = true;
+  ahead_->ahead = true;
   ahead_->verts = std::move(verts);
   ahead_->triAreas = std::move(triAreas);
   ahead_->indices = std::move(geometry.indices);
@@ -780,12 +809,11 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
     ahead_->anchor = Vec3(frameOf(*anchor) * Vec4(anchor->position(), 1.0f));
   }
   if (!BuildTiles(*ahead_, maxTileWork, true, aheadTiles_, why)) return refuse(why);
-  if (aheadTiles_ == 0) ahead_.reset();
   return true;
 }
 
 bool NavMeshSurface::ContinueAhead(int maxTileWork) {
-  if (!ahead_) return true;
+  if (!ahead_ || aheadTiles_ == 0) return true;
   std::string why;
   if (!BuildTiles(*ahead_, maxTileWork, false, aheadTiles_, why)) {
     ahead_.reset();
@@ -793,7 +821,6 @@ bool NavMeshSurface::ContinueAhead(int maxTileWork) {
     LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
     return false;
   }
-  if (aheadTiles_ == 0) ahead_.reset();
   return true;
 }
 
@@ -821,14 +848,16 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
     why = "the volume spans more than " + std::to_string(kMaxTiles) + " tiles; use a larger tileSize";
     return false;
   }
+  // A build ahead fills a mesh of its own, for the stop to take whole.
+  std::unique_ptr<nav_detail::SurfaceData>& mesh = in.ahead ? in.mesh : data_;
   uint64_t whole = in.input;
   MixValue(whole, grid.Key());
-  if (!in.storeOnly && fresh && data_ && data_->gridKey == grid.Key() && whole == lastInput_) return true;
+  if (!in.ahead && fresh && mesh && mesh->gridKey == grid.Key() && whole == lastInput_) return true;
 
   bool changed = false;
-  if (!in.storeOnly && (!data_ || data_->gridKey != grid.Key())) {
-    data_ = TiledMesh(grid);
-    if (!data_) {
+  if (!mesh || mesh->gridKey != grid.Key()) {
+    mesh = TiledMesh(grid);
+    if (!mesh) {
       why = "the tiled mesh could not start";
       return false;
     }
@@ -874,7 +903,7 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
       TileSignature(in.verts, in.indices, in.triAreas, tris, bmin.x, bmin.z, std::max(bmin.x, in.volMin.x),
                     std::min(bmax.x, in.volMax.x), std::max(bmin.z, in.volMin.z),
                     std::min(bmax.z, in.volMax.z), cellSize, cellHeight, signature);
-      if (!in.storeOnly && data_->tileVoxels[slot] != 0 && SameGround(signature, data_->tileSignatures[slot])) {
+      if (mesh->tileVoxels[slot] != 0 && SameGround(signature, mesh->tileSignatures[slot])) {
         in.done[slot] = 1;
         continue;
       }
@@ -923,15 +952,12 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
         continue;
       }
       in.done[slot] = 1;
-      if (!in.storeOnly) {
-        data_->tileSignatures[slot] = signature;
-        if (voxels == data_->tileVoxels[slot]) continue;
-        if (const dtTileRef old = data_->mesh->getTileRefAt(tx, tz, 0))
-          data_->mesh->removeTile(old, nullptr, nullptr);
-        data_->tileVoxels[slot] = voxels;
-        data_->tilePolys[slot] = 0;
-        changed = true;
-      }
+      mesh->tileSignatures[slot] = signature;
+      if (voxels == mesh->tileVoxels[slot]) continue;
+      if (const dtTileRef old = mesh->mesh->getTileRefAt(tx, tz, 0)) mesh->mesh->removeTile(old, nullptr, nullptr);
+      mesh->tileVoxels[slot] = voxels;
+      mesh->tilePolys[slot] = 0;
+      changed = true;
       if (voxels == settings) continue;
 
       if (found == store.tiles.end()) {
@@ -974,11 +1000,11 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
           store.tiles.push_back(std::move(built));
           found = store.tiles.end() - 1;
         }
-      } else if (!in.storeOnly) {
+      } else if (!in.ahead) {
         ++tilesReused_;
       }
       found->lastUse = ++store.clock;
-      if (in.storeOnly || found->bytes.empty()) continue;
+      if (found->bytes.empty()) continue;
       const int size = static_cast<int>(found->bytes.size());
       auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
       if (!copy) {
@@ -987,18 +1013,18 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
       }
       std::memcpy(copy, found->bytes.data(), found->bytes.size());
       MoveTile(copy, cx - found->originX, cz - found->originZ, tx, tz);
-      if (dtStatusFailed(data_->mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      if (dtStatusFailed(mesh->mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
         dtFree(copy);
         why = "a tile was refused";
         return false;
       }
-      data_->tilePolys[slot] = found->polys;
+      mesh->tilePolys[slot] = found->polys;
     }
   }
-  if (in.storeOnly) return true;
-  data_->polyCount = 0;
-  for (int n : data_->tilePolys) data_->polyCount += n;
-  if (data_->polyCount == 0 && pending == 0) {
+  mesh->polyCount = 0;
+  for (int n : mesh->tilePolys) mesh->polyCount += n;
+  if (in.ahead) return true;
+  if (mesh->polyCount == 0 && pending == 0) {
     why = "nothing walkable inside its volume";
     return false;
   }

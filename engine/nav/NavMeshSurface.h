@@ -96,7 +96,10 @@ class NavMeshSurface : public Component {
   // surface's) and the `joining` sources are switched on, in that order; the other sources stand
   // where they are. A tiled surface does at most `maxTileWork` tiles per call, as BuildNavMesh
   // does, and ContinueAhead goes on (aheadTiles() tells how many wait); an untiled one builds its
-  // mesh at once. For ground on its way to a stop known ahead: the stop finds it built.
+  // mesh at once into the store. For ground on its way to a stop known ahead: when the stop's
+  // BuildNavMesh finds the ground where it was expected (within a quarter of a voxel), a tiled
+  // surface takes the mesh built ahead whole, else the tiles come from the store. Any
+  // BuildNavMesh ends the build ahead.
   bool BuildAhead(const Transform& moving, const Mat4& movingToSurface, std::span<NavMeshSource* const> joining,
                   int maxTileWork);
   bool ContinueAhead(int maxTileWork);
