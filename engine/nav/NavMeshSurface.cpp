@@ -895,6 +895,11 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
     for (int tx = 0; tx < grid.countX; ++tx) {
       const size_t slot = static_cast<size_t>(tx + tz * grid.countX);
       if (in.done[slot]) continue;
+      // Ahead of its stop nothing is urgent: a tile taken from the store counts as work too.
+      if (in.ahead && work >= budget) {
+        ++pending;
+        continue;
+      }
       const float cx = grid.originX + static_cast<float>(tx) * grid.width;
       const float cz = grid.originZ + static_cast<float>(tz) * grid.width;
       const Vec3 bmin(cx - pad, grid.floorY, cz - pad);
@@ -1000,7 +1005,9 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
           store.tiles.push_back(std::move(built));
           found = store.tiles.end() - 1;
         }
-      } else if (!in.ahead) {
+      } else if (in.ahead) {
+        ++work;
+      } else {
         ++tilesReused_;
       }
       found->lastUse = ++store.clock;

@@ -95,7 +95,7 @@ class NavMeshSurface : public Component {
   // the sources under `moving` stand at `movingToSurface` (moving's frame mapped into the
   // surface's) and the `joining` sources are switched on, in that order; the other sources stand
   // where they are. A tiled surface does at most `maxTileWork` tiles per call, as BuildNavMesh
-  // does, and ContinueAhead goes on (aheadTiles() tells how many wait); an untiled one builds its
+  // does but counting tiles taken from the store too, and ContinueAhead goes on (aheadTiles() tells how many wait); an untiled one builds its
   // mesh at once into the store. For ground on its way to a stop known ahead: when the stop's
   // BuildNavMesh finds the ground where it was expected (within a quarter of a voxel), a tiled
   // surface takes the mesh built ahead whole, else the tiles come from the store. Any
