@@ -352,9 +352,9 @@ bool SameGround(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
 
 // The ground a build ahead was made for, within the tile store's tolerance: the same triangles,
 // every corner (and the grid's anchor) less than a quarter of a voxel off.
-bool SameInput(const nav_detail::TileBuild& ahead, const std::vector<float>& verts, const std::vector<int>& indices,
-               const std::vector<unsigned char>& triAreas, bool anchored, const Vec3& anchor, float cellSize,
-               float cellHeight) {
+bool SameInput(const nav_detail::TileBuild& ahead, const std::vector<float>& verts,
+               const std::vector<int>& indices, const std::vector<unsigned char>& triAreas, bool anchored,
+               const Vec3& anchor, float cellSize, float cellHeight) {
   if (ahead.verts.size() != verts.size() || ahead.indices != indices || ahead.triAreas != triAreas ||
       ahead.anchored != anchored)
     return false;
@@ -362,7 +362,8 @@ bool SameInput(const nav_detail::TileBuild& ahead, const std::vector<float>& ver
   const float up = cellHeight * static_cast<float>(kSignatureTolerance) / kSignatureSteps;
   for (size_t i = 0; i < verts.size(); ++i)
     if (std::abs(verts[i] - ahead.verts[i]) >= (i % 3 == 1 ? up : across)) return false;
-  return !anchored || (std::abs(anchor.x - ahead.anchor.x) < across && std::abs(anchor.z - ahead.anchor.z) < across);
+  return !anchored ||
+         (std::abs(anchor.x - ahead.anchor.x) < across && std::abs(anchor.z - ahead.anchor.z) < across);
 }
 
 // Ground outside the volume does not count, as for an untiled mesh: the columns of `solid`
@@ -621,9 +622,9 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   const Mat4 toLocal = transform().worldToLocalMatrix();
   NavMeshGeometry geometry;
   std::vector<FrameRun> runs;
-  CollectSources(*this, module.sources(), volMin, volMax, [&toLocal](const NavMeshSource&) -> const Mat4& {
-    return toLocal;
-  }, geometry, runs);
+  CollectSources(
+      *this, module.sources(), volMin, volMax,
+      [&toLocal](const NavMeshSource&) -> const Mat4& { return toLocal; }, geometry, runs);
   const std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
   const std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
 
@@ -638,7 +639,8 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
     const bool aheadDone = aheadTiles_ == 0;
     aheadTiles_ = 0;
     if (ahead && aheadDone && ahead->mesh && ahead->mesh->polyCount > 0 &&
-        SameInput(*ahead, verts, geometry.indices, triAreas, anchor != nullptr, anchorLocal, cellSize, cellHeight)) {
+        SameInput(*ahead, verts, geometry.indices, triAreas, anchor != nullptr, anchorLocal, cellSize,
+                  cellHeight)) {
       data_ = std::move(ahead->mesh);
       lastInput_ = 0;
       ++buildVersion_;
@@ -666,7 +668,8 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
 
   std::string why;
   float dx = 0, dz = 0;
-  const nav_detail::StoredTile* mesh = StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why);
+  const nav_detail::StoredTile* mesh =
+      StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why);
   if (!mesh) return refuse(why);
   std::unique_ptr<nav_detail::SurfaceData> data = SingleTileMesh(mesh->bytes, dx, dz, why);
   if (!data) return refuse(why);
@@ -751,10 +754,9 @@ const nav_detail::StoredTile* NavMeshSurface::StoredMesh(const std::vector<float
     store.tiles.push_back(std::move(built));
     return &store.tiles.back();
   }
-  auto oldest = std::min_element(store.tiles.begin(), store.tiles.end(),
-                                 [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) {
-                                   return x.lastUse < y.lastUse;
-                                 });
+  auto oldest = std::min_element(
+      store.tiles.begin(), store.tiles.end(),
+      [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) { return x.lastUse < y.lastUse; });
   *oldest = std::move(built);
   return &*oldest;
 }
@@ -770,24 +772,29 @@ bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSur
     return false;
   };
   if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0)
-    return refuse("cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
+    return refuse(
+        "cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
 
   // Sources switched on register after those already on, in the order they are switched on.
   NavMeshModule& module = NavMeshModule::Current();
   std::vector<NavMeshSource*> sources(module.sources().begin(), module.sources().end());
   for (NavMeshSource* source : joining)
-    if (source && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+      sources.push_back(source);
 
   const Vec3 half = glm::abs(size) * 0.5f;
   const Vec3 volMin = center - half, volMax = center + half;
   const Mat4 toLocal = transform().worldToLocalMatrix();
   const Mat4 movedToLocal = movingToSurface * moving.worldToLocalMatrix();
-  auto frameOf = [&](const Transform& t) -> const Mat4& { return t.IsChildOf(&moving) ? movedToLocal : toLocal; };
+  auto frameOf = [&](const Transform& t) -> const Mat4& {
+    return t.IsChildOf(&moving) ? movedToLocal : toLocal;
+  };
   NavMeshGeometry geometry;
   std::vector<FrameRun> runs;
-  CollectSources(*this, sources, volMin, volMax,
-                 [&frameOf](const NavMeshSource& source) -> const Mat4& { return frameOf(source.transform()); },
-                 geometry, runs);
+  CollectSources(
+      *this, sources, volMin, volMax,
+      [&frameOf](const NavMeshSource& source) -> const Mat4& { return frameOf(source.transform()); },
+      geometry, runs);
   std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
   std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
   std::string why;
@@ -959,7 +966,8 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
       in.done[slot] = 1;
       mesh->tileSignatures[slot] = signature;
       if (voxels == mesh->tileVoxels[slot]) continue;
-      if (const dtTileRef old = mesh->mesh->getTileRefAt(tx, tz, 0)) mesh->mesh->removeTile(old, nullptr, nullptr);
+      if (const dtTileRef old = mesh->mesh->getTileRefAt(tx, tz, 0))
+        mesh->mesh->removeTile(old, nullptr, nullptr);
       mesh->tileVoxels[slot] = voxels;
       mesh->tilePolys[slot] = 0;
       changed = true;

@@ -91,17 +91,17 @@ class NavMeshSurface : public Component {
   void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
                         std::vector<int>* areas = nullptr) const;
 
-  // Builds into the tile store, leaving the mesh in use alone, what a BuildNavMesh will want once
-  // the sources under `moving` stand at `movingToSurface` (moving's frame mapped into the
-  // surface's) and the `joining` sources are switched on, in that order; the other sources stand
-  // where they are. A tiled surface does at most `maxTileWork` tiles per call, as BuildNavMesh
-  // does but counting tiles taken from the store too, and ContinueAhead goes on (aheadTiles() tells how many wait); an untiled one builds its
-  // mesh at once into the store. For ground on its way to a stop known ahead: when the stop's
-  // BuildNavMesh finds the ground where it was expected (within a quarter of a voxel), a tiled
-  // surface takes the mesh built ahead whole, else the tiles come from the store. Any
-  // BuildNavMesh ends the build ahead.
-  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface, std::span<NavMeshSource* const> joining,
-                  int maxTileWork);
+  // Builds, leaving the mesh in use alone, what a BuildNavMesh will want once the sources under
+  // `moving` stand at `movingToSurface` (moving's frame mapped into the surface's) and the
+  // `joining` sources are switched on, in that order; the other sources stand where they are.
+  // For ground on its way to a stop known ahead. A tiled surface fills a mesh of its own, at most
+  // `maxTileWork` tiles a call (tiles taken from the store count too; ContinueAhead goes on,
+  // aheadTiles() tells how many wait), and the stop's BuildNavMesh takes that mesh whole when the
+  // ground stands where it was expected (within a quarter of a voxel), else it builds from the
+  // store. An untiled surface builds its mesh into the store at once. Any BuildNavMesh ends the
+  // build ahead.
+  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface,
+                  std::span<NavMeshSource* const> joining, int maxTileWork);
   bool ContinueAhead(int maxTileWork);
   int aheadTiles() const { return aheadTiles_; }
 
@@ -128,8 +128,8 @@ class NavMeshSurface : public Component {
   const nav_detail::StoredTile* StoredMesh(const std::vector<float>& verts, const std::vector<int>& indices,
                                            const std::vector<unsigned char>& triAreas, const Vec3& volMin,
                                            const Vec3& volMax, float& dx, float& dz, std::string& why);
-  // Tiles from `in`: into the mesh, or into the store only (in.storeOnly); `pending` gets how many
-  // the work limit left.
+  // Tiles from `in`: into the mesh in use, or into the mesh of a build ahead (in.ahead); `pending`
+  // gets how many the work limit left.
   bool BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending, std::string& why);
 
   std::unique_ptr<nav_detail::SurfaceData> data_;

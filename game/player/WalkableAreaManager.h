@@ -18,7 +18,7 @@ class WalkableAreaManager : public MonoSingleton<WalkableAreaManager> {
   // How far ProjectToNavmesh looks for a mesh.
   static constexpr float kProjectionDistance = 5.0f;
   // Tiles voxelized or built per frame by a build spread over frames (the ground of a stop laid
-  // out on the way in): a few tenths of a millisecond each.
+  // out on the way in): up to a millisecond for a tile over an island's middle, most far less.
   static constexpr int kTileWorkPerFrame = 1;
 
   // Every surface among the children, switched-off ones included, taken when created.

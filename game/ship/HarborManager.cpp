@@ -52,7 +52,8 @@ engine::Routine HarborManager::BuildMooringAhead() {
     engine::NavMeshSurface* surface = ref.Get();
     engine::Mat4 anchorToSurface;
     if (surface && surface->isActiveAndEnabled() && surface->tileSize == 0 &&
-        WalkableAreaManager::AnchorToSurfaceAtRest(*anchor, *sway, rest, surface->transform(), anchorToSurface))
+        WalkableAreaManager::AnchorToSurfaceAtRest(*anchor, *sway, rest, surface->transform(),
+                                                   anchorToSurface))
       surface->BuildAhead(*anchor, anchorToSurface, joining, 0);
   }
 }

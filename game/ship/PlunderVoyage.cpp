@@ -67,7 +67,8 @@ engine::Routine PlunderVoyage::BuildGroundAhead() {
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   const WorldTransform* world = WorldTransform::instance.Get();
   engine::GameObject* holder = clonedHolder.Get();
-  if (!ship || !world || !holder || ship->GetActivePlunder() != this || !ship->StopRestPosition(rest)) co_return;
+  if (!ship || !world || !holder || ship->GetActivePlunder() != this || !ship->StopRestPosition(rest))
+    co_return;
   const engine::Transform* anchor = world->positionTarget.Get();
   const engine::Transform* sway = world->rotationTarget.Get();
   if (!anchor || !sway) co_return;
@@ -78,7 +79,8 @@ engine::Routine PlunderVoyage::BuildGroundAhead() {
     engine::NavMeshSurface* surface = s ? s->GetComponent<engine::NavMeshSurface>() : nullptr;
     engine::Mat4 anchorToSurface;
     if (!surface || s->activeSelf() ||
-        !WalkableAreaManager::AnchorToSurfaceAtRest(*anchor, *sway, rest, surface->transform(), anchorToSurface))
+        !WalkableAreaManager::AnchorToSurfaceAtRest(*anchor, *sway, rest, surface->transform(),
+                                                    anchorToSurface))
       continue;
     // The water and the hull under the surface switch on with it at the stop.
     joining.clear();
@@ -88,9 +90,11 @@ engine::Routine PlunderVoyage::BuildGroundAhead() {
         surface->aheadTiles() > 0)
       building.push_back(surface);
   }
-  // Until the stop: then the swim surfaces build from what is stored, and any tile left over.
-  while (!building.empty() && ship->StopRestPosition(rest)) {
+  // Until the stop: then the swim surfaces take what was built, and build any tile left over.
+  while (!building.empty()) {
     co_await engine::NextFrame();
+    ship = PlayerShipManager::instance.Get();
+    if (!ship || !ship->StopRestPosition(rest)) break;
     std::erase_if(building, [](const engine::Ref<engine::NavMeshSurface>& ref) {
       engine::NavMeshSurface* surface = ref.Get();
       return !surface || !surface->ContinueAhead(WalkableAreaManager::kTileWorkPerFrame) ||

@@ -54,7 +54,7 @@ class PlunderVoyage : public BaseVoyage {
   void OnPlunderLeft();
   void SetSwimSurfaces(bool state);
   void StopListening();
-  // The water's tiles round the island as they will lie at the stop, a few each frame of the
+  // The water's tiles round the island as they will lie at the stop, a tile each frame of the
   // ship's slowing, so the stop finds them built.
   engine::Routine BuildGroundAhead();
 

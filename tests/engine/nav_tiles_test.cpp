@@ -230,10 +230,12 @@ TEST_F(NavAnchorTest, GroundOnItsWayIsBuiltAheadATileACallAndTheStopTakesItWhole
     sea2->SetGridAnchor(&island->transform());
     // The hull's block switches on at the stop.
     GameObject* hull = GameObject::Create("Hull", &water->transform());
-    NavMeshSource* block = AddBox("Block", &hull->transform(), {-8, 0.5f, 6}, {2, 2, 6}, NavArea::NotWalkable);
+    NavMeshSource* block =
+        AddBox("Block", &hull->transform(), {-8, 0.5f, 6}, {2, 2, 6}, NavArea::NotWalkable);
     AddBox("Deck", &hull->transform(), {-12, -0.25f, 6}, {5, 0.5f, 6});
     hull->SetActive(false);
-    std::vector<NavMeshSource*> joining{block, hull->transform().Find("Deck")->gameObject().GetComponent<NavMeshSource>()};
+    std::vector<NavMeshSource*> joining{
+        block, hull->transform().Find("Deck")->gameObject().GetComponent<NavMeshSource>()};
 
     drift->transform().SetPosition({-2, 0, 14});
     const Mat4 atRest = glm::translate(Mat4(1.0f), rest);
