@@ -5,6 +5,7 @@
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <Recast.h>
 
 #include <cstdint>
 #include <span>
@@ -84,6 +85,13 @@ struct TileBuild {
   uint64_t input = 0;
   std::vector<TriangleSpan> spans;  // each triangle's box across
   std::vector<char> done;           // per tile: settled by this build
+  // A build ahead traces a tile in two halves, one a call: the ground found walkable (of tile
+  // `halfSlot`), waiting for its polygons.
+  struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  };
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> half;
+  size_t halfSlot = 0;
 };
 
 // A surface's frame: world ↔ surface-local points and vectors. Agent speeds and query

@@ -179,25 +179,36 @@ bool Rasterize(rcContext& ctx, const rcConfig& cfg, const std::vector<float>& ve
   return true;
 }
 
-// Traces polygons round the walkable ground of a voxelized `solid` (within cfg.borderSize of its
-// edges only as the ground around them); false when a step of Recast failed.
-bool Trace(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, PolyMesh& out) {
-  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+// The first half of tracing a voxelized `solid`: its walkable ground, kept clear of edges and
+// walls by the agent's radius; false when a step of Recast failed.
+bool TraceGround(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, rcCompactHeightfield& chf) {
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, solid);
+  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid, chf) &&
+         rcErodeWalkableArea(&ctx, cfg.walkableRadius, chf) && rcBuildDistanceField(&ctx, chf);
+}
+
+// The second half: polygons round that ground (within cfg.borderSize of its edges only as the
+// ground around them).
+bool TracePolygons(rcContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMesh& out) {
   RecastPtr<rcContourSet> contours(rcAllocContourSet());
   out.polys.reset(rcAllocPolyMesh());
   out.detail.reset(rcAllocPolyMeshDetail());
   rcPolyMesh* pmesh = out.polys.get();
   rcPolyMeshDetail* dmesh = out.detail.get();
-  if (!(chf && contours && pmesh && dmesh)) return false;
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, solid);
-  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid, *chf) &&
-         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
-         rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
-         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
+  if (!(contours && pmesh && dmesh)) return false;
+  return rcBuildRegions(&ctx, chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
          rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
-         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+         rcBuildPolyMeshDetail(&ctx, *pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+}
+
+// Traces polygons round the walkable ground of a voxelized `solid`; false when a step of Recast
+// failed.
+bool Trace(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, PolyMesh& out) {
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  return chf && TraceGround(ctx, cfg, solid, *chf) && TracePolygons(ctx, cfg, *chf, out);
 }
 
 // Voxelizes the walkable triangles and traces polygons round the walkable ground; false when
@@ -959,9 +970,25 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
       }
       auto found = std::find_if(store.tiles.begin(), store.tiles.end(),
                                 [voxels](const nav_detail::StoredTile& t) { return t.voxels == voxels; });
-      if (voxels != settings && found == store.tiles.end() && work >= budget) {
-        ++pending;
-        continue;
+      if (voxels != settings && found == store.tiles.end()) {
+        // Ahead of the stop a new tile takes three calls: its voxels, its ground, its polygons.
+        if (in.ahead && !(in.half && in.halfSlot == slot) && work < budget) {
+          ++work;
+          if (!solid && !voxelize()) {
+            why = "voxelizing a tile failed";
+            return false;
+          }
+          in.half.reset(rcAllocCompactHeightfield());
+          in.halfSlot = slot;
+          if (!in.half || !TraceGround(ctx, cfg, *solid, *in.half)) {
+            why = "building a tile failed";
+            return false;
+          }
+        }
+        if (work >= budget) {
+          ++pending;
+          continue;
+        }
       }
       in.done[slot] = 1;
       mesh->tileSignatures[slot] = signature;
@@ -975,12 +1002,16 @@ bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool
 
       if (found == store.tiles.end()) {
         ++work;
-        if (!solid && !voxelize()) {
+        const bool halfDone = in.half && in.halfSlot == slot;
+        if (!halfDone && !solid && !voxelize()) {
           why = "voxelizing a tile failed";
           return false;
         }
         PolyMesh pmesh;
-        if (!Trace(ctx, cfg, *solid, pmesh)) {
+        const bool traced =
+            halfDone ? TracePolygons(ctx, cfg, *in.half, pmesh) : Trace(ctx, cfg, *solid, pmesh);
+        in.half.reset();
+        if (!traced) {
           why = "building a tile failed";
           return false;
         }
