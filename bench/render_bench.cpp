@@ -1,19 +1,22 @@
-// Frame cost of the GL renderer at 540x960 offscreen on two llvmpipe threads: the shipped first stage
-// with its menu, and a busier made-up scene of ~300 mixed renderers (ships, crew, cargo, coins, islands,
-// a sea), lines, particles and a HUD overlay.
+// Frame cost of the GL renderer at 540x960 offscreen on llvmpipe (two threads, or the machine's
+// default): each view of the shipped first stage, and a busier made-up scene of ~300 mixed renderers (ships,
+// crew, cargo, coins, islands, a sea), lines, particles and a HUD overlay.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ShippedStage.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/data/SceneLoader.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
@@ -25,11 +28,9 @@
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
 #include "engine/ui/draw/UiRenderer.h"
-#include "game/GameSetup.h"
 #include "game/render/GameShapes.h"
+#include "game/render/GameSprites.h"
 
 namespace {
 
@@ -189,6 +190,65 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// llvmpipe reads LP_NUM_THREADS as its screen starts (with each new context here); 0 leaves it to
+// the machine's default.
+void UseRasterThreads(int threads) {
+  if (threads > 0)
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+  else
+    unsetenv("LP_NUM_THREADS");
+}
+
+// llvmpipe's rasteriser threads running in this process, by their names.
+int RasterThreads() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("llvmpipe")) ++n;
+  }
+  return n;
+}
+
+// Each frame's draw up to glFinish: the wall time, the CPU time of the whole process (the rasteriser
+// threads too), which other work on the machine disturbs less, and the time until glFinish is called
+// (on llvmpipe the vertex work and the binning; the rest is rasterising).
+class DrawTimes {
+ public:
+  DrawTimes() {
+    wall_.reserve(4096);
+    cpu_.reserve(4096);
+  }
+  template <class Draw>
+  void Time(benchmark::State& state, Draw draw, GlRenderBackend& backend) {
+    const double cpu0 = ProcessCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    submit_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    backend.gl().Finish();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    cpu_.push_back(ProcessCpuMs() - cpu0);
+    wall_.push_back(took.count() * 1e3);
+    state.SetIterationTime(took.count());
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["median_ms"] = Median(wall_);
+    state.counters["median_cpu_ms"] = Median(cpu_);
+    state.counters["submit_ms"] = Median(submit_);
+    state.counters["raster_threads"] = RasterThreads();
+  }
+
+ private:
+  static double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+  }
+  std::vector<double> wall_, cpu_, submit_;
+};
+
 void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
   state.counters["renderers"] = renderers;
   state.counters["visible"] = st.visibleRenderers;
@@ -200,8 +260,9 @@ void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) 
 }
 
 // The whole frame on the GL backend: planning, GL calls and llvmpipe's rasterising (glFinish).
+// Argument: llvmpipe's threads (0: the machine's default).
 void BM_RenderStageFrameGl(benchmark::State& state) {
-  setenv("LP_NUM_THREADS", "2", 1);
+  UseRasterThreads(int(state.range(0)));
   std::string error;
   std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(error);
   if (!context) {
@@ -226,77 +287,122 @@ void BM_RenderStageFrameGl(benchmark::State& state) {
   }
   backend.gl().Finish();
 
-  std::vector<double> ms;
-  ms.reserve(4096);
+  DrawTimes times;
   for (auto _ : state) {
     engine.Step(1.0 / 60.0);
-    const auto t0 = std::chrono::steady_clock::now();
-    backend.RenderFrame(&ui);
-    backend.gl().Finish();
-    const auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    times.Time(
+        state, [&] { backend.RenderFrame(&ui); }, backend);
   }
   ReportStats(state, backend.stats(), stage.renderers);
-  state.counters["median_ms"] = Median(ms);
+  times.Report(state);
 }
-BENCHMARK(BM_RenderStageFrameGl)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderStageFrameGl)
+    ->UseManualTime()
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
-// The shipped first stage as the game opens it (harbour, sloop, sea, sky, the menu over it).
-void BM_RenderStage1Gl(benchmark::State& state) {
-  setenv("LP_NUM_THREADS", "2", 1);
+// Each view the shipped stage shows, reached by playing it headless: the title over the berth, the
+// harbor once the session starts, the deck under sail, an island stop and the crow's nest. Only the
+// frame's drawing is timed, up to glFinish.
+enum class View { Menu, Harbor, Deck, Island, Nest };
+constexpr const char* kViewNames[] = {"menu", "harbor", "deck", "island", "nest"};
+
+bool ReachView(benchstage::ShippedStage& stage, View view) {
+  using State = benchstage::ShippedStage::State;
+  switch (view) {
+    case View::Menu:
+      return stage.launched();
+    case View::Harbor:
+      return stage.moored();
+    case View::Deck:
+      stage.TapSail();
+      stage.RunFor(1.0);
+      return stage.state() == State::Voyaging;
+    case View::Island:
+      return stage.moored() && stage.SailToIsland();
+    case View::Nest:
+      stage.TapSail();
+      stage.RunFor(1.0);
+      return stage.state() == State::Voyaging && stage.ClimbToNest();
+  }
+  return false;
+}
+
+bool StillInView(const benchstage::ShippedStage& stage, View view) {
+  using State = benchstage::ShippedStage::State;
+  switch (view) {
+    case View::Menu:
+      return stage.launched();
+    case View::Harbor:
+      return stage.moored();
+    case View::Deck:
+      return stage.state() == State::Voyaging && !stage.inNest();
+    case View::Island:
+      return stage.state() == State::Plundering;
+    case View::Nest:
+      return stage.inNest();
+  }
+  return false;
+}
+
+// Arguments: the view, then llvmpipe's threads (0: the machine's default).
+void BM_RenderViewGl(benchmark::State& state) {
+  const auto view = View(state.range(0));
+  UseRasterThreads(int(state.range(1)));
   std::string error;
   std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(error);
   if (!context) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
-  Engine engine;
-  MemoryStore store;
-  Prefs::Bind(&store);
   GlRenderBackend backend;
   if (!backend.Init() || !backend.UseOffscreenTarget(kWidth, kHeight)) {
     state.SkipWithError("the GL renderer did not start");
-    Prefs::Bind(nullptr);
     return;
   }
-  Camera::SetScreenSize(kWidth, kHeight);
-  ComponentRegistry components;
-  AssetRegistry assets;
-  RegisterEngineComponents(components);
-  game::RegisterGameComponents(components);
-  RegisterEngineAssets(assets);
-  game::RegisterGameAssets(assets);
-  LoadContext ctx(game::ContentDir({}), components, &assets);
-  engine.SetSceneList({SceneFromFile("Stage1", "scenes/stage1.json", ctx)});
-  if (!engine.LoadSceneNow(0)) {
-    state.SkipWithError("the stage scene did not load");
-    Prefs::Bind(nullptr);
+  game::RegisterShapes();
+  game::RegisterSprites();
+  benchstage::ShippedStage stage(
+      view == View::Menu ? benchstage::ShippedStage::Until::Menu : benchstage::ShippedStage::Until::Moored,
+      &backend);
+  if (!ReachView(stage, view)) {
+    state.SkipWithError("the stage did not reach the view");
     return;
   }
   ui::UiRenderer& ui = ui::UiRenderer::Current();
-  ui.SetTextureCreator(
-      [&backend](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
-  for (int i = 0; i < 120; ++i) {
-    engine.Step(1.0 / 60.0);
+  // Warm up: every mesh uploaded, every shader variant llvmpipe makes built.
+  for (int i = 0; i < 30; ++i) {
+    stage.Step();
     backend.RenderFrame(&ui.drawList());
   }
   backend.gl().Finish();
 
-  std::vector<double> ms;
-  ms.reserve(4096);
+  DrawTimes times;
   for (auto _ : state) {
-    engine.Step(1.0 / 60.0);
-    const auto t0 = std::chrono::steady_clock::now();
-    backend.RenderFrame(&ui.drawList());
-    backend.gl().Finish();
-    const auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    stage.Step();
+    times.Time(
+        state, [&] { backend.RenderFrame(&ui.drawList()); }, backend);
+  }
+  if (!StillInView(stage, view)) {
+    state.SkipWithError("the stage left the view while timed");
+    return;
   }
   ReportStats(state, backend.stats(), int(RenderWorld::Current().renderers().size()));
-  state.counters["median_ms"] = Median(ms);
-  Prefs::Bind(nullptr);
+  times.Report(state);
+  state.SetLabel(
+      std::string(kViewNames[size_t(view)]) +
+      (state.range(1) > 0 ? ", " + std::to_string(state.range(1)) + " threads" : ", default threads"));
 }
-BENCHMARK(BM_RenderStage1Gl)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderViewGl)
+    ->ArgsProduct({{int(View::Menu), int(View::Harbor), int(View::Deck), int(View::Island), int(View::Nest)},
+                   {2, 0}})
+    ->ArgNames({"view", "threads"})
+    ->UseManualTime()
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
 
 // The planning alone (gather, cull, sort, particles, counting) on the null backend.
 void BM_RenderStagePlanNull(benchmark::State& state) {

@@ -3,22 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Screen.h"
-#include "engine/input/Input.h"
+#include "bench/ShippedStage.h"
 #include "engine/nav/NavMeshSurface.h"
-#include "engine/services/LocalServices.h"
-#include "engine/services/Services.h"
-#include "engine/store/KeyValueStore.h"
-#include "engine/store/MemoryStore.h"
-#include "engine/ui/RectTransform.h"
-#include "game/GameSetup.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
@@ -28,72 +18,8 @@
 
 namespace {
 
-using State = game::PlayerShipManager::ShipMovementState;
-constexpr double kDt = 1.0 / 64.0;
-
-// The shipped stage, headless on the fixed clock, from the launch to the ship moored at the harbor
-// after the first touch; the store and the services are the benchmark's own while it lives.
-class Stage {
- public:
-  Stage() {
-    engine::Prefs::Bind(&store_);
-    engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
-    engine::Screen::SetSize(540, 960);
-    if (!game::InstallGame(engine_, engine::AppOptions{})) return;
-    engine_.RunFor(5.5, kDt);
-    Press({270, 900});
-    ship_ = game::PlayerShipManager::instance.Get();
-    for (int i = 0; i < 64 * 30 && ship_->movementState != State::IdleAtHarbor; ++i) engine_.Step(kDt);
-    engine_.RunFor(1.0, kDt);
-  }
-  ~Stage() {
-    engine::Services::Reset();
-    engine::Prefs::Bind(nullptr);
-  }
-  bool moored() const { return ship_ && ship_->movementState == State::IdleAtHarbor; }
-  State state() const { return ship_->movementState; }
-  // A finger down and up at a screen pixel, through the finger list.
-  void Press(engine::Vec2 at) {
-    for (engine::Finger::Phase phase : {engine::Finger::Began, engine::Finger::Ended}) {
-      engine::InputModule::Current().Queue({engine_.time().frameCount + 1, 0, at / 540.0f, phase});
-      engine_.Step(kDt);
-    }
-  }
-  // The middle of the sail button, wherever the content puts it.
-  void TapSail() {
-    for (engine::GameObject* root : engine_.ActiveScene().GetRootGameObjects()) {
-      if (root->name != "Canvas") continue;
-      engine::Transform* button = root->transform().Find("SailButton");
-      auto* rect = button ? button->gameObject().GetComponent<engine::ui::RectTransform>() : nullptr;
-      if (!rect) return;
-      std::array<engine::Vec3, 4> corners;
-      rect->GetWorldCorners(corners);
-      Press(engine::Vec2((corners[0] + corners[2]) * 0.5f));
-    }
-  }
-  void Step() { engine_.Step(kDt); }
-  // From the mooring out, on from each island and home to the next mooring, by the sail button.
-  bool SailADay() {
-    TapSail();
-    RunFor(1.0);
-    if (state() != State::Voyaging) return false;
-    for (int i = 0; i < 64 * 300 && state() != State::IdleAtHarbor; ++i) {
-      if (state() == State::Plundering) {
-        RunFor(2.0);
-        TapSail();
-      }
-      Step();
-    }
-    RunFor(3.0);
-    return moored();
-  }
-  void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
-
- private:
-  engine::Engine engine_;
-  engine::MemoryStore store_;
-  game::PlayerShipManager* ship_ = nullptr;
-};
+using Stage = benchstage::ShippedStage;
+using State = Stage::State;
 
 // Times each sailing frame of the benchmark's iterations, tapping the sail button again at each
 // island, and gives the frames sorted.
@@ -158,7 +84,7 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
   if (!frames.empty()) state.counters["median_us"] = frames[frames.size() / 2];
   state.SetLabel("day " + std::to_string(state.range(0)));
 }
-BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_StageFrameAfterDays)->Arg(2)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The walkable areas rebuilt on the shipped stage as they are at the mooring (deck, gangway and
 // quay) and at an island stop (the sea around the island; the deck is unchanged there), after

@@ -8,6 +8,7 @@ packages=(
   libglm-dev libbullet-dev librecast-dev libimgui-dev
   libsqlite3-dev nlohmann-json3-dev libstb-dev libtweeny-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  gnuplot-nox
 )
 
 missing=()

@@ -9,6 +9,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -890,6 +892,102 @@ TEST_F(NullRenderTest, DrawOrderGroupsMaterialsWhateverTheCreationOrder) {
   EXPECT_EQ(st.programBinds, 1 + 2 + 1);  // sky, toon and unlit, outline
   EXPECT_EQ(st.meshBinds, 2);             // the sky's and the cube's
   EXPECT_LE(st.stateChanges, 16);
+}
+
+// A planning backend that notes what each draw is: "sky", or the drawn object's name ("+outline" for
+// its outline shell), and whether the frame began with a colour clear.
+class RecordingRenderBackend final : public BatchedRenderBackend {
+ public:
+  std::vector<std::string> draws;
+  bool clearedColour = false;
+
+  bool Init() override { return true; }
+  TextureHandle CreateTexture(int, int, const uint8_t*, TextureOptions) override { return ++textures_; }
+  void UpdateTexture(TextureHandle, int, int, int, int, const uint8_t*) override {}
+  void DestroyTexture(TextureHandle) override {}
+  bool UseOffscreenTarget(int width, int height) override {
+    SetOffscreen(true, width, height);
+    return true;
+  }
+  void UseWindowTarget() override { SetOffscreen(false, 1, 1); }
+  bool ReadPixels(std::vector<uint8_t>&) override { return false; }
+  std::string_view name() const override { return "recording"; }
+
+ protected:
+  void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
+                        std::span<const uint32_t>) override {}
+  void DeviceBeginFrame(const FrameConstants&, const Color* clear, bool) override {
+    draws.clear();
+    clearedColour = clear != nullptr;
+  }
+  void DeviceSetState(const PipelineState&) override {}
+  void DeviceBindProgram(ProgramKind program) override { program_ = program; }
+  void DeviceBindTexture(TextureHandle) override {}
+  void DeviceBindMaterial(ProgramKind, const Material*, const PropertySheet&) override {}
+  void DeviceBindBuffers(uint32_t) override {}
+  void DeviceDrawSky() override { draws.emplace_back("sky"); }
+  void DeviceDraw(const DrawItem& item, const PropertySheet*) override {
+    draws.push_back(item.renderer->gameObject().name + (program_ == ProgramKind::Outline ? "+outline" : ""));
+  }
+  void DeviceUploadImmediate(std::span<const ImmediateVertex>, std::span<const uint32_t>) override {}
+  void DeviceUploadOverlay(const DrawList2D&) override {}
+  void DeviceDrawOverlay(const Batch2D&) override { draws.emplace_back("overlay"); }
+  void DeviceEndFrame() override {}
+
+ private:
+  TextureHandle textures_ = 0;
+  ProgramKind program_ = ProgramKind::Count;
+};
+
+// The sky paints the whole screen first (so no colour clear is needed), then the opaque objects come
+// nearest first whatever their material or creation order, their outlines after them in the same
+// order, then the see-through ones farthest first, and the overlay last.
+TEST_F(NullRenderTest, SkyFirstThenOpaqueNearestFirstThenTransparentFarthestFirst) {
+  RecordingRenderBackend recorder;
+  recorder.SetMeshProvider(provider.Get());
+  recorder.Resize(540, 960);
+  MakeCamera({0, 0, 0}, {0, 0, 1});
+  Material* a = ToonMaterial({1, 0, 0, 1}, 0.05f);
+  Material* b = ToonMaterial({0, 1, 0, 1});
+  Material* glass = ToonMaterial({0, 0, 1, 1}, 0, true);
+  glass->SetFloat(Shader::PropertyToID("_alpha"), 0.5f);
+  // Created far to near, the materials interleaved; the two at 60 and 62 share a distance band.
+  MakeBox(a, {0, 0, 62}, 1, "A62");
+  MakeBox(b, {0, 0, 61}, 1, "B61");
+  MakeBox(a, {0, 0, 60}, 1, "A60");
+  MakeBox(b, {0, 0, 20}, 1, "B20");
+  MakeBox(a, {0, 0, 9}, 1, "A9");
+  MakeBox(glass, {0, 1, 4}, 1, "Glass4");
+  MakeBox(glass, {0, 1, 30}, 1, "Glass30");
+  DrawList2D ui;
+  ui.AddQuad(kNoTexture, {0, 0}, {10, 10}, {0, 0}, {1, 1}, PackRGBA8(255, 255, 255));
+  engine.Step(kDt);
+  recorder.RenderFrame(&ui);
+
+  EXPECT_FALSE(recorder.clearedColour);
+  const std::vector<std::string>& d = recorder.draws;
+  ASSERT_EQ(d.size(), 1u + 5u + 3u + 2u + 1u);
+  EXPECT_EQ(d[0], "sky");
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 1, d.begin() + 3)),
+            (std::vector<std::string>{"A9", "B20"}));
+  // In the far band a material's two boxes are drawn one after the other, nearer first.
+  const std::vector<std::string> far(d.begin() + 3, d.begin() + 6);
+  const auto a60 = std::find(far.begin(), far.end(), "A60") - far.begin();
+  const auto a62 = std::find(far.begin(), far.end(), "A62") - far.begin();
+  EXPECT_EQ(a62, a60 + 1) << far[0] << " " << far[1] << " " << far[2];
+  EXPECT_NE(std::find(far.begin(), far.end(), "B61"), far.end());
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 6, d.begin() + 9)),
+            (std::vector<std::string>{"A9+outline", "A60+outline", "A62+outline"}));
+  EXPECT_EQ((std::vector<std::string>(d.begin() + 9, d.begin() + 11)),
+            (std::vector<std::string>{"Glass30", "Glass4"}));
+  EXPECT_EQ(d.back(), "overlay");
+
+  // Without a camera there is no sky to cover the screen: the colour is cleared.
+  Destroy(&Camera::main()->gameObject());
+  engine.Step(kDt);
+  recorder.RenderFrame(&ui);
+  EXPECT_TRUE(recorder.clearedColour);
+  EXPECT_EQ(recorder.draws, std::vector<std::string>{"overlay"});
 }
 
 TEST_F(NullRenderTest, OutlinesThinnerThanHalfAPixelAreLeftOut) {

@@ -83,7 +83,7 @@ TEST(PipelineWarmup, EachPlannedPipelineIsHandedOutOncePerTextureKindThenNone) {
        {Pipeline{ProgramKind::Toon, State(BlendMode::Opaque, true, CullMode::Back), 7},
         Pipeline{ProgramKind::Toon, State(BlendMode::Opaque, true, CullMode::Front), 4},
         Pipeline{ProgramKind::Outline, State(BlendMode::Opaque, true, CullMode::Front)},
-        Pipeline{ProgramKind::Sky, State(BlendMode::Opaque, false, CullMode::None)},
+        Pipeline{ProgramKind::Sky, SkyState()},
         Pipeline{ProgramKind::Water, State(BlendMode::AlphaBlend, false, CullMode::Back)}})
     EXPECT_TRUE(keys.count(PipelineWarmup::Key(p))) << "program " << int(p.program);
   // Drawing them now meets nothing cold.

@@ -191,8 +191,9 @@ void GlRenderBackend::CreateWarmupBuffers() {
   }
 }
 
-// Called before the frame's clear, which wipes whatever the draw may leave: one triangle of the next
-// missing pipeline, in its state, with a texture of its kind, from the vertex layout its draws use.
+// Called before the frame's clear and its sky, which cover whatever the draw may leave: one triangle
+// of the next missing pipeline, in its state, with a texture of its kind, from the vertex layout its
+// draws use.
 void GlRenderBackend::WarmNextPipeline() {
   Pipeline next;
   if (!warmup_.NextToWarm(isOffscreen(), next)) return;
@@ -369,7 +370,7 @@ void GlRenderBackend::DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uin
   gl_.BindVertexArray(0);
 }
 
-void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color& clear,
+void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color* clear,
                                        bool frontFaceClockwise) {
   gl_.BindFramebuffer(GL_FRAMEBUFFER, isOffscreen() ? fbo_ : 0);
   gl_.Viewport(0, 0, targetWidth(), targetHeight());
@@ -377,8 +378,13 @@ void GlRenderBackend::DeviceBeginFrame(const FrameConstants& frame, const Color&
   gl_.Disable(GL_SCISSOR_TEST);
   gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl_.DepthMask(GL_TRUE);
-  gl_.ClearColor(clear.r, clear.g, clear.b, 1.0f);
-  gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Depth and stencil share their words: clearing both is a plain fill, depth alone a masked one.
+  GLbitfield buffers = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (clear) {
+    gl_.ClearColor(clear->r, clear->g, clear->b, 1.0f);
+    buffers |= GL_COLOR_BUFFER_BIT;
+  }
+  gl_.Clear(buffers);
   gl_.FrontFace(frontFaceClockwise ? GL_CW : GL_CCW);
   gl_.DepthFunc(GL_LEQUAL);
   gl_.ActiveTexture(GL_TEXTURE0);

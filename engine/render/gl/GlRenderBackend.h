@@ -47,7 +47,7 @@ class GlRenderBackend final : public BatchedRenderBackend {
   void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices, uint32_t firstVertex,
                         std::span<const MeshVertex> vertices, uint32_t firstIndex,
                         std::span<const uint32_t> indices) override;
-  void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) override;
+  void DeviceBeginFrame(const FrameConstants& frame, const Color* clear, bool frontFaceClockwise) override;
   void DeviceSetState(const PipelineState& state) override;
   void DeviceBindProgram(ProgramKind program) override;
   void DeviceBindTexture(TextureHandle texture) override;

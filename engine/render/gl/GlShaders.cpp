@@ -174,9 +174,9 @@ void main() {
 }
 )";
 
-// Drawn after the opaque geometry at the far plane, so only the pixels nothing covers pay for it.
-// A grid of kSkyColumns x kSkyRows cells over the screen, made from gl_VertexID: each vertex works out
-// its ray's colour and the pixels only blend between them.
+// Painted over the whole screen before anything else, in place of a colour clear. A grid of
+// kSkyColumns x kSkyRows cells, made from gl_VertexID: each vertex works out its ray's colour and the
+// pixels only blend between them.
 constexpr const char* kSkyVertex = R"(
 out vec3 v_color;
 void main() {
@@ -205,7 +205,8 @@ void main() {
 )";
 
 // Two crossing sine swells on the plane's grid, phased by the world anchor so the sea streams past
-// with the world.
+// with the world. Everything but the ripple is worked out here: the pixel only adds its share of
+// foam to the fogged sea colour, so the screen's biggest surface stays cheap to fill.
 constexpr const char* kWaterVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_model;
@@ -216,10 +217,10 @@ uniform vec4 _waveDirection;
 uniform vec4 _tint;
 uniform vec4 _shallowColor;
 uniform vec4 _deepColor;
+uniform vec4 _foamColor;
 out vec4 v_base;
-out vec2 v_sea;
-out float v_wave;
-out vec2 v_fogFoam;
+out vec4 v_foam;
+out vec3 v_sea;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   vec2 q = world.xz - u_worldAnchor.xz;
@@ -238,11 +239,16 @@ void main() {
   float facing = clamp(dot(n, normalize(u_cameraPos.xyz - world.xyz)), 0.0, 1.0);
   vec4 base = mix(_deepColor, _shallowColor, facing) * _tint;
   float band = smoothstep(0.45, 0.55, dot(n, u_sunDir.xyz) * 0.5 + 0.5);
-  v_base = vec4(base.rgb * mix(0.85, 1.05, band), base.a);
-  v_sea = q * vec2(0.27, 0.21) + vec2(0.17, -0.11) * u_cameraPos.w;
-  v_wave = _waveAmplitude > 1e-6 ? h / _waveAmplitude : 0.0;
+  vec3 lit = base.rgb * mix(0.85, 1.05, band);
+  float fog = fogFactor(world.xyz);
   // Foam fades out with distance, before its crests get thinner than the pixels.
-  v_fogFoam = vec2(fogFactor(world.xyz), clamp(1.5 - distance(world.xyz, u_cameraPos.xyz) / 40.0, 0.0, 1.0));
+  float reach = _foamColor.a * clamp(1.5 - distance(world.xyz, u_cameraPos.xyz) / 40.0, 0.0, 1.0);
+  v_base = vec4(mix(lit, u_fogColor.rgb, fog), base.a);
+  // Full foam: most of the way to the foam colour (fogged like the sea), and opaque.
+  v_foam = reach * vec4(0.8 * (1.0 - fog) * (_foamColor.rgb - lit), 1.0 - base.a);
+  // xy: the ripple's drift; z: how far the crest rises into foam, before the ripple.
+  float crest = _waveAmplitude > 1e-6 ? h / _waveAmplitude : 0.0;
+  v_sea = vec3(q * vec2(0.27, 0.21) + vec2(0.17, -0.11) * u_cameraPos.w, 2.5 * crest - 1.6);
   gl_Position = u_viewProj * world;
 }
 )";
@@ -250,17 +256,13 @@ void main() {
 // Foam on the crests, broken up by a cheap criss-cross ripple that drifts with the sea.
 constexpr const char* kWaterFragment = R"(
 in vec4 v_base;
-in vec2 v_sea;
-in float v_wave;
-in vec2 v_fogFoam;
-uniform vec4 _foamColor;
+in vec4 v_foam;
+in vec3 v_sea;
 out vec4 o_color;
 void main() {
-  vec2 r = abs(fract(v_sea) - 0.5);
-  float ripple = (r.x + r.y) * 2.0 - 1.0;
-  float foam = clamp((v_wave * 0.5 + 0.5 + 0.12 * ripple - 0.7) * 5.0, 0.0, 1.0) * _foamColor.a * v_fogFoam.y;
-  vec3 c = mix(v_base.rgb, _foamColor.rgb, foam * 0.8);
-  o_color = vec4(mix(c, u_fogColor.rgb, v_fogFoam.x), clamp(mix(v_base.a, 1.0, foam), 0.0, 1.0));
+  vec2 r = abs(fract(v_sea.xy) - 0.5);
+  float foam = clamp(v_sea.z + 1.2 * (r.x + r.y), 0.0, 1.0);
+  o_color = v_base + foam * v_foam;
 }
 )";
 

@@ -30,7 +30,7 @@ class NullRenderBackend final : public BatchedRenderBackend {
  protected:
   void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
                         std::span<const uint32_t>) override {}
-  void DeviceBeginFrame(const FrameConstants&, const Color&, bool) override {}
+  void DeviceBeginFrame(const FrameConstants&, const Color*, bool) override {}
   void DeviceSetState(const PipelineState&) override {}
   void DeviceBindProgram(ProgramKind) override {}
   void DeviceBindTexture(TextureHandle) override {}

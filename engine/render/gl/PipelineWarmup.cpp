@@ -82,8 +82,9 @@ void PipelineWarmup::Plan(uint32_t sampling) {
                               ProgramKind::Unlit, ProgramKind::Water})
     if (const Shader* shader = Shader::Find(ProgramShaderName(program)))
       add(ProgramKind::Particle, shader->blend(), true, shader->zWrite(), CullMode::None);
-  // The sky behind everything opaque, and the overlay, clipped or not.
-  add(ProgramKind::Sky, BlendMode::Opaque, true, false, CullMode::None);
+  // The sky under everything, and the overlay, clipped or not.
+  constexpr PipelineState kSky = SkyState();
+  add(ProgramKind::Sky, kSky.blend, kSky.depthTest, kSky.depthWrite, kSky.cull);
   for (bool scissor : {false, true})
     add(ProgramKind::Overlay, BlendMode::AlphaBlend, false, false, CullMode::None, scissor);
 }

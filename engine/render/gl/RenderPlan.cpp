@@ -118,10 +118,12 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     Gather();
     SetupLighting();
     frontFaceClockwise = glm::determinant(glm::mat3(view_)) < 0;
+    // Opaque: nearest band first, so the depth test turns away the pixels of what lies behind before
+    // they are shaded; within a band (distances within a factor of two) by state, to keep switches few.
+    for (DrawItem& it : opaque_) it.depthBand = std::ilogb(std::max(it.depth, 1.0f)) / 2;
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-      // Nearest first among equal state, so the depth test rejects more of what is behind.
-      return std::tie(a.queue, a.program, a.cull, a.material, a.buffers, a.mesh, a.depth) <
-             std::tie(b.queue, b.program, b.cull, b.material, b.buffers, b.mesh, b.depth);
+      return std::tie(a.queue, a.depthBand, a.program, a.cull, a.material, a.buffers, a.mesh, a.depth) <
+             std::tie(b.queue, b.depthBand, b.program, b.cull, b.material, b.buffers, b.mesh, b.depth);
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
       if (a.queue != b.queue) return a.queue < b.queue;
@@ -131,24 +133,21 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
     });
   }
 
-  DeviceBeginFrame(frame_, drawScene ? camera->backgroundColor : Color::Black(), frontFaceClockwise);
+  // Under the sky no colour clear is needed (see SkyState).
+  static constexpr Color kBlack = Color::Black();
+  DeviceBeginFrame(frame_, drawScene ? nullptr : &kBlack, frontFaceClockwise);
   if (drawScene) {
     if (!immIndices_.empty()) {
       DeviceUploadImmediate(immVertices_, immIndices_);
       buffers_ = kNoBuffers;  // the upload bound the stream buffers
     }
-    DrawItems(opaque_, false);
-    DrawItems(opaque_, true);
-    // The sky lies at the far plane behind everything opaque; drawn now, the depth test keeps it
-    // to the pixels still empty.
-    PipelineState sky;
-    sky.depthWrite = false;
-    sky.cull = CullMode::None;
-    SetState(sky);
+    SetState(SkyState());
     BindProgram(ProgramKind::Sky);
     BindBuffers(kSkyBuffers);
     DeviceDrawSky();
     CountDraw(3 * kSkyTriangles);
+    DrawItems(opaque_, false);
+    DrawItems(opaque_, true);
     DrawItems(transparent_, false);
   }
   if (overlay && !overlay->Empty()) DrawOverlay(*overlay);

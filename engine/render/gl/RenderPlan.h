@@ -50,6 +50,15 @@ struct PipelineState {
   friend bool operator==(const PipelineState&, const PipelineState&) = default;
 };
 
+// The sky is painted first over the whole screen, in place of a colour clear: neither depth test nor
+// depth write, the cheapest fill of a pixel there is, and all that lies in front is drawn over it.
+constexpr PipelineState SkyState() {
+  PipelineState s;
+  s.depthTest = s.depthWrite = false;
+  s.cull = CullMode::None;
+  return s;
+}
+
 // Per-frame values every program reads, laid out as the shaders' std140 "Frame" block.
 struct FrameConstants {
   Mat4 viewProj{1.0f};
@@ -93,7 +102,8 @@ struct DrawItem {
   const Renderer* renderer = nullptr;  // whose property block applies; null for particles
   const Mat4* model = nullptr;         // null: world-space immediate geometry
   glm::mat3 normalMatrix{1.0f};
-  float depth = 0;  // squared distance to the camera
+  float depth = 0;    // squared distance to the camera
+  int depthBand = 0;  // opaque only: log2 of the distance, rounded down (the front-to-back order)
   int queue = render_queue::kGeometry;
   int sortingOrder = 0;
   uint32_t mesh = 0;        // mesh index (meshes only)
@@ -147,7 +157,8 @@ class BatchedRenderBackend : public RenderBackend {
   virtual void DeviceUploadMesh(uint32_t page, uint32_t pageVertices, uint32_t pageIndices,
                                 uint32_t firstVertex, std::span<const MeshVertex> vertices,
                                 uint32_t firstIndex, std::span<const uint32_t> indices) = 0;
-  virtual void DeviceBeginFrame(const FrameConstants& frame, const Color& clear, bool frontFaceClockwise) = 0;
+  // Clears depth, and colour to `clear` unless it is null (the frame then covers every pixel itself).
+  virtual void DeviceBeginFrame(const FrameConstants& frame, const Color* clear, bool frontFaceClockwise) = 0;
   virtual void DeviceSetState(const PipelineState& state) = 0;
   virtual void DeviceBindProgram(ProgramKind program) = 0;
   virtual void DeviceBindTexture(TextureHandle texture) = 0;

@@ -1,0 +1,151 @@
+// The shipped stage, headless on the fixed clock, driven as a player drives it: the launch, the first
+// touch, the sail button, the climb into the crow's nest. The store and the services are the
+// benchmark's own while it lives.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/services/LocalServices.h"
+#include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/store/MemoryStore.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/draw/UiRenderer.h"
+#include "game/GameSetup.h"
+#include "game/activities/InteractionCanvasController.h"
+#include "game/activities/InteractionCanvasManager.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerInteractionHandler.h"
+#include "game/ship/PlayerShipManager.h"
+
+namespace benchstage {
+
+class ShippedStage {
+ public:
+  using State = game::PlayerShipManager::ShipMovementState;
+  static constexpr double kDt = 1.0 / 64.0;
+  enum class Until { Menu, Moored };
+
+  // From the launch to the ship moored at the harbor after the first touch (or, with Until::Menu, to
+  // the title over the berth before it). With a backend, the UI's textures live in it, as in a window.
+  explicit ShippedStage(Until until = Until::Moored, engine::RenderBackend* backend = nullptr) {
+    engine::Prefs::Bind(&store_);
+    engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
+    engine::Screen::SetSize(540, 960);
+    if (backend) {
+      backend->Resize(540, 960);
+      engine::ui::UiRenderer::Current().SetTextureCreator(
+          [backend](int w, int h, const uint8_t* rgba) { return backend->CreateTexture(w, h, rgba); });
+    }
+    if (!game::InstallGame(engine_, engine::AppOptions{})) return;
+    engine_.RunFor(5.5, kDt);
+    ship_ = game::PlayerShipManager::instance.Get();
+    if (until == Until::Menu) return;
+    Press({270, 900});
+    for (int i = 0; i < 64 * 30 && ship_ && ship_->movementState != State::IdleAtHarbor; ++i)
+      engine_.Step(kDt);
+    engine_.RunFor(1.0, kDt);
+  }
+  ~ShippedStage() {
+    engine::Services::Reset();
+    engine::Prefs::Bind(nullptr);
+  }
+  ShippedStage(const ShippedStage&) = delete;
+  ShippedStage& operator=(const ShippedStage&) = delete;
+
+  bool launched() const { return ship_ != nullptr; }
+  bool moored() const { return ship_ && ship_->movementState == State::IdleAtHarbor; }
+  State state() const { return ship_->movementState; }
+  engine::Engine& engine() { return engine_; }
+  // A finger down and up at a screen pixel, through the finger list.
+  void Press(engine::Vec2 at) {
+    for (engine::Finger::Phase phase : {engine::Finger::Began, engine::Finger::Ended}) {
+      engine::InputModule::Current().Queue({engine_.time().frameCount + 1, 0, at / 540.0f, phase});
+      engine_.Step(kDt);
+    }
+  }
+  // A press at the middle of a UI element's box; false when it has none.
+  bool PressCentreOf(const engine::GameObject& element) {
+    auto* rect = element.GetComponent<engine::ui::RectTransform>();
+    if (!rect) return false;
+    std::array<engine::Vec3, 4> corners;
+    rect->GetWorldCorners(corners);
+    Press(engine::Vec2((corners[0] + corners[2]) * 0.5f));
+    return true;
+  }
+  // The middle of the sail button, wherever the content puts it.
+  void TapSail() {
+    for (engine::GameObject* root : engine_.ActiveScene().GetRootGameObjects()) {
+      if (root->name != "Canvas") continue;
+      if (engine::Transform* button = root->transform().Find("SailButton"))
+        PressCentreOf(button->gameObject());
+    }
+  }
+  void Step() { engine_.Step(kDt); }
+  void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
+  bool StepUntil(const std::function<bool()>& done, double seconds) {
+    for (double t = 0; t < seconds && !done(); t += kDt) engine_.Step(kDt);
+    return done();
+  }
+  // From the mooring out, on from each island and home to the next mooring, by the sail button.
+  bool SailADay() {
+    TapSail();
+    RunFor(1.0);
+    if (state() != State::Voyaging) return false;
+    for (int i = 0; i < 64 * 300 && state() != State::IdleAtHarbor; ++i) {
+      if (state() == State::Plundering) {
+        RunFor(2.0);
+        TapSail();
+      }
+      Step();
+    }
+    RunFor(3.0);
+    return moored();
+  }
+  // From the mooring to the first island, stopped there.
+  bool SailToIsland() {
+    TapSail();
+    if (!StepUntil([this] { return state() == State::Plundering; }, 120)) return false;
+    RunFor(2.0);
+    return state() == State::Plundering;
+  }
+  // While sailing: the captain at the foot of the rope, the lookout prompt tapped, and up he goes
+  // until the way down is offered.
+  bool ClimbToNest() {
+    using Kind = game::InteractionCanvasManager::InteractionType;
+    const engine::Transform* spot = ship_->activeShip->transform().Find("CrowNest");
+    game::PlayerController* captain = game::PlayerController::instance.Get();
+    if (!spot || !captain) return false;
+    captain->agent->Warp(spot->position());
+    captain->transform().SetPosition(spot->position());
+    game::InteractionCanvasController* climb = Prompt(Kind::Viewing);
+    if (!climb || !StepUntil([climb] { return climb->isShown; }, 2)) return false;
+    RunFor(0.5);  // faded in far enough to take the press
+    if (!PressCentreOf(climb->button->gameObject())) return false;
+    game::InteractionCanvasController* down = Prompt(Kind::Landing);
+    return down && StepUntil([down] { return down->isShown; }, 6) && inNest();
+  }
+  static bool inNest() {
+    const game::PlayerInteractionHandler* handler = game::PlayerInteractionHandler::instance.Get();
+    return handler && handler->BirdViewing;
+  }
+
+ private:
+  static game::InteractionCanvasController* Prompt(game::InteractionCanvasManager::InteractionType kind) {
+    const game::InteractionCanvasManager* prompts = game::InteractionCanvasManager::instance.Get();
+    return prompts ? prompts->GetInteraction(kind) : nullptr;
+  }
+
+  engine::Engine engine_;
+  engine::MemoryStore store_;
+  game::PlayerShipManager* ship_ = nullptr;
+};
+
+}  // namespace benchstage
