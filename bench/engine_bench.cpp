@@ -1,5 +1,6 @@
-// Frame costs of the engine core: Update dispatch, a full frame of a crowd of objects and
-// destroying many objects at once (one frame, and the engine's teardown).
+// Frame costs of the engine core: Update dispatch, a full frame of a crowd of objects,
+// destroying many objects at once (one frame, and the engine's teardown) and taking many
+// children away from a parent that stays.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -42,7 +43,8 @@ BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_ToggleActive(benchmark::State& state) {
   engine::Engine e;
   auto* root = engine::GameObject::Create("Root");
-  for (int i = 0; i < 8; ++i) engine::GameObject::Create("Child", &root->transform())->AddComponent<Spinner>();
+  for (int i = 0; i < 8; ++i)
+    engine::GameObject::Create("Child", &root->transform())->AddComponent<Spinner>();
   e.Step(1.0 / 64.0);
   for (auto _ : state) {
     root->SetActive(false);
@@ -91,5 +93,51 @@ void BM_Teardown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Teardown)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// N children of one parent, started by one frame.
+engine::GameObject* MakeFamily(engine::Engine& e, int n) {
+  auto* parent = engine::GameObject::Create("Parent");
+  for (int i = 0; i < n; ++i) engine::GameObject::Create("Child", &parent->transform())->AddComponent<Idle>();
+  e.Step(1.0 / 64.0);
+  return parent;
+}
+
+// The frame that destroys all N children of a parent that survives.
+void BM_DestroyChildrenInOneFrame(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<engine::Engine>();
+    engine::GameObject* parent = MakeFamily(*e, n);
+    for (engine::Transform* c : std::vector<engine::Transform*>(parent->transform().children()))
+      engine::Destroy(&c->gameObject());
+    state.ResumeTiming();
+    e->Step(1.0 / 64.0);
+    benchmark::DoNotOptimize(parent->transform().childCount());
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DestroyChildrenInOneFrame)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Moving all N children of one parent, in their order, under another one.
+void BM_ReparentChildren(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<engine::Engine>();
+    engine::GameObject* parent = MakeFamily(*e, n);
+    auto* other = engine::GameObject::Create("Other");
+    std::vector<engine::Transform*> kids(parent->transform().children());
+    state.ResumeTiming();
+    for (engine::Transform* c : kids) c->SetParent(&other->transform());
+    benchmark::DoNotOptimize(other->transform().GetChild(n - 1));
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReparentChildren)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

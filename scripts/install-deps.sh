@@ -6,8 +6,9 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   libglm-dev libbullet-dev librecast-dev libimgui-dev
-  libsqlite3-dev nlohmann-json3-dev libstb-dev libtweeny-dev fonts-dejavu-core
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libstb-dev libtweeny-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  gnuplot-nox
 )
 
 missing=()

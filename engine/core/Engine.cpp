@@ -225,7 +225,7 @@ GameObject* Engine::CreateGameObject(std::string name, Transform* parent) {
   if (parent) {
     g->scene_ = parent->gameObject().scene_;
     g->transform_->parent_ = parent;
-    parent->children_.push_back(g->transform_);
+    parent->AddChild(g->transform_);
     g->activeInHierarchy_ = parent->gameObject().activeInHierarchy_ && !suppressActivation_;
   } else {
     g->scene_ = activeScene_.get();
@@ -286,7 +286,7 @@ void Engine::ActivateHierarchy(GameObject& g) {
     if (c->enabled_ && !c->enableRaised_) RaiseEnable(c);
     if (!g.activeInHierarchy_) return;
   }
-  if (g.transform_->children_.empty()) return;
+  if (g.transform_->childCount() == 0) return;
   // Handlers may reparent or destroy children: walk a snapshot of handles.
   std::vector<RefBase>& snapshot = SnapshotChildren(g);
   for (size_t i = 0; i < snapshot.size(); ++i) {
@@ -303,7 +303,7 @@ std::vector<RefBase>& Engine::SnapshotChildren(GameObject& g) {
   if (snapshotDepth_ == snapshots_.size()) snapshots_.emplace_back();
   std::vector<RefBase>& v = snapshots_[snapshotDepth_++];
   v.clear();
-  for (Transform* c : g.transform_->children_) v.emplace_back(c);
+  for (Transform* c : g.transform_->children()) v.emplace_back(c);
   return v;
 }
 
@@ -314,7 +314,7 @@ void Engine::DeactivateHierarchy(GameObject& g) {
     if (c->enableRaised_) RaiseDisable(c);
     routines_.StopAll(c);
   }
-  if (g.transform_->children_.empty()) return;
+  if (g.transform_->childCount() == 0) return;
   std::vector<RefBase>& snapshot = SnapshotChildren(g);
   for (size_t i = 0; i < snapshot.size(); ++i) {
     auto* t = static_cast<Transform*>(snapshot[i].GetObject());
@@ -406,7 +406,7 @@ void Engine::Destroy(Object* obj, float delay) {
 
 void Engine::CollectTree(GameObject& g, std::vector<GameObject*>& out) {
   out.push_back(&g);
-  for (Transform* c : g.transform_->children_) CollectTree(c->gameObject(), out);
+  for (Transform* c : g.transform_->children()) CollectTree(c->gameObject(), out);
 }
 
 void Engine::DestroyTree(GameObject& root) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -17,7 +18,8 @@ Transform::~Transform() = default;
 void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  for (size_t i = childFront_; i < children_.size(); ++i)
+    if (Transform* c = children_[i]) c->MarkDirty();
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -54,9 +56,13 @@ const Mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+  return glm::inverse(localToWorldMatrix());
+}
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+  return Vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
   if (parent_) {
@@ -90,10 +96,18 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
-Vec3 Transform::InverseTransformVector(const Vec3& v) const { return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+  return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+  return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::TransformVector(const Vec3& v) const {
+  return Vec3(localToWorldMatrix() * Vec4(v, 0.0f));
+}
+Vec3 Transform::InverseTransformVector(const Vec3& v) const {
+  return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f));
+}
 
 void Transform::Translate(const Vec3& delta, Space space) {
   if (space == Space::World) {
@@ -118,7 +132,9 @@ void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees)
   SetRotation(q * rotation());
 }
 
-void Transform::LookAt(const Vec3& target, const Vec3& up) { SetRotation(LookRotation(target - position(), up)); }
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+  SetRotation(LookRotation(target - position(), up));
+}
 
 Transform* Transform::root() {
   Transform* t = this;
@@ -132,11 +148,61 @@ bool Transform::IsChildOf(const Transform* other) const {
   return false;
 }
 
+void Transform::AddChild(Transform* child) {
+  if (childFront_ == children_.size()) {
+    children_.clear();
+    childFront_ = 0;
+    childHoles_ = 0;
+  } else if (childHoles_ + childFront_ > children_.size() / 2) {
+    CompactChildren();
+  }
+  child->siblingSlot_ = children_.size();
+  children_.push_back(child);
+}
+
+void Transform::RemoveChild(Transform* child) {
+  const size_t i = child->siblingSlot_;
+  if (i >= children_.size() || children_[i] != child) return;
+  children_[i] = nullptr;
+  if (i + 1 == children_.size()) {
+    children_.pop_back();
+    while (children_.size() > childFront_ && !children_.back()) {
+      children_.pop_back();
+      --childHoles_;
+    }
+  } else if (i == childFront_) {
+    ++childFront_;
+    while (childFront_ < children_.size() && !children_[childFront_]) {
+      ++childFront_;
+      --childHoles_;
+    }
+  } else {
+    ++childHoles_;
+  }
+  if (childFront_ == children_.size()) {
+    children_.clear();
+    childFront_ = 0;
+    childHoles_ = 0;
+  }
+}
+
+void Transform::CompactChildren() const {
+  size_t kept = 0;
+  for (size_t i = childFront_; i < children_.size(); ++i) {
+    Transform* c = children_[i];
+    if (!c) continue;
+    c->siblingSlot_ = kept;
+    children_[kept++] = c;
+  }
+  children_.resize(kept);
+  childFront_ = 0;
+  childHoles_ = 0;
+}
+
 void Transform::Detach() {
   GameObject& g = gameObject();
   if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->RemoveChild(this);
     parent_ = nullptr;
   } else if (g.scene_) {
     g.scene_->RemoveRoot(&g);
@@ -145,15 +211,20 @@ void Transform::Detach() {
 
 void Transform::SetSceneRecursive(Transform& t, Scene* scene) {
   t.gameObject().scene_ = scene;
-  for (Transform* c : t.children()) SetSceneRecursive(*c, scene);
+  for (size_t i = t.childFront_; i < t.children_.size(); ++i)
+    if (Transform* c = t.children_[i]) SetSceneRecursive(*c, scene);
 }
 
 namespace {
 uint64_t g_hierarchyVersion = 0;
 }  // namespace
 
-uint64_t Transform::hierarchyVersion() { return g_hierarchyVersion; }
-void Transform::MarkHierarchyChanged() { ++g_hierarchyVersion; }
+uint64_t Transform::hierarchyVersion() {
+  return g_hierarchyVersion;
+}
+void Transform::MarkHierarchyChanged() {
+  ++g_hierarchyVersion;
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
@@ -170,7 +241,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Detach();
   parent_ = newParent;
   if (newParent) {
-    newParent->children_.push_back(this);
+    newParent->AddChild(this);
   } else if (scene) {
     scene->AddRoot(&gameObject());
   }
@@ -189,8 +260,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 int Transform::GetSiblingIndex() const {
   if (parent_) {
-    auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+    if (parent_->childHoles_ > 0) parent_->CompactChildren();
+    return static_cast<int>(siblingSlot_ - parent_->childFront_);
   }
   const GameObject& g = gameObject();
   if (!g.scene_) return 0;
@@ -200,27 +271,40 @@ int Transform::GetSiblingIndex() const {
 }
 
 namespace {
+// Moves v[from] to `to` keeping the order of the rest; returns the range of slots that moved.
 template <class T>
-void MoveTo(std::vector<T>& v, T item, int index) {
-  auto it = std::find(v.begin(), v.end(), item);
-  if (it == v.end()) return;
-  v.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(v.size()));
-  v.insert(v.begin() + index, item);
+std::pair<size_t, size_t> MoveTo(std::vector<T>& v, size_t from, int index) {
+  const size_t to = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(v.size()) - 1));
+  if (from < to) {
+    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(from),
+                v.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                v.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+  } else if (to < from) {
+    std::rotate(v.begin() + static_cast<std::ptrdiff_t>(to), v.begin() + static_cast<std::ptrdiff_t>(from),
+                v.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+  }
+  return {std::min(from, to), std::max(from, to)};
 }
 }  // namespace
 
 void Transform::SetSiblingIndex(int index) {
   if (parent_) {
-    MoveTo(parent_->children_, this, index);
+    parent_->CompactChildren();
+    auto& sib = parent_->children_;
+    const auto [lo, hi] = MoveTo(sib, siblingSlot_, index);
+    for (size_t i = lo; i <= hi; ++i) sib[i]->siblingSlot_ = i;
   } else if (Scene* scene = gameObject().scene_) {
     scene->Compact();
-    MoveTo(scene->roots_, &gameObject(), index);
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->rootIndex_ = i;
+    auto& roots = scene->roots_;
+    if (gameObject().rootIndex_ >= roots.size()) return;
+    const auto [lo, hi] = MoveTo(roots, gameObject().rootIndex_, index);
+    for (size_t i = lo; i <= hi; ++i) roots[i]->rootIndex_ = i;
   }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
 
 Transform* Transform::Find(std::string_view path) const {
   const Transform* t = this;
@@ -228,8 +312,8 @@ Transform* Transform::Find(std::string_view path) const {
     size_t slash = path.find('/');
     std::string_view part = path.substr(0, slash);
     const Transform* next = nullptr;
-    for (Transform* c : t->children_)
-      if (c->gameObject().name == part) {
+    for (size_t i = t->childFront_; i < t->children_.size(); ++i)
+      if (Transform* c = t->children_[i]; c && c->gameObject().name == part) {
         next = c;
         break;
       }

@@ -70,9 +70,15 @@ class Transform : public Component {
   // Reparents; `worldPositionStays` keeps the world pose (the default), else the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   Transform* root();
-  int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
-  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size() - childFront_ - childHoles_); }
+  Transform* GetChild(int i) const {
+    if (childHoles_ > 0) CompactChildren();
+    return children_[childFront_ + static_cast<size_t>(i)];
+  }
+  const std::vector<Transform*>& children() const {
+    if (childHoles_ > 0 || childFront_ > 0) CompactChildren();
+    return children_;
+  }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -89,13 +95,22 @@ class Transform : public Component {
   friend class Engine;
   void MarkDirty();
   void Detach();
+  // Each child knows its slot here. A child taken out leaves a hole (the front and back ones are
+  // trimmed at once), closed keeping the order of the others before the list is next read, so
+  // taking many children away is linear. Growth compacts once holes outnumber the children.
+  void AddChild(Transform* child);
+  void RemoveChild(Transform* child);
+  void CompactChildren() const;
   static void SetSceneRecursive(Transform& t, Scene* scene);
 
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  mutable std::vector<Transform*> children_;
+  mutable size_t childFront_ = 0;   // slots before it are holes
+  mutable size_t childHoles_ = 0;   // holes after the front
+  mutable size_t siblingSlot_ = 0;  // place in the parent's children_
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool dirty_ = true;

@@ -5,6 +5,7 @@
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <Recast.h>
 
 #include <cstdint>
 #include <span>
@@ -78,9 +79,19 @@ struct TileBuild {
   Vec3 volMin{0}, volMax{0};
   Vec3 anchor{0};  // surface frame
   bool anchored = false;
+  // Built ahead, for ground still on its way (BuildAhead): into `mesh`, the surface's own left alone.
+  bool ahead = false;
+  std::unique_ptr<SurfaceData> mesh;
   uint64_t input = 0;
   std::vector<TriangleSpan> spans;  // each triangle's box across
   std::vector<char> done;           // per tile: settled by this build
+  // A build ahead traces a tile in two halves, one a call: the ground found walkable (of tile
+  // `halfSlot`), waiting for its polygons.
+  struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  };
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> half;
+  size_t halfSlot = 0;
 };
 
 // A surface's frame: world ↔ surface-local points and vectors. Agent speeds and query

@@ -54,11 +54,21 @@ bool BuildBounds(const std::vector<float>& verts, const Vec3& volMin, const Vec3
   return bmin.x < bmax.x && bmin.z < bmax.z && bmin.y <= bmax.y;
 }
 
+// The vertices from `firstVertex` on (up to the next run's) map into the surface's frame by `toLocal`.
+struct FrameRun {
+  size_t firstVertex = 0;
+  Mat4 toLocal{1.0f};
+};
+
 // The sources that count for `surface`, their triangles in world space: on its layers, under
 // it when it collects its children only, and reaching into its volume [volMin, volMax]
-// (surface frame; `toLocal` maps world points into it).
+// (surface frame; `frameOf(source)` maps the source's world points into it, and `runs` says
+// which map each vertex takes).
+template <class FrameOf>
 void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* const> sources,
-                    const Vec3& volMin, const Vec3& volMax, const Mat4& toLocal, NavMeshGeometry& geometry) {
+                    const Vec3& volMin, const Vec3& volMax, FrameOf frameOf, NavMeshGeometry& geometry,
+                    std::vector<FrameRun>& runs) {
+  runs.clear();
   for (NavMeshSource* source : sources) {
     const int layer = source->gameObject().layer;
     if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(surface.layerMask) >> layer) & 1u)) continue;
@@ -67,6 +77,7 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
     Vec3 wmin, wmax;
     source->GetWorldBounds(wmin, wmax);
     if (wmin.x > wmax.x) continue;  // nothing to add
+    const Mat4& toLocal = frameOf(*source);
     Vec3 lmin(std::numeric_limits<float>::max()), lmax(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
       Vec3 c((i & 1) ? wmax.x : wmin.x, (i & 2) ? wmax.y : wmin.y, (i & 4) ? wmax.z : wmin.z);
@@ -75,6 +86,7 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
       lmax = glm::max(lmax, l);
     }
     if (glm::any(glm::greaterThan(lmin, volMax)) || glm::any(glm::lessThan(lmax, volMin))) continue;
+    if (runs.empty() || runs.back().toLocal != toLocal) runs.push_back({geometry.vertices.size(), toLocal});
     source->CollectTriangles(geometry);
   }
 }
@@ -83,13 +95,17 @@ void CollectSources(const NavMeshSurface& surface, std::span<NavMeshSource* cons
 // Voxels round a walkable top up to the next cell boundary. Lowering the geometry half a
 // cell, over a grid whose boundaries sit on multiples of cellHeight, puts the mesh exactly
 // on tops at such heights (a floor at 0 or 1.5) and within half a cell of any other.
-std::vector<float> SurfaceVertices(const NavMeshGeometry& geometry, const Mat4& toLocal, float cellHeight) {
+std::vector<float> SurfaceVertices(const NavMeshGeometry& geometry, const std::vector<FrameRun>& runs,
+                                   float cellHeight) {
   const float sink = cellHeight * 0.5f;
   std::vector<float> verts;
   verts.reserve(geometry.vertices.size() * 3);
-  for (const Vec3& w : geometry.vertices) {
-    Vec3 l(toLocal * Vec4(w, 1.0f));
-    verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const size_t end = r + 1 < runs.size() ? runs[r + 1].firstVertex : geometry.vertices.size();
+    for (size_t i = runs[r].firstVertex; i < end; ++i) {
+      Vec3 l(runs[r].toLocal * Vec4(geometry.vertices[i], 1.0f));
+      verts.insert(verts.end(), {l.x, l.y - sink, l.z});
+    }
   }
   return verts;
 }
@@ -163,25 +179,36 @@ bool Rasterize(rcContext& ctx, const rcConfig& cfg, const std::vector<float>& ve
   return true;
 }
 
-// Traces polygons round the walkable ground of a voxelized `solid` (within cfg.borderSize of its
-// edges only as the ground around them); false when a step of Recast failed.
-bool Trace(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, PolyMesh& out) {
-  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+// The first half of tracing a voxelized `solid`: its walkable ground, kept clear of edges and
+// walls by the agent's radius; false when a step of Recast failed.
+bool TraceGround(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, rcCompactHeightfield& chf) {
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, solid);
+  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid, chf) &&
+         rcErodeWalkableArea(&ctx, cfg.walkableRadius, chf) && rcBuildDistanceField(&ctx, chf);
+}
+
+// The second half: polygons round that ground (within cfg.borderSize of its edges only as the
+// ground around them).
+bool TracePolygons(rcContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMesh& out) {
   RecastPtr<rcContourSet> contours(rcAllocContourSet());
   out.polys.reset(rcAllocPolyMesh());
   out.detail.reset(rcAllocPolyMeshDetail());
   rcPolyMesh* pmesh = out.polys.get();
   rcPolyMeshDetail* dmesh = out.detail.get();
-  if (!(chf && contours && pmesh && dmesh)) return false;
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, solid);
-  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, solid, *chf) &&
-         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
-         rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
-         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
+  if (!(contours && pmesh && dmesh)) return false;
+  return rcBuildRegions(&ctx, chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
          rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
-         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+         rcBuildPolyMeshDetail(&ctx, *pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+}
+
+// Traces polygons round the walkable ground of a voxelized `solid`; false when a step of Recast
+// failed.
+bool Trace(rcContext& ctx, const rcConfig& cfg, rcHeightfield& solid, PolyMesh& out) {
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  return chf && TraceGround(ctx, cfg, solid, *chf) && TracePolygons(ctx, cfg, *chf, out);
 }
 
 // Voxelizes the walkable triangles and traces polygons round the walkable ground; false when
@@ -332,6 +359,22 @@ bool SameGround(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     if (header ? a[i] != b[i] : std::abs(a[i] - b[i]) > kSignatureTolerance) return false;
   }
   return true;
+}
+
+// The ground a build ahead was made for, within the tile store's tolerance: the same triangles,
+// every corner (and the grid's anchor) less than a quarter of a voxel off.
+bool SameInput(const nav_detail::TileBuild& ahead, const std::vector<float>& verts,
+               const std::vector<int>& indices, const std::vector<unsigned char>& triAreas, bool anchored,
+               const Vec3& anchor, float cellSize, float cellHeight) {
+  if (ahead.verts.size() != verts.size() || ahead.indices != indices || ahead.triAreas != triAreas ||
+      ahead.anchored != anchored)
+    return false;
+  const float across = cellSize * static_cast<float>(kSignatureTolerance) / kSignatureSteps;
+  const float up = cellHeight * static_cast<float>(kSignatureTolerance) / kSignatureSteps;
+  for (size_t i = 0; i < verts.size(); ++i)
+    if (std::abs(verts[i] - ahead.verts[i]) >= (i % 3 == 1 ? up : across)) return false;
+  return !anchored ||
+         (std::abs(anchor.x - ahead.anchor.x) < across && std::abs(anchor.z - ahead.anchor.z) < across);
 }
 
 // Ground outside the volume does not count, as for an untiled mesh: the columns of `solid`
@@ -561,7 +604,7 @@ bool NavMeshSurface::BuildNavMesh() {
 bool NavMeshSurface::ContinueBuild(int maxTileWork) {
   if (!pending_) return true;
   std::string why;
-  if (!BuildTiles(maxTileWork, false, why)) {
+  if (!BuildTiles(*pending_, maxTileWork, false, pendingTiles_, why)) {
     pending_.reset();
     LogWarning("NavMeshSurface '" + gameObject().Path() + "': " + why);
     RemoveData();
@@ -589,14 +632,32 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   const Vec3 volMin = center - half, volMax = center + half;
   const Mat4 toLocal = transform().worldToLocalMatrix();
   NavMeshGeometry geometry;
-  CollectSources(*this, module.sources(), volMin, volMax, toLocal, geometry);
-  const std::vector<float> verts = SurfaceVertices(geometry, toLocal, cellHeight);
+  std::vector<FrameRun> runs;
+  CollectSources(
+      *this, module.sources(), volMin, volMax,
+      [&toLocal](const NavMeshSource&) -> const Mat4& { return toLocal; }, geometry, runs);
+  const std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
   const std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
 
   // The same input builds the same mesh: a rebuild over unchanged geometry (a floor when only
   // the ground around it opened) keeps the mesh it has, and agents keep their places on it.
   const uint64_t input = InputFingerprint(verts, geometry.indices, triAreas);
   if (tileSize > 0) {
+    const Transform* anchor = gridAnchor_.Get();
+    const Vec3 anchorLocal = anchor ? Vec3(toLocal * Vec4(anchor->position(), 1.0f)) : Vec3(0);
+    // Ground that came to stand where a build ahead expected it takes that mesh whole.
+    std::unique_ptr<nav_detail::TileBuild> ahead = std::move(ahead_);
+    const bool aheadDone = aheadTiles_ == 0;
+    aheadTiles_ = 0;
+    if (ahead && aheadDone && ahead->mesh && ahead->mesh->polyCount > 0 &&
+        SameInput(*ahead, verts, geometry.indices, triAreas, anchor != nullptr, anchorLocal, cellSize,
+                  cellHeight)) {
+      data_ = std::move(ahead->mesh);
+      lastInput_ = 0;
+      ++buildVersion_;
+      module.SurfacesChanged();
+      return true;
+    }
     // What the tiles are built from, kept while some wait for a later ContinueBuild.
     pending_ = std::make_unique<nav_detail::TileBuild>();
     pending_->verts = verts;
@@ -605,24 +666,49 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
     pending_->volMin = volMin;
     pending_->volMax = volMax;
     pending_->input = input;
-    if (const Transform* anchor = gridAnchor_.Get()) {
+    if (anchor) {
       pending_->anchored = true;
-      pending_->anchor = Vec3(toLocal * Vec4(anchor->position(), 1.0f));
+      pending_->anchor = anchorLocal;
     }
     std::string why;
-    if (!BuildTiles(maxTileWork, true, why)) return refuse(why);
+    if (!BuildTiles(*pending_, maxTileWork, true, pendingTiles_, why)) return refuse(why);
     if (pendingTiles_ == 0) pending_.reset();
     return true;
   }
   if (data_ && input == lastInput_) return true;
 
+  std::string why;
+  float dx = 0, dz = 0;
+  const nav_detail::StoredTile* mesh =
+      StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why);
+  if (!mesh) return refuse(why);
+  std::unique_ptr<nav_detail::SurfaceData> data = SingleTileMesh(mesh->bytes, dx, dz, why);
+  if (!data) return refuse(why);
+  data->polyCount = mesh->polys;
+
+  data_ = std::move(data);
+  lastInput_ = input;
+  ++buildVersion_;
+  module.SurfacesChanged();
+  return true;
+}
+
+const nav_detail::StoredTile* NavMeshSurface::StoredMesh(const std::vector<float>& verts,
+                                                         const std::vector<int>& indices,
+                                                         const std::vector<unsigned char>& triAreas,
+                                                         const Vec3& volMin, const Vec3& volMax, float& dx,
+                                                         float& dz, std::string& why) {
   Vec3 bmin, bmax;
-  if (triAreas.empty() || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax))
-    return refuse("no geometry inside its volume");
+  if (triAreas.empty() || !BuildBounds(verts, volMin, volMax, cellSize, cellHeight, bmin, bmax)) {
+    why = "no geometry inside its volume";
+    return nullptr;
+  }
   const rcConfig cfg = RecastConfig(*this, bmin, bmax);
-  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
-    return refuse("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-                  " cells; use a larger cellSize");
+  if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
+    why = "the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+          " cells; use a larger cellSize";
+    return nullptr;
+  }
 
   // The same ground as a mesh built before (a quay moored beside again) takes that mesh again.
   if (!tileStore_) tileStore_ = std::make_unique<nav_detail::TileStore>();
@@ -635,57 +721,124 @@ bool NavMeshSurface::BuildNavMesh(int maxTileWork) {
   std::vector<int> all(triAreas.size());
   std::iota(all.begin(), all.end(), 0);
   std::vector<int32_t> signature;
-  TileSignature(verts, geometry.indices, triAreas, all, bmin.x, bmin.z, bmin.x, bmax.x, bmin.z, bmax.z,
-                cellSize, cellHeight, signature);
+  TileSignature(verts, indices, triAreas, all, bmin.x, bmin.z, bmin.x, bmax.x, bmin.z, bmax.z, cellSize,
+                cellHeight, signature);
   // The grid's size and floor are read exactly, as polygon words are.
   for (int v : {cfg.width, cfg.height, static_cast<int>(std::lround(bmin.y / cellHeight))})
     signature.push_back(std::numeric_limits<int32_t>::min() + kSignatureExactBias + v);
   auto found = std::find_if(store.tiles.begin(), store.tiles.end(), [&](const nav_detail::StoredTile& t) {
     return SameGround(signature, t.signature);
   });
-  std::string why;
-  std::unique_ptr<nav_detail::SurfaceData> data;
   if (found != store.tiles.end()) {
-    data = SingleTileMesh(found->bytes, bmin.x - found->originX, bmin.z - found->originZ, why);
-    if (!data) return refuse(why);
-    data->polyCount = found->polys;
+    dx = bmin.x - found->originX;
+    dz = bmin.z - found->originZ;
     found->lastUse = ++store.clock;
     ++tilesReused_;
-  } else {
-    PolyMesh pmesh;
-    if (!RasterizeAndTrace(cfg, verts, geometry.indices, triAreas, pmesh))
-      return refuse("building the mesh failed");
-    if (pmesh.polys->npolys == 0) return refuse("nothing walkable inside its volume");
-    unsigned char* navData = nullptr;
-    int navDataSize = 0;
-    if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, 0, 0, &navData, &navDataSize))
-      return refuse("the mesh is too large for one tile; use a larger cellSize");
-    nav_detail::StoredTile built;
-    built.signature = std::move(signature);
-    built.originX = bmin.x;
-    built.originZ = bmin.z;
-    built.bytes.assign(navData, navData + navDataSize);
-    built.polys = pmesh.polys->npolys;
-    built.lastUse = ++store.clock;
-    dtFree(navData);
-    ++tilesBuilt_;
-    data = SingleTileMesh(built.bytes, 0, 0, why);
-    if (!data) return refuse(why);
-    data->polyCount = built.polys;
-    if (store.tiles.size() >= kStoredPerTile) {
-      *std::min_element(store.tiles.begin(), store.tiles.end(),
-                        [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) {
-                          return x.lastUse < y.lastUse;
-                        }) = std::move(built);
-    } else {
-      store.tiles.push_back(std::move(built));
-    }
+    return &*found;
   }
+  PolyMesh pmesh;
+  if (!RasterizeAndTrace(cfg, verts, indices, triAreas, pmesh)) {
+    why = "building the mesh failed";
+    return nullptr;
+  }
+  if (pmesh.polys->npolys == 0) {
+    why = "nothing walkable inside its volume";
+    return nullptr;
+  }
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!DetourData(*this, cfg, *pmesh.polys, *pmesh.detail, 0, 0, &navData, &navDataSize)) {
+    why = "the mesh is too large for one tile; use a larger cellSize";
+    return nullptr;
+  }
+  nav_detail::StoredTile built;
+  built.signature = std::move(signature);
+  built.originX = bmin.x;
+  built.originZ = bmin.z;
+  built.bytes.assign(navData, navData + navDataSize);
+  built.polys = pmesh.polys->npolys;
+  built.lastUse = ++store.clock;
+  dtFree(navData);
+  ++tilesBuilt_;
+  dx = dz = 0;
+  if (store.tiles.size() < kStoredPerTile) {
+    store.tiles.push_back(std::move(built));
+    return &store.tiles.back();
+  }
+  auto oldest = std::min_element(
+      store.tiles.begin(), store.tiles.end(),
+      [](const nav_detail::StoredTile& x, const nav_detail::StoredTile& y) { return x.lastUse < y.lastUse; });
+  *oldest = std::move(built);
+  return &*oldest;
+}
 
-  data_ = std::move(data);
-  lastInput_ = input;
-  ++buildVersion_;
-  module.SurfacesChanged();
+bool NavMeshSurface::BuildAhead(const Transform& moving, const Mat4& movingToSurface,
+                                std::span<NavMeshSource* const> joining, int maxTileWork) {
+  ahead_.reset();
+  aheadTiles_ = 0;
+  auto refuse = [this](const std::string& why) {
+    ahead_.reset();
+    aheadTiles_ = 0;
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
+    return false;
+  };
+  if (!(cellSize > 0) || !(cellHeight > 0) || !(agentHeight > 0) || agentRadius < 0 || agentClimb < 0)
+    return refuse(
+        "cellSize, cellHeight and agentHeight must be positive, agentRadius and agentClimb not negative");
+
+  // Sources switched on register after those already on, in the order they are switched on.
+  NavMeshModule& module = NavMeshModule::Current();
+  std::vector<NavMeshSource*> sources(module.sources().begin(), module.sources().end());
+  for (NavMeshSource* source : joining)
+    if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+      sources.push_back(source);
+
+  const Vec3 half = glm::abs(size) * 0.5f;
+  const Vec3 volMin = center - half, volMax = center + half;
+  const Mat4 toLocal = transform().worldToLocalMatrix();
+  const Mat4 movedToLocal = movingToSurface * moving.worldToLocalMatrix();
+  auto frameOf = [&](const Transform& t) -> const Mat4& {
+    return t.IsChildOf(&moving) ? movedToLocal : toLocal;
+  };
+  NavMeshGeometry geometry;
+  std::vector<FrameRun> runs;
+  CollectSources(
+      *this, sources, volMin, volMax,
+      [&frameOf](const NavMeshSource& source) -> const Mat4& { return frameOf(source.transform()); },
+      geometry, runs);
+  std::vector<float> verts = SurfaceVertices(geometry, runs, cellHeight);
+  std::vector<unsigned char> triAreas = WalkableAreas(geometry, verts, agentSlope);
+  std::string why;
+  if (tileSize <= 0) {
+    // One mesh is one piece of work, whatever the limit.
+    float dx = 0, dz = 0;
+    if (!StoredMesh(verts, geometry.indices, triAreas, volMin, volMax, dx, dz, why)) return refuse(why);
+    return true;
+  }
+  ahead_ = std::make_unique<nav_detail::TileBuild>();
+  ahead_->ahead = true;
+  ahead_->verts = std::move(verts);
+  ahead_->triAreas = std::move(triAreas);
+  ahead_->indices = std::move(geometry.indices);
+  ahead_->volMin = volMin;
+  ahead_->volMax = volMax;
+  if (const Transform* anchor = gridAnchor_.Get()) {
+    ahead_->anchored = true;
+    ahead_->anchor = Vec3(frameOf(*anchor) * Vec4(anchor->position(), 1.0f));
+  }
+  if (!BuildTiles(*ahead_, maxTileWork, true, aheadTiles_, why)) return refuse(why);
+  return true;
+}
+
+bool NavMeshSurface::ContinueAhead(int maxTileWork) {
+  if (!ahead_ || aheadTiles_ == 0) return true;
+  std::string why;
+  if (!BuildTiles(*ahead_, maxTileWork, false, aheadTiles_, why)) {
+    ahead_.reset();
+    aheadTiles_ = 0;
+    LogWarning("NavMeshSurface '" + gameObject().Path() + "': building ahead: " + why);
+    return false;
+  }
   return true;
 }
 
@@ -693,9 +846,9 @@ void NavMeshSurface::SetGridAnchor(const Transform* anchor) {
   gridAnchor_ = anchor;
 }
 
-bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
+bool NavMeshSurface::BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending,
+                                std::string& why) {
   constexpr int kMaxTiles = 1024;
-  nav_detail::TileBuild& in = *pending_;
   TileGrid grid;
   grid.width = static_cast<float>(tileSize) * cellSize;
   grid.border = static_cast<int>(std::ceil(agentRadius / cellSize - 1e-4f)) + 3;
@@ -713,14 +866,16 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
     why = "the volume spans more than " + std::to_string(kMaxTiles) + " tiles; use a larger tileSize";
     return false;
   }
+  // A build ahead fills a mesh of its own, for the stop to take whole.
+  std::unique_ptr<nav_detail::SurfaceData>& mesh = in.ahead ? in.mesh : data_;
   uint64_t whole = in.input;
   MixValue(whole, grid.Key());
-  if (fresh && data_ && data_->gridKey == grid.Key() && whole == lastInput_) return true;
+  if (!in.ahead && fresh && mesh && mesh->gridKey == grid.Key() && whole == lastInput_) return true;
 
   bool changed = false;
-  if (!data_ || data_->gridKey != grid.Key()) {
-    data_ = TiledMesh(grid);
-    if (!data_) {
+  if (!mesh || mesh->gridKey != grid.Key()) {
+    mesh = TiledMesh(grid);
+    if (!mesh) {
       why = "the tiled mesh could not start";
       return false;
     }
@@ -745,18 +900,24 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
 
   const int budget = maxTileWork > 0 ? maxTileWork : std::numeric_limits<int>::max();
   int work = 0;
-  pendingTiles_ = 0;
+  pending = 0;
+  const size_t tileCount = static_cast<size_t>(grid.countX * grid.countZ);
   rcContext ctx(false);
   std::vector<int> tris;
   std::vector<int32_t> signature;
   if (in.spans.empty()) TriangleSpans(in.verts, in.indices, in.triAreas.size(), in.spans);
-  if (fresh || in.done.size() != data_->tileVoxels.size()) in.done.assign(data_->tileVoxels.size(), 0);
+  if (fresh || in.done.size() != tileCount) in.done.assign(tileCount, 0);
   const std::vector<TriangleSpan>& spans = in.spans;
   const float pad = static_cast<float>(grid.border) * cellSize;
   for (int tz = 0; tz < grid.countZ; ++tz) {
     for (int tx = 0; tx < grid.countX; ++tx) {
       const size_t slot = static_cast<size_t>(tx + tz * grid.countX);
       if (in.done[slot]) continue;
+      // Ahead of its stop nothing is urgent: a tile taken from the store counts as work too.
+      if (in.ahead && work >= budget) {
+        ++pending;
+        continue;
+      }
       const float cx = grid.originX + static_cast<float>(tx) * grid.width;
       const float cz = grid.originZ + static_cast<float>(tz) * grid.width;
       const Vec3 bmin(cx - pad, grid.floorY, cz - pad);
@@ -765,7 +926,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       TileSignature(in.verts, in.indices, in.triAreas, tris, bmin.x, bmin.z, std::max(bmin.x, in.volMin.x),
                     std::min(bmax.x, in.volMax.x), std::max(bmin.z, in.volMin.z),
                     std::min(bmax.z, in.volMax.z), cellSize, cellHeight, signature);
-      if (data_->tileVoxels[slot] != 0 && SameGround(signature, data_->tileSignatures[slot])) {
+      if (mesh->tileVoxels[slot] != 0 && SameGround(signature, mesh->tileSignatures[slot])) {
         in.done[slot] = 1;
         continue;
       }
@@ -791,7 +952,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           voxels = seen->voxels;
         } else {
           if (work >= budget) {
-            ++pendingTiles_;
+            ++pending;
             continue;
           }
           ++work;
@@ -801,7 +962,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           }
           voxels = VoxelKey(settings, *solid);
           nav_detail::SeenInput entry{signature, voxels};
-          if (store.seen.size() < kSeenPerTile * data_->tileVoxels.size())
+          if (store.seen.size() < kSeenPerTile * tileCount)
             store.seen.push_back(std::move(entry));
           else
             store.seen[store.nextSeen++ % store.seen.size()] = std::move(entry);
@@ -809,29 +970,48 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       }
       auto found = std::find_if(store.tiles.begin(), store.tiles.end(),
                                 [voxels](const nav_detail::StoredTile& t) { return t.voxels == voxels; });
-      if (voxels != settings && found == store.tiles.end() && work >= budget) {
-        ++pendingTiles_;
-        continue;
+      if (voxels != settings && found == store.tiles.end()) {
+        // Ahead of the stop a new tile takes three calls: its voxels, its ground, its polygons.
+        if (in.ahead && !(in.half && in.halfSlot == slot) && work < budget) {
+          ++work;
+          if (!solid && !voxelize()) {
+            why = "voxelizing a tile failed";
+            return false;
+          }
+          in.half.reset(rcAllocCompactHeightfield());
+          in.halfSlot = slot;
+          if (!in.half || !TraceGround(ctx, cfg, *solid, *in.half)) {
+            why = "building a tile failed";
+            return false;
+          }
+        }
+        if (work >= budget) {
+          ++pending;
+          continue;
+        }
       }
-      data_->tileSignatures[slot] = signature;
       in.done[slot] = 1;
-      if (voxels == data_->tileVoxels[slot]) continue;
-
-      if (const dtTileRef old = data_->mesh->getTileRefAt(tx, tz, 0))
-        data_->mesh->removeTile(old, nullptr, nullptr);
-      data_->tileVoxels[slot] = voxels;
-      data_->tilePolys[slot] = 0;
+      mesh->tileSignatures[slot] = signature;
+      if (voxels == mesh->tileVoxels[slot]) continue;
+      if (const dtTileRef old = mesh->mesh->getTileRefAt(tx, tz, 0))
+        mesh->mesh->removeTile(old, nullptr, nullptr);
+      mesh->tileVoxels[slot] = voxels;
+      mesh->tilePolys[slot] = 0;
       changed = true;
       if (voxels == settings) continue;
 
       if (found == store.tiles.end()) {
         ++work;
-        if (!solid && !voxelize()) {
+        const bool halfDone = in.half && in.halfSlot == slot;
+        if (!halfDone && !solid && !voxelize()) {
           why = "voxelizing a tile failed";
           return false;
         }
         PolyMesh pmesh;
-        if (!Trace(ctx, cfg, *solid, pmesh)) {
+        const bool traced =
+            halfDone ? TracePolygons(ctx, cfg, *in.half, pmesh) : Trace(ctx, cfg, *solid, pmesh);
+        in.half.reset();
+        if (!traced) {
           why = "building a tile failed";
           return false;
         }
@@ -852,7 +1032,7 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           dtFree(navData);
         }
         // A full store forgets the tile it used least lately.
-        if (store.tiles.size() >= kStoredPerTile * data_->tileVoxels.size()) {
+        if (store.tiles.size() >= kStoredPerTile * tileCount) {
           auto oldest =
               std::min_element(store.tiles.begin(), store.tiles.end(),
                                [](const nav_detail::StoredTile& a, const nav_detail::StoredTile& b) {
@@ -864,6 +1044,8 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
           store.tiles.push_back(std::move(built));
           found = store.tiles.end() - 1;
         }
+      } else if (in.ahead) {
+        ++work;
       } else {
         ++tilesReused_;
       }
@@ -877,21 +1059,22 @@ bool NavMeshSurface::BuildTiles(int maxTileWork, bool fresh, std::string& why) {
       }
       std::memcpy(copy, found->bytes.data(), found->bytes.size());
       MoveTile(copy, cx - found->originX, cz - found->originZ, tx, tz);
-      if (dtStatusFailed(data_->mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      if (dtStatusFailed(mesh->mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
         dtFree(copy);
         why = "a tile was refused";
         return false;
       }
-      data_->tilePolys[slot] = found->polys;
+      mesh->tilePolys[slot] = found->polys;
     }
   }
-  data_->polyCount = 0;
-  for (int n : data_->tilePolys) data_->polyCount += n;
-  if (data_->polyCount == 0 && pendingTiles_ == 0) {
+  mesh->polyCount = 0;
+  for (int n : mesh->tilePolys) mesh->polyCount += n;
+  if (in.ahead) return true;
+  if (mesh->polyCount == 0 && pending == 0) {
     why = "nothing walkable inside its volume";
     return false;
   }
-  lastInput_ = pendingTiles_ == 0 ? whole : 0;
+  lastInput_ = pending == 0 ? whole : 0;
   if (changed) {
     ++buildVersion_;
     NavMeshModule::Current().SurfacesChanged();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@
 
 namespace engine {
 
+class NavMeshSource;
+
 namespace nav_detail {
 struct SurfaceData;
+struct StoredTile;
 struct TileStore;
 struct TileBuild;
 }  // namespace nav_detail
@@ -87,6 +91,20 @@ class NavMeshSurface : public Component {
   void GetTriangulation(std::vector<Vec3>& vertices, std::vector<int>& indices,
                         std::vector<int>* areas = nullptr) const;
 
+  // Builds, leaving the mesh in use alone, what a BuildNavMesh will want once the sources under
+  // `moving` stand at `movingToSurface` (moving's frame mapped into the surface's) and the
+  // `joining` sources are switched on, in that order; the other sources stand where they are.
+  // For ground on its way to a stop known ahead. A tiled surface fills a mesh of its own, at most
+  // `maxTileWork` tiles a call (tiles taken from the store count too; ContinueAhead goes on,
+  // aheadTiles() tells how many wait), and the stop's BuildNavMesh takes that mesh whole when the
+  // ground stands where it was expected (within a quarter of a voxel), else it builds from the
+  // store. An untiled surface builds its mesh into the store at once. Any BuildNavMesh ends the
+  // build ahead.
+  bool BuildAhead(const Transform& moving, const Mat4& movingToSurface,
+                  std::span<NavMeshSource* const> joining, int maxTileWork);
+  bool ContinueAhead(int maxTileWork);
+  int aheadTiles() const { return aheadTiles_; }
+
   // A tiled surface lines its tile grid up with `anchor` (or with its volume when null), so
   // ground riding the anchor lands on the same voxels wherever the anchor stands.
   void SetGridAnchor(const Transform* anchor);
@@ -105,15 +123,24 @@ class NavMeshSurface : public Component {
  private:
   uint64_t InputFingerprint(const std::vector<float>& verts, const std::vector<int>& indices,
                             const std::vector<unsigned char>& areas) const;
-  bool BuildTiles(int maxTileWork, bool fresh, std::string& why);
+  // The stored untiled mesh for this ground, built with Recast unless the store has it; `dx`, `dz`
+  // move it from where it was built to here. Null with `why` set when it cannot be built.
+  const nav_detail::StoredTile* StoredMesh(const std::vector<float>& verts, const std::vector<int>& indices,
+                                           const std::vector<unsigned char>& triAreas, const Vec3& volMin,
+                                           const Vec3& volMax, float& dx, float& dz, std::string& why);
+  // Tiles from `in`: into the mesh in use, or into the mesh of a build ahead (in.ahead); `pending`
+  // gets how many the work limit left.
+  bool BuildTiles(nav_detail::TileBuild& in, int maxTileWork, bool fresh, int& pending, std::string& why);
 
   std::unique_ptr<nav_detail::SurfaceData> data_;
   std::unique_ptr<nav_detail::TileStore> tileStore_;
   std::unique_ptr<nav_detail::TileBuild> pending_;
+  std::unique_ptr<nav_detail::TileBuild> ahead_;
   Ref<Transform> gridAnchor_;
   int tilesBuilt_ = 0;
   int tilesReused_ = 0;
   int pendingTiles_ = 0;
+  int aheadTiles_ = 0;
   uint32_t buildVersion_ = 0;
   uint64_t lastInput_ = 0;
 };

@@ -215,14 +215,19 @@ void PhysicsWorld::Impl::Dispatch() {
       Collider* a = e.a.Get();
       Collider* b = e.b.Get();
       if (!a || !b) continue;
+      // A collider a handler switched off has left the world, and leaving ends its pairs without
+      // events: what is still queued for it is dropped too, even the other half of the event in
+      // hand (a pooled cannonball taken back in one handler must not hear the rest of the step).
+      auto live = [a, b] { return a->state_ && b->state_; };
+      if (!live()) continue;
       switch (kind) {
         case EventKind::TriggerEnter:
           Deliver(*a, [b](Component& c) { c.OnTriggerEnter(*b); });
-          Deliver(*b, [a](Component& c) { c.OnTriggerEnter(*a); });
+          if (live()) Deliver(*b, [a](Component& c) { c.OnTriggerEnter(*a); });
           break;
         case EventKind::TriggerExit:
           Deliver(*a, [b](Component& c) { c.OnTriggerExit(*b); });
-          Deliver(*b, [a](Component& c) { c.OnTriggerExit(*a); });
+          if (live()) Deliver(*b, [a](Component& c) { c.OnTriggerExit(*a); });
           break;
         case EventKind::CollisionEnter:
         case EventKind::CollisionExit: {
@@ -231,8 +236,9 @@ void PhysicsWorld::Impl::Dispatch() {
           bool enter = kind == EventKind::CollisionEnter;
           Deliver(*a,
                   [&](Component& c) { enter ? c.OnCollisionEnter(seenByA) : c.OnCollisionExit(seenByA); });
-          Deliver(*b,
-                  [&](Component& c) { enter ? c.OnCollisionEnter(seenByB) : c.OnCollisionExit(seenByB); });
+          if (live())
+            Deliver(*b,
+                    [&](Component& c) { enter ? c.OnCollisionEnter(seenByB) : c.OnCollisionExit(seenByB); });
           break;
         }
       }

@@ -165,4 +165,15 @@ void Rigidbody::Sleep() {
   state_->body->setActivationState(ISLAND_SLEEPING);
 }
 
+void Rigidbody::ResetMotion() {
+  velocity_ = angularVelocity_ = Vec3(0);
+  force_ = acceleration_ = impulse_ = velocityChange_ = Vec3(0);
+  torque_ = angularAcceleration_ = angularImpulse_ = angularVelocityChange_ = Vec3(0);
+  hasForces_ = movePosition_ = moveRotation_ = false;
+  if (!state_) return;
+  state_->body->setLinearVelocity(btVector3(0, 0, 0));
+  state_->body->setAngularVelocity(btVector3(0, 0, 0));
+  state_->body->clearForces();
+}
+
 }  // namespace engine

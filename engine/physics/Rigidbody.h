@@ -84,6 +84,8 @@ class Rigidbody : public Component {
   bool IsSleeping() const;
   void WakeUp();
   void Sleep();
+  // At rest, as if just made: no velocity, no pending forces or move targets (for reused objects).
+  void ResetMotion();
 
   void Fields(FieldVisitor& v) override;
   void OnEnable() final;

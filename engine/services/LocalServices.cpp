@@ -163,6 +163,8 @@ ServiceRecorder::ServiceRecorder(std::function<double()> clock, std::filesystem:
 }
 
 void ServiceRecorder::Record(std::string_view service, std::string_view event, Json params) {
+  if (calls_.size() >= kKeptCalls)
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(kKeptCalls / 2));
   ServiceCall& call = calls_.emplace_back(
       ServiceCall{std::string(service), std::string(event), std::move(params), clock_ ? clock_() : 0.0});
   if (!file_.is_open()) return;

@@ -2,6 +2,7 @@
 // a log file) and answered as configured, so the game runs and is tested with no real service around.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,9 +57,13 @@ struct ServiceCall {
   double time = 0.0;
 };
 
-// Keeps every stand-in call in memory and appends it as one JSON line to the log file, if any.
+// Appends every stand-in call as one JSON line to the log file, if any, and keeps the newest in memory.
 class ServiceRecorder {
  public:
+  // The memory record holds at most this many calls; once full, the older half goes, so a long session
+  // holds from half of it to all of it and its memory stays flat (the log file keeps every call).
+  static constexpr std::size_t kKeptCalls = 4096;
+
   // `clock` gives the game time in seconds; an empty `logPath` records in memory only.
   explicit ServiceRecorder(std::function<double()> clock, std::filesystem::path logPath = {});
 

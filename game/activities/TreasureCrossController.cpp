@@ -17,6 +17,9 @@
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
 #include "game/util/ContentBounds.h"
+#include "game/util/Pool.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -274,8 +277,16 @@ void TreasureCrossController::SpawnTreasure(int amount) {
   const engine::Transform* spawn = coinSpawnPoint ? coinSpawnPoint.Get() : &transform();
   const Vec3 from = spawn->position();
   const Vec3 centre = transform().position();
+  // Pooled coins when the stage pools them: a chest throws out many at once.
+  Pool* pool = PoolingManager::PoolFor(prefab->gameObject());
   for (int i = 0; i < coins; ++i) {
-    DoubloonController* coin = engine::Instantiate(*prefab, transform().parent());
+    DoubloonController* coin = nullptr;
+    if (StandardPoolable* pooled = pool ? pool->Request(from, engine::Quat(1, 0, 0, 0)) : nullptr) {
+      coin = pooled->GetComponent<DoubloonController>();
+      if (coin) coin->transform().SetParent(transform().parent());
+    } else {
+      coin = engine::Instantiate(*prefab, transform().parent());
+    }
     if (!coin) continue;
     engine::Transform& t = coin->transform();
     t.SetPosition(from);

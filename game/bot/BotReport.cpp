@@ -27,6 +27,10 @@ std::string Fixed(double v, int decimals) {
   return text;
 }
 
+std::string Kilobytes(long kb) {
+  return kb < 0 ? std::string() : std::to_string(kb);
+}
+
 }  // namespace
 
 BotReport::~BotReport() {
@@ -56,7 +60,7 @@ std::string BotReport::Header() {
   for (Source s : kGoodsSources) h += std::string(",goods_from_") + kSources[static_cast<size_t>(s)];
   h += ",doubloons_to_pads,goods_to_stall,spent_other,bought";
   for (const char* a : kActivities) h += std::string(",seconds_") + a;
-  return h + ",stuck,frame_us_median,frame_us_worst";
+  return h + ",stuck,frame_us_median,frame_us_worst,rss_kb,peak_rss_kb";
 }
 
 std::string BotReport::Line(const DayLedger& d) {
@@ -68,7 +72,23 @@ std::string BotReport::Line(const DayLedger& d) {
        std::to_string(d.otherSpent) + ",";
   for (size_t i = 0; i < d.bought.size(); ++i) l += (i ? "+" : "") + d.bought[i];
   for (double s : d.seconds) l += "," + Fixed(s, 2);
-  return l + "," + (d.stuck ? "1" : "0") + "," + Fixed(d.frameMedianUs, 1) + "," + Fixed(d.frameWorstUs, 1);
+  return l + "," + (d.stuck ? "1" : "0") + "," + Fixed(d.frameMedianUs, 1) + "," + Fixed(d.frameWorstUs, 1) +
+         "," + Kilobytes(d.rssKb) + "," + Kilobytes(d.peakRssKb);
+}
+
+void ReadResidentMemory(DayLedger& day) {
+  day.rssKb = day.peakRssKb = -1;
+#if defined(__linux__)
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) day.rssKb = kb;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) day.peakRssKb = kb;
+  }
+  std::fclose(status);
+#endif
 }
 
 }  // namespace game::bot

@@ -25,7 +25,13 @@ struct DayLedger {
   std::array<double, static_cast<size_t>(Activity::Count)> seconds{};
   bool stuck = false;
   double frameMedianUs = 0, frameWorstUs = 0;  // wall clock; a figure, never compared
+  long rssKb = -1, peakRssKb = -1;             // the process's resident memory as the day ends; -1 unknown
 };
+
+// The process's resident memory now and at its peak, in kB, into `day`; left unknown where the system
+// does not tell (anywhere but Linux). Reads a file: once a day, never per frame. Linux raises its peak
+// lazily, so a day's peak can read a little under an earlier day's; the largest is the peak.
+void ReadResidentMemory(DayLedger& day);
 
 class BotReport {
  public:

@@ -226,6 +226,7 @@ void PlayerBot::EndDay(int day) {
     ledger_.frameWorstUs = *std::max_element(frameCosts_.begin(), frameCosts_.end());
   }
   frameCosts_.clear();
+  ReadResidentMemory(ledger_);
   report_.Write(ledger_);
   ledgers_.push_back(std::move(ledger_));
   ledger_ = DayLedger{};

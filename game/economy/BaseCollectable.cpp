@@ -29,6 +29,8 @@ void BaseCollectable::Fields(engine::FieldVisitor& v) {
 }
 
 void BaseCollectable::Awake() {
+  amountAtWake_ = amount;
+  vacuumAtWake_ = vacuum;
   cldr = GetComponentInChildren<engine::Collider>(true);
   // Switched off before it woke (a copy made inactive): the collider it finds now stays off too.
   if (blockCollecting) ToggleCollecting(false);
@@ -78,7 +80,15 @@ void BaseCollectable::Collect() {
   }
   shrink_.Kill();
   shrink_ = engine::tween::Scale(transform(), 0.0f, kShrinkSeconds).SetEase(engine::Ease::OutCubic);
-  engine::Destroy(&gameObject(), kDestroyDelay);
+  StandardPoolable::Release(gameObject(), kDestroyDelay);
+}
+
+void BaseCollectable::OnReturnedToPool() {
+  CollectedEvent.Clear();
+  isCollected = false;
+  blockCollecting = false;
+  amount = amountAtWake_;
+  vacuum = vacuumAtWake_;
 }
 
 void BaseCollectable::ShowRandomModel(engine::Transform* cradle) {

@@ -1,7 +1,8 @@
 // BaseCollectable: a loose coin or piece of goods that turns into a resource when the captain walks
 // into it, once, with a flying icon to its counter; it can be held back while it is still being
 // thrown out, and pulled toward the captain. One given a name in the content is a one-time find,
-// kept in the store once collected and gone from every later launch.
+// kept in the store once collected and gone from every later launch. A pooled one goes back to its
+// pool where another would be destroyed.
 #pragma once
 
 #include <string>
@@ -11,10 +12,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tween.h"
 #include "game/economy/ResourceController.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
-class BaseCollectable : public engine::Component {
+class BaseCollectable : public engine::Component, public PoolHooks {
   ENGINE_COMPONENT(BaseCollectable)
 
  public:
@@ -53,6 +55,8 @@ class BaseCollectable : public engine::Component {
   void LateUpdate() override;
   void OnDestroy() override;
   void OnTriggerEnter(engine::Collider& other) override;
+  // A pooled copy lies about uncollected again, with its content's amount and pull, and no listeners.
+  void OnReturnedToPool() override;
 
   // Off: touching does nothing and the collider is switched off, until switched on again.
   void ToggleCollecting(bool state);
@@ -72,6 +76,9 @@ class BaseCollectable : public engine::Component {
  private:
   engine::TweenHandle shrink_;
   std::string foundKey_;
+  // The content's values, which a thrower changes on each copy it throws out.
+  int amountAtWake_ = 0;
+  bool vacuumAtWake_ = false;
 };
 
 }  // namespace game

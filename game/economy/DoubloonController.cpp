@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -13,6 +14,16 @@ void DoubloonController::Fields(engine::FieldVisitor& v) {
 
 void DoubloonController::Awake() {
   BaseCollectable::Awake();
+  const StandardPoolable* pooled = GetComponent<StandardPoolable>();
+  if (!pooled || !pooled->pool) RandomStart();
+}
+
+void DoubloonController::OnTakenFromPool() {
+  BaseCollectable::OnTakenFromPool();
+  RandomStart();
+}
+
+void DoubloonController::RandomStart() {
   if (engine::Transform* mesh = meshCradle.Get())
     mesh->SetLocalEulerAngles(engine::Vec3(0, static_cast<float>(engine::Random::Range(0, 360)), 0));
 }

@@ -1,5 +1,6 @@
 // DoubloonController: a coin lying about (on deck, on an island, thrown out of a treasure chest or
-// dropped by a bandit); its model spins slowly from a random start.
+// dropped by a bandit); its model spins slowly from a random start. Coins a treasure throws out come
+// from the stage's pool when it has one.
 #pragma once
 
 #include "engine/core/Transform.h"
@@ -20,6 +21,11 @@ class DoubloonController : public BaseCollectable {
   void Fields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Update() override;
+  // A pooled coin draws its random start each time it is handed out, as a new copy would on waking.
+  void OnTakenFromPool() override;
+
+ private:
+  void RandomStart();
 };
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "game/player/PlayerController.h"
 #include "game/ui/CameraManager.h"
 #include "game/util/ContentBounds.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -39,7 +40,15 @@ std::string ResourceController::SaveNameFor(ResourceType type) {
   return std::string("n_") + engine::EnumName(type) + "_count";
 }
 
+namespace {
+constexpr int kIconCopies = 8;
+constexpr int kPopupCopies = 2;
+constexpr int kMaxCopies = 64;
+}  // namespace
+
 void ResourceController::Awake() {
+  flyingIcons_ = Pool::Beside(resourceIcon.Get(), kIconCopies, kMaxCopies);
+  popups_ = Pool::Beside(maxImage.Get(), kPopupCopies, kMaxCopies);
   saveName = SaveNameFor(resourceType);
   // A count is never below 0; one stored past what an int holds is held at the most it can.
   resourceCount =
@@ -138,13 +147,12 @@ bool ResourceController::MaxCheck(int amount) {
   if (fits) return false;
   ui::Graphic* popupTemplate = maxImage.Get();
   if (!popupTemplate) return true;
-  engine::Transform* parent = popupTemplate->transform().parent();
-  engine::GameObject* copy = engine::Instantiate(popupTemplate->gameObject(), parent);
-  copy->SetActive(true);
+  engine::GameObject* copy =
+      Pool::CopyUnder(popups_.get(), popupTemplate->gameObject(), popupTemplate->transform().parent());
   auto* graphic = copy->GetComponent<ui::Graphic>();
   auto* rt = copy->GetComponent<ui::RectTransform>();
   if (!graphic || !rt) {
-    engine::Destroy(copy);
+    StandardPoolable::Release(*copy);
     return true;
   }
   PlayerController* captain = PlayerController::instance.Get();
@@ -157,7 +165,9 @@ bool ResourceController::MaxCheck(int amount) {
       kMaxPopupRise, kMaxPopupDuration)
       .SetRelative();
   // The copy goes once it has faded out, so refusals do not pile up under the counter.
-  engine::ui::FadeGraphic(*graphic, 0, kMaxPopupDuration).OnComplete([copy] { engine::Destroy(copy); });
+  engine::ui::FadeGraphic(*graphic, 0, kMaxPopupDuration).OnComplete([copy] {
+    StandardPoolable::Release(*copy);
+  });
   return true;
 }
 
@@ -179,7 +189,8 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos, std::stri
     Receive(amount, foundKey);
     return;
   }
-  engine::GameObject* copy = engine::Instantiate(icon->gameObject(), icon->transform().parent());
+  engine::GameObject* copy =
+      Pool::CopyUnder(flyingIcons_.get(), icon->gameObject(), icon->transform().parent());
   auto* rt = copy->GetComponent<ui::RectTransform>();
   Vec2 start = icon->anchoredPosition;
   ScreenAnchoredPosition(*rt, worldPos, start);
@@ -200,7 +211,7 @@ void ResourceController::AddResource(int amount, const Vec3& worldPos, std::stri
       });
   tween::Scale(copy->transform(), 1.5f, 0.1f);
   tween::Scale(copy->transform(), 0.0f, 0.1f).SetDelay(0.6f);
-  engine::Destroy(copy, kFlyingIconLifetime);
+  StandardPoolable::Release(*copy, kFlyingIconLifetime);
 }
 
 void ResourceController::AnimateIconAndText() {

@@ -3,6 +3,7 @@
 // kept in the store through a throttled save.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/camera/Camera.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/ThrottledSave.h"
+#include "game/util/Pool.h"
 
 namespace game {
 
@@ -89,6 +91,10 @@ class ResourceController : public engine::Component {
   void WriteCount();
 
   ThrottledSave save_{[this] { WriteCount(); }};
+  // Copies of the flying icon and of the refusal popup, made when the counter wakes: every pickup and
+  // every refusal shows one. Null where the content's icon or popup is not poolable.
+  std::unique_ptr<Pool> flyingIcons_;
+  std::unique_ptr<Pool> popups_;
 };
 
 }  // namespace game

@@ -5,6 +5,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "game/economy/ResourceManager.h"
+#include "game/util/Pool.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -30,9 +33,16 @@ ResourceVisual* ResourceSpender::RequestResource(ResourceController::ResourceTyp
   const engine::Vec3 origin = spawn ? spawn->position() : transform().position();
   const engine::Vec3 offset(engine::Random::Range(-kSpawnSpread, kSpawnSpread), 0,
                             engine::Random::Range(-kSpawnSpread, kSpawnSpread));
-  engine::GameObject* copy = engine::Instantiate(prefab->gameObject());
-  copy->transform().SetPosition(origin + offset);
-  copy->SetActive(true);
+  // A pooled coin when the stage pools them (they are paid out many at a time), else a fresh copy.
+  engine::GameObject* copy = nullptr;
+  if (Pool* pool = PoolingManager::PoolFor(prefab->gameObject()))
+    if (StandardPoolable* pooled = pool->Request(origin + offset, prefab->transform().localRotation()))
+      copy = &pooled->gameObject();
+  if (!copy) {
+    copy = engine::Instantiate(prefab->gameObject());
+    copy->transform().SetPosition(origin + offset);
+    copy->SetActive(true);
+  }
   auto* coin = copy->GetComponent<ResourceVisual>();
   coin->carriedAmount = n;
   return coin;

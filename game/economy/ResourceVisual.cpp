@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -26,9 +27,16 @@ void ResourceVisual::MoveToUpgradeArea(engine::Transform* destination) {
       .SetTarget(this)
       .OnComplete([this] {
         ResourceLandedEvent.Raise(this);
-        engine::Destroy(&gameObject(), kLingerAfterLanding);
+        StandardPoolable::Release(gameObject(), kLingerAfterLanding);
       });
   tween::Scale(t, 0.0f, kPopDuration).SetDelay(kShrinkDelay);
+}
+
+void ResourceVisual::OnReturnedToPool() {
+  ResourceLandedEvent.Clear();
+  carriedAmount = 0;
+  target = nullptr;
+  startPos = targetPos_ = engine::Vec3(0);
 }
 
 }  // namespace game

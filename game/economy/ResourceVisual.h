@@ -1,5 +1,6 @@
 // ResourceVisual: a coin that leaves the captain for an upgrade area, flies to it in an arc and
-// reports its landing with the amount it stands for.
+// reports its landing with the amount it stands for. It goes a second after landing: back to its
+// pool when it came from one.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -7,10 +8,11 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "game/economy/ResourceController.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
-class ResourceVisual : public engine::Component {
+class ResourceVisual : public engine::Component, public PoolHooks {
   ENGINE_COMPONENT(ResourceVisual)
 
  public:
@@ -30,6 +32,8 @@ class ResourceVisual : public engine::Component {
 
   // Flies to `target`'s position as it moves; a target gone meanwhile keeps its last place.
   void MoveToUpgradeArea(engine::Transform* destination);
+  // A pooled coin forgets its flight and whoever listened for its landing.
+  void OnReturnedToPool() override;
 
  private:
   engine::Vec3 targetPos_{0};

@@ -16,6 +16,9 @@
 #include "game/player/StackController.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/util/ContentBounds.h"
+#include "game/util/Pool.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -290,9 +293,17 @@ void PlayerController::UpdateCannonballs() {
   if (CannonballSource* source = RememberedBallSource();
       source && !carried->IsFull() && source->HasBalls() && IsShipBattling()) {
     if (const engine::GameObject* prefab = ballPrefab.Get()) {
-      engine::GameObject* ball = engine::Instantiate(*prefab, nullptr);
-      ball->SetActive(true);
-      ball->transform().SetPosition(ballSource->transform().position() + Vec3{0, kBallSpawnHeight, 0});
+      // From the stage's pool of cannonballs when it has one: a battle fetches and spends many.
+      const Vec3 at = ballSource->transform().position() + Vec3{0, kBallSpawnHeight, 0};
+      engine::GameObject* ball = nullptr;
+      if (Pool* pool = PoolingManager::PoolFor(*prefab))
+        if (StandardPoolable* pooled = pool->Request(at, prefab->transform().localRotation()))
+          ball = &pooled->gameObject();
+      if (!ball) {
+        ball = engine::Instantiate(*prefab, nullptr);
+        ball->SetActive(true);
+        ball->transform().SetPosition(at);
+      }
       source->RemoveBall();
       carried->Push(&ball->transform());
       characterAnimator->SetCarrying(true);
@@ -302,12 +313,12 @@ void PlayerController::UpdateCannonballs() {
   }
   if (CannonLoading* gun = RememberedCannon(); gun && !carried->IsEmpty() && !gun->IsReadyToShoot()) {
     gun->Reload();
-    if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
+    if (engine::Transform* ball = carried->Pop()) StandardPoolable::Release(ball->gameObject());
     characterAnimator->SetCarrying(!carried->IsEmpty());
   }
   if (CannonballSource* storage = RememberedBallSource();
       storage && !carried->IsEmpty() && storage->StoreBall()) {
-    if (engine::Transform* ball = carried->Pop()) engine::Destroy(&ball->gameObject());
+    if (engine::Transform* ball = carried->Pop()) StandardPoolable::Release(ball->gameObject());
     characterAnimator->SetCarrying(!carried->IsEmpty());
   }
 }
@@ -321,7 +332,7 @@ void PlayerController::DiscardAllCannonballs(bool animateCannonballs) {
     if (animateCannonballs && host) {
       host->StartRoutine(ThrowBall(ball, sideX, cannonballDropCurve));
     } else {
-      engine::Destroy(&ball->gameObject());
+      StandardPoolable::Release(ball->gameObject());
     }
   }
   characterAnimator->SetCarrying(false);
@@ -331,11 +342,14 @@ engine::Routine PlayerController::ThrowBall(engine::Ref<engine::Transform> ball,
                                             engine::AnimationCurve curve) {
   const engine::Transform* start = ball.Get();
   if (!start) co_return;
+  // A pooled ball taken back meanwhile (the stage changing) belongs to its next life, not to this throw.
+  StandardPoolable* pooled = start->gameObject().GetComponent<StandardPoolable>();
+  const PoolTicket life(pooled);
   const Vec3 from = start->position();
   float elapsed = 0;
   while (true) {
     engine::Transform* at = ball.Get();
-    if (!at) co_return;
+    if (!at || (pooled && !life)) co_return;
     const float t = elapsed / kThrowSeconds;
     const float across = std::min(t, 1.0f);
     at->SetPosition(
@@ -344,7 +358,7 @@ engine::Routine PlayerController::ThrowBall(engine::Ref<engine::Transform> ball,
     co_await engine::NextFrame();
     elapsed += engine::Time::deltaTime();
   }
-  if (engine::Transform* done = ball.Get()) engine::Destroy(&done->gameObject());
+  if (engine::Transform* done = ball.Get()) StandardPoolable::Release(done->gameObject());
 }
 
 bool PlayerController::IsPlayer(const engine::Collider& collider) {

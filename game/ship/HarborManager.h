@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
+#include "engine/routine/Routine.h"
 #include "game/core/MonoSingleton.h"
 
 namespace game {
@@ -36,6 +37,9 @@ class HarborManager : public MonoSingleton<HarborManager> {
  private:
   void OnHarborEntered();
   void OnHarborLeft();
+  // At load, the deck's mesh with the quay and the gangway as the first mooring will want it, so
+  // the mooring takes it from the surface's store.
+  engine::Routine BuildMooringAhead();
 };
 
 }  // namespace game

@@ -141,11 +141,26 @@ engine::Routine PlayerShipManager::ShipStopRoutine(engine::Event<>* completion) 
     targetSwayCoeff = left;
     co_await engine::NextFrame();
     t += engine::Time::deltaTime();
+    if (!restKnown_) GuessRest(t);
   }
   targetSwayCoeff = 0;
   swayCoeff = 0;
   co_await engine::NextFrame();
+  restKnown_ = false;
   completion->Raise();
+}
+
+void PlayerShipManager::GuessRest(float t) {
+  // Step for step as the slowing goes on from `t`, at this frame's length (the contact that began
+  // it came in a physics step, whose length may differ).
+  const WorldTransform* world = WorldTransform::instance.Get();
+  const engine::Transform* anchor = world ? world->positionTarget.Get() : nullptr;
+  const float dt = engine::Time::deltaTime();
+  if (!anchor || !(dt > kStopDuration / 4096)) return;  // a frame too short to step through: no guess
+  restAnchorPosition_ = anchor->localPosition();
+  for (float s = t; s < kStopDuration; s += dt)
+    restAnchorPosition_ = restAnchorPosition_ + Vec3(0, 0, -travelSpeed * (1.0f - s / kStopDuration) * dt);
+  restKnown_ = true;
 }
 
 engine::Routine PlayerShipManager::SwayStopRoutine() {
@@ -215,6 +230,12 @@ void PlayerShipManager::HideWindlines() {
 
 ShipBattleLink* PlayerShipManager::GetActiveBattle() const {
   return dynamic_cast<ShipBattleLink*>(activeShipBattle.Get());
+}
+
+bool PlayerShipManager::StopRestPosition(Vec3& anchorPosition) const {
+  if (!restKnown_) return false;
+  anchorPosition = restAnchorPosition_;
+  return true;
 }
 
 PlunderVoyage* PlayerShipManager::GetActivePlunder() const {

@@ -113,6 +113,9 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   bool IsBattling() const override;
   ShipBattleLink* GetActiveBattle() const;
   PlunderVoyage* GetActivePlunder() const;
+  // While the ship slows into a plunder spot or a battle: the world anchor's local position once
+  // it is at rest (for a steady frame length; sway gone by then).
+  bool StopRestPosition(engine::Vec3& anchorPosition) const;
   // The collider's rigid body is the ship's own.
   static bool IsPlayerShip(const engine::Collider& collider);
   void DealDirectDamageToEnemyShip(float damage);
@@ -140,6 +143,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   void TranslateWorld(const engine::Vec3& delta);
   void ActivateOnly(int index);
   engine::Routine ShipStopRoutine(engine::Event<>* completion);
+  // Where the world anchor comes to rest, the slowing at `t` seconds in.
+  void GuessRest(float t);
   engine::Routine SwayStopRoutine();
   engine::Routine UpgradeRoutine();
 
@@ -147,6 +152,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
   // The voyage area the ship last stopped at. Each area is met once a voyage; a second contact with
   // it (another collider on the ship's body sailing past it) is not a new stop.
   engine::Ref<engine::GameObject> lastVoyageArea_;
+  engine::Vec3 restAnchorPosition_{0};
+  bool restKnown_ = false;
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/routine/Routine.h"
 #include "game/ship/BaseVoyage.h"
 
 namespace engine {
@@ -53,7 +54,11 @@ class PlunderVoyage : public BaseVoyage {
   void OnPlunderLeft();
   void SetSwimSurfaces(bool state);
   void StopListening();
+  // The water's tiles round the island as they will lie at the stop, a tile each frame of the
+  // ship's slowing, so the stop finds them built.
+  engine::Routine BuildGroundAhead();
 
+  engine::RoutineHandle groundAhead_;
   bool listening_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/GraphicTweens.h"
 #include "engine/ui/RectTransform.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void UIWindlines::Move(float startX, float endX) {
       .SetEase(engine::Ease::Linear)
       .OnComplete([rect] {
         rect->gameObject().SetActive(false);
-        engine::Destroy(&rect->gameObject(), kDestroyDelay);
+        StandardPoolable::Release(rect->gameObject(), kDestroyDelay);
       });
 }
 

@@ -14,6 +14,7 @@
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
 #include "game/ui/UIWindlines.h"
+#include "game/util/StandardPoolable.h"
 
 namespace game {
 
@@ -41,6 +42,7 @@ void VoyageBarManager::Awake() {
   if (const RectTransform* line = windlinePrefab.Get(); line && !line->GetComponent<UIWindlines>())
     engine::LogWarning("The voyage bar's wind-line template '" + line->gameObject().name +
                        "' has no UIWindlines; each streak gets one that runs its image");
+  windlines_ = Pool::Beside(windlinePrefab.Get(), kWindlineCopies, kMaxWindlineCopies);
 }
 
 void VoyageBarManager::Start() {
@@ -136,14 +138,13 @@ void VoyageBarManager::SpawnWindline() {
   const RectTransform* from = startPos.Get();
   const RectTransform* to = endPos.Get();
   if (!prefab || !panel || !from || !to) return;
-  engine::GameObject* copy = engine::Instantiate(prefab->gameObject(), &panel->transform());
+  engine::GameObject* copy = Pool::CopyUnder(windlines_.get(), prefab->gameObject(), &panel->transform());
   RectTransform* line = copy->GetComponent<RectTransform>();
   if (!line) {
-    engine::Destroy(copy);
+    StandardPoolable::Release(*copy);
     return;
   }
   line->anchoredPosition = from->anchoredPosition;
-  copy->SetActive(true);
   UIWindlines* streak = copy->GetComponent<UIWindlines>();
   if (!streak) streak = copy->AddComponent<UIWindlines>();
   if (!streak->image) streak->image = copy->GetComponent<Image>();

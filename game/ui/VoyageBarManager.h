@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/MonoSingleton.h"
+#include "game/util/Pool.h"
 
 namespace game {
 
@@ -24,6 +25,8 @@ class VoyageBarManager : public MonoSingleton<VoyageBarManager> {
   static constexpr float kIndicatorPulseScale = 1.25f;
   static constexpr float kColorFollowRate = 3.0f;
   static constexpr float kWindlineInterval = 0.25f;
+  static constexpr int kWindlineCopies = 8;
+  static constexpr int kMaxWindlineCopies = 32;
   static constexpr engine::Color kIdleColor{1, 0, 0, 1};
   static constexpr engine::Color kBoostColor{0, 1, 0, 1};
 
@@ -46,6 +49,8 @@ class VoyageBarManager : public MonoSingleton<VoyageBarManager> {
   bool canSpawnWindlines = false;
   // Game time of the next wind line.
   float windlineSpawnTimestamp = 0;
+  // Copies of the wind-line template, made when the bar wakes: a voyage shows four a second.
+  std::unique_ptr<Pool> windlines_;
 
   void Fields(engine::FieldVisitor& v) override {
     v("cradle", cradle);

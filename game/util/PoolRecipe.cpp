@@ -6,6 +6,8 @@ namespace game {
 
 void PoolRecipe::Fields(engine::FieldVisitor& v) {
   v("startingPoolSize", startingPoolSize);
+  v("maxPoolSize", maxPoolSize);
+  v("lifetime", lifetime);
   v("poolType", poolType);
   v("poolablePrefab", poolablePrefab);
 }

@@ -1,5 +1,6 @@
-// PoolRecipe: a data asset naming a pooled template and how many copies of it a
-// pool makes up front; the pooling manager keys its pools by recipe.
+// PoolRecipe: a data asset naming a pooled template, how many copies of it a pool
+// makes up front and at most, and how long a copy stays out; the pooling manager
+// keys its pools by recipe.
 #pragma once
 
 #include "engine/data/Asset.h"
@@ -14,6 +15,8 @@ class PoolRecipe : public engine::Asset {
 
  public:
   int startingPoolSize = 0;
+  int maxPoolSize = bounds::kMaxPoolSize;  // at least startingPoolSize
+  float lifetime = 0;                      // seconds; 0 keeps a copy out until it is given back
   Pool::PoolType poolType = Pool::PoolType::Static;
   engine::Ref<StandardPoolable> poolablePrefab;
 

@@ -1,5 +1,6 @@
 #include "game/util/PoolingManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -29,6 +30,9 @@ void PoolingManager::Awake() {
       continue;
     }
     pools.push_back({recipe->Serial(), std::make_unique<Pool>(*recipe, transform())});
+    bySerial_.emplace(recipe->Serial(), pools.back().pool.get());
+    if (const StandardPoolable* prefab = recipe->poolablePrefab.Get())
+      byPrefabSerial_.emplace(prefab->gameObject().Serial(), pools.back().pool.get());
   }
 }
 
@@ -52,22 +56,38 @@ void PoolingManager::OnDestroy() {
   if (GameManager* gm = followedManager_.Get())
     gm->LevelAboutToChangeEvent.Remove(this, &PoolingManager::ReclaimAllPools);
   followedManager_ = nullptr;
+  bySerial_.clear();
+  byPrefabSerial_.clear();
   pools.clear();
 }
 
 Pool* PoolingManager::GetPool(const PoolRecipe& recipe) const {
-  for (const PoolEntry& entry : pools)
-    if (entry.recipeSerial == recipe.Serial()) return entry.pool.get();
-  return nullptr;
+  auto it = bySerial_.find(recipe.Serial());
+  return it == bySerial_.end() ? nullptr : it->second;
+}
+
+Pool* PoolingManager::PoolFor(const engine::GameObject& prefab) {
+  const PoolingManager* pm = instance.Get();
+  if (!pm) return nullptr;
+  auto it = pm->byPrefabSerial_.find(prefab.Serial());
+  return it == pm->byPrefabSerial_.end() ? nullptr : it->second;
+}
+
+Pool* PoolingManager::PoolOrSay(const PoolRecipe& recipe) {
+  Pool* pool = GetPool(recipe);
+  if (!pool) engine::LogError("PoolingManager '" + name() + "': no pool for recipe '" + recipe.path() + "'");
+  return pool;
 }
 
 StandardPoolable* PoolingManager::Request(const PoolRecipe& recipe) {
-  Pool* pool = GetPool(recipe);
-  if (!pool) {
-    engine::LogError("PoolingManager '" + name() + "': no pool for recipe '" + recipe.path() + "'");
-    return nullptr;
-  }
-  return pool->Request();
+  Pool* pool = PoolOrSay(recipe);
+  return pool ? pool->Request() : nullptr;
+}
+
+StandardPoolable* PoolingManager::Request(const PoolRecipe& recipe, const engine::Vec3& position,
+                                          const engine::Quat& rotation) {
+  Pool* pool = PoolOrSay(recipe);
+  return pool ? pool->Request(position, rotation) : nullptr;
 }
 
 void PoolingManager::ReclaimPool(const PoolRecipe& recipe) {
@@ -86,6 +106,9 @@ void PoolingManager::CheckFields(std::vector<engine::FieldProblem>& problems) co
     if (!recipe) continue;
     std::vector<engine::FieldProblem> own;
     bounds::Count(own, "startingPoolSize", recipe->startingPoolSize, 0, bounds::kMaxPoolSize);
+    bounds::Count(own, "maxPoolSize", recipe->maxPoolSize,
+                  std::clamp(recipe->startingPoolSize, 1, bounds::kMaxPoolSize), bounds::kMaxPoolSize);
+    bounds::Seconds(own, "lifetime", recipe->lifetime, false);
     for (const engine::FieldProblem& p : own)
       problems.push_back(
           {"poolRecipes[" + std::to_string(i) + "]", recipe->path() + ": " + p.field + " " + p.why});

@@ -1,8 +1,10 @@
 // Tiled navigation surfaces: ground joined to a deck across tile edges, taken out again and brought
 // back from the surface's tile store without building, ground riding an anchor found again
-// wherever the anchor stands, and a build spread over several calls.
+// wherever the anchor stands, a build spread over several calls, and ground on its way to a stop
+// built ahead a few tiles a call.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -206,6 +208,74 @@ TEST_F(NavAnchorTest, WithoutTheAnchorMovedGroundIsBuiltAgain) {
   ASSERT_TRUE(surface->BuildNavMesh());
   EXPECT_GT(surface->tilesBuilt(), built);
   EXPECT_TRUE(OnMesh({0.37f - 3.1f, 0, -1.23f - 2.1f}));
+}
+
+// Ground drifting toward a stop known ahead, built ahead a tile a call while it drifts: where it
+// stops as expected (or within a quarter of a voxel of it) the stop builds nothing and its mesh is
+// the one a build at the stop makes; where it stops elsewhere, the stop builds what it must.
+TEST_F(NavAnchorTest, GroundOnItsWayIsBuiltAheadATileACallAndTheStopTakesItWhole) {
+  GameObject* drift = GameObject::Create("Drift");
+  island->transform().SetParent(&drift->transform());
+  const Vec3 rest{0.37f, 0, -1.23f};
+  const struct {
+    Vec3 off;  // where the drift stops, from where it was expected to
+    bool asExpected;
+  } cases[] = {{{0, 0, 0}, true}, {{0.012f, 0, -0.008f}, true}, {{1.3f, 0, 0.55f}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stopping " << c.off.x << ", " << c.off.z << " off");
+    GameObject* water = GameObject::Create("Water");
+    auto* sea2 = water->AddComponent<NavMeshSurface>();
+    sea2->size = surface->size;
+    sea2->tileSize = surface->tileSize;
+    sea2->SetGridAnchor(&island->transform());
+    // The hull's block switches on at the stop.
+    GameObject* hull = GameObject::Create("Hull", &water->transform());
+    NavMeshSource* block =
+        AddBox("Block", &hull->transform(), {-8, 0.5f, 6}, {2, 2, 6}, NavArea::NotWalkable);
+    AddBox("Deck", &hull->transform(), {-12, -0.25f, 6}, {5, 0.5f, 6});
+    hull->SetActive(false);
+    std::vector<NavMeshSource*> joining{
+        block, hull->transform().Find("Deck")->gameObject().GetComponent<NavMeshSource>()};
+
+    drift->transform().SetPosition({-2, 0, 14});
+    const Mat4 atRest = glm::translate(Mat4(1.0f), rest);
+    ASSERT_TRUE(sea2->BuildAhead(drift->transform(), atRest, joining, 1));
+    int calls = 1;
+    for (int before = 0; sea2->aheadTiles() > 0 && calls < 200; ++calls) {
+      before = sea2->tilesBuilt();
+      drift->transform().SetPosition(drift->transform().position() * 0.9f);  // on its way
+      ASSERT_TRUE(sea2->ContinueAhead(1));
+      EXPECT_LE(sea2->tilesBuilt() - before, 1) << "call " << calls;
+    }
+    EXPECT_EQ(sea2->aheadTiles(), 0);
+    EXPECT_GT(calls, 2) << "spread over calls";
+    EXPECT_FALSE(sea2->hasNavMesh()) << "the mesh in use is left alone";
+
+    const Vec3 at = rest + c.off;
+    drift->transform().SetPosition(at);
+    hull->SetActive(true);
+    const int built = sea2->tilesBuilt();
+    ASSERT_TRUE(sea2->BuildNavMesh());
+    if (c.asExpected) {
+      EXPECT_EQ(sea2->tilesBuilt(), built) << "the stop builds nothing";
+    }
+    // The mesh a build at the stop makes from scratch, to within a row of voxels along the edges
+    // of ground that stands off the island's voxels (the hull's deck).
+    auto* fresh = GameObject::Create("Fresh")->AddComponent<NavMeshSurface>();
+    fresh->size = sea2->size;
+    fresh->tileSize = sea2->tileSize;
+    fresh->SetGridAnchor(&island->transform());
+    ASSERT_TRUE(fresh->BuildNavMesh());
+    EXPECT_NEAR(WalkableArea(*sea2), WalkableArea(*fresh), 1.0f);
+    fresh->gameObject().SetActive(false);
+    EXPECT_TRUE(OnMesh(at + Vec3{-3.1f, 0, -2.1f}));
+    EXPECT_FALSE(OnMesh(at + Vec3{1, 0, 0.5f})) << "the rock";
+    EXPECT_TRUE(OnMesh({-13, 0, 6})) << "the hull's deck";
+    NavMeshPath path;
+    ASSERT_TRUE(NavMesh::CalculatePath(at + Vec3{-3, 0, -2}, at + Vec3{3, 0, 2}, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+    water->SetActive(false);
+  }
 }
 
 }  // namespace

@@ -358,6 +358,63 @@ TEST_F(PhysicsTest, PhysicsDisablingRaisesNoExitAndReenablingOverAnOverlapRaises
   EXPECT_EQ(rockLog->Count("trigger-exit"), 1);
 }
 
+// Switches an object off from inside its first trigger-enter and notes how many calls that object's
+// log had heard by then.
+class SwitchOffOnEnter : public Component {
+  ENGINE_COMPONENT(SwitchOffOnEnter)
+
+ public:
+  GameObject* target = nullptr;
+  const std::vector<ContactLog::Call>* targetCalls = nullptr;
+  size_t heardBeforeOff = 0;
+  bool done = false;
+  void OnTriggerEnter(Collider&) override {
+    if (done) return;
+    done = true;
+    heardBeforeOff = targetCalls->size();
+    target->SetActive(false);
+  }
+};
+
+TEST_F(PhysicsTest, PhysicsAColliderSwitchedOffByAHandlerHearsNothingMoreThatStep) {
+  // Two balls enter a net in the same step and the net's first enter handler switches one object
+  // off: that object hears nothing after the switch, neither the rest of its pairs nor the other
+  // half of the event in hand, and nothing from its old place when it comes back elsewhere.
+  for (bool offIsNet : {false, true}) {
+    SCOPED_TRACE(offIsNet ? "the net switches itself off" : "the net switches a ball off");
+    Engine local;
+    local.time().fixedDeltaTime = kDt;
+    GameObject* net = Box("Net", Vec3(0), Vec3(2));
+    net->GetComponent<BoxCollider>()->isTrigger = true;
+    GameObject* first = Sphere("First", Vec3(-3, 0, 0), 0.25f);
+    GameObject* second = Sphere("Second", Vec3(3, 0, 0), 0.25f);
+    for (GameObject* ball : {first, second}) ball->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* netLog = net->AddComponent<ContactLog>();
+    auto* firstLog = first->AddComponent<ContactLog>();
+    auto* secondLog = second->AddComponent<ContactLog>();
+    GameObject* off = offIsNet ? net : second;
+    ContactLog* offLog = offIsNet ? netLog : secondLog;
+    auto* switcher = net->AddComponent<SwitchOffOnEnter>();
+    switcher->target = off;
+    switcher->targetCalls = &offLog->calls;
+    local.Run(2, kDt);
+    first->transform().SetPosition(Vec3(-0.2f, 0, 0));
+    second->transform().SetPosition(Vec3(0.2f, 0, 0));
+    local.Run(1, kDt);
+    ASSERT_TRUE(switcher->done);
+    EXPECT_EQ(offLog->calls.size(), switcher->heardBeforeOff);
+    EXPECT_GE(netLog->Count("trigger-enter"), 1);
+    EXPECT_EQ(firstLog->Count("trigger-exit") + secondLog->Count("trigger-exit"), 0);
+
+    const size_t heardWhileOff = offLog->calls.size();
+    if (!offIsNet) second->transform().SetPosition(Vec3(6, 0, 0));
+    else net->transform().SetPosition(Vec3(0, 10, 0));
+    off->SetActive(true);
+    local.Run(3, kDt);
+    EXPECT_EQ(offLog->calls.size(), heardWhileOff);
+  }
+}
+
 TEST_F(PhysicsTest, PhysicsAttachedRigidbodyIsTheNearestUpTheParents) {
   GameObject* ship = GameObject::Create("Ship");
   auto* shipBody = ship->AddComponent<Rigidbody>();

@@ -196,6 +196,26 @@ TEST_F(ServicesRecord, AppendsToAnExistingLogAndMatchesMemory) {
   }
 }
 
+// A season of play makes tens of thousands of calls: the file keeps them all, memory only the newest.
+TEST_F(ServicesRecord, ALongSessionKeepsTheNewestCallsInMemoryAndEveryCallInTheLog) {
+  const fs::path logPath = dir_ / "services.jsonl";
+  LocalServices& local = Services::InstallLocal(LocalServicesConfig{}, Clock(), logPath);
+  constexpr int kCalls = 3 * static_cast<int>(ServiceRecorder::kKeptCalls) + 7;
+  for (int level = 1; level <= kCalls; ++level) {
+    Step();
+    Services::Publisher().LevelStarted(level);
+    ASSERT_LE(local.Calls().size(), ServiceRecorder::kKeptCalls);
+  }
+  EXPECT_GE(local.Calls().size(), ServiceRecorder::kKeptCalls / 2);
+  EXPECT_EQ(local.Calls().back().params["level"].get<int>(), kCalls);
+  // What memory holds is the log's tail, in order, with nothing missing in between.
+  const auto lines = Lines(logPath);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kCalls));
+  const std::size_t kept = local.Calls().size();
+  for (std::size_t i = 0; i < kept; ++i)
+    ASSERT_EQ(ServiceRecorder::ToLine(local.Calls()[i]), lines[lines.size() - kept + i]) << i;
+}
+
 TEST_F(ServicesRecord, UnwritableLogKeepsRecordingInMemoryWithOneWarning) {
   const fs::path logPath = dir_ / "no_such_folder" / "services.jsonl";
   LogCapture capture;

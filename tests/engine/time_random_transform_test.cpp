@@ -1,7 +1,10 @@
 // Clocks, the seeded generator and transform maths.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -111,8 +114,9 @@ TEST(TransformTest, WorldAndLocalConversionsThroughAHierarchy) {
   parent->transform().SetPosition({0, 0, 0});  // moving the parent moves the child
   EXPECT_EQ(child->transform().position(), Vec3(2, 0, 0));
   Vec3 p(5, 1, -3);
-  EXPECT_NEAR(glm::distance(parent->transform().TransformPoint(parent->transform().InverseTransformPoint(p)), p),
-              0.0f, 1e-4f);
+  EXPECT_NEAR(
+      glm::distance(parent->transform().TransformPoint(parent->transform().InverseTransformPoint(p)), p),
+      0.0f, 1e-4f);
   EXPECT_EQ(child->transform().lossyScale(), Vec3(2, 2, 2));
   child->transform().SetPosition({4, 0, 0});
   EXPECT_EQ(child->transform().localPosition(), Vec3(2, 0, 0));
@@ -134,6 +138,85 @@ TEST(TransformTest, FindSiblingIndexAndCycleRefusal) {
   EXPECT_EQ(a->transform().parent(), nullptr);
   EXPECT_EQ(cap.Count("cannot become a child"), 1);
   EXPECT_EQ(c->Path(), "a/b/c");
+}
+
+// Children taken away leave holes that are closed lazily; whatever mix of detaches, destroys, moves
+// and additions came before, every read (count, GetChild, sibling index, the list, Find) sees the
+// order a plain list would have. Runs of changes without reads in between, from the front, the back
+// and the middle, are what the holes have to survive.
+TEST(TransformTest, ChildOrderStaysRightThroughManyDetachesMovesAndDestroys) {
+  Engine e;
+  Transform& parent = GameObject::Create("Parent")->transform();
+  Transform& elsewhere = GameObject::Create("Elsewhere")->transform();
+  std::vector<Transform*> model;
+  int made = 0;
+  auto add = [&] {
+    Transform* t = &GameObject::Create("c" + std::to_string(made++), &parent)->transform();
+    model.push_back(t);
+  };
+  auto check = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(parent.childCount(), static_cast<int>(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_EQ(parent.GetChild(static_cast<int>(i)), model[i]);
+      EXPECT_EQ(model[i]->GetSiblingIndex(), static_cast<int>(i));
+    }
+    EXPECT_EQ(parent.children(), model);
+    if (!model.empty()) {
+      EXPECT_EQ(parent.Find(model.back()->gameObject().name), model.back());
+    }
+  };
+  for (int i = 0; i < 64; ++i) add();
+  check("built");
+
+  std::mt19937 rng(7);
+  auto pick = [&] { return static_cast<size_t>(rng() % model.size()); };
+  for (int round = 0; round < 300; ++round) {
+    const int run = 1 + static_cast<int>(rng() % 6);  // changes before the next read
+    for (int k = 0; k < run; ++k) {
+      const unsigned op = rng() % 8;
+      if (model.size() < 4 || op == 0) {
+        add();
+      } else if (op == 1) {  // the first child, as a loop emptying the list from the front does
+        model.front()->SetParent(&elsewhere);
+        model.erase(model.begin());
+      } else if (op == 2) {  // the last one
+        model.back()->SetParent(&elsewhere);
+        model.pop_back();
+      } else if (op == 3) {
+        const size_t i = pick();
+        model[i]->SetParent(&elsewhere);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (op == 4) {  // destroyed at the end of the frame
+        const size_t i = pick();
+        Destroy(&model[i]->gameObject());
+        e.Step(1.0 / 64.0);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (op == 5) {
+        const size_t from = pick(), to = pick();
+        Transform* t = model[from];
+        t->SetSiblingIndex(static_cast<int>(to));
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), t);
+      } else if (op == 6 && elsewhere.childCount() > 0) {  // one comes back, last
+        Transform* t = elsewhere.GetChild(0);
+        t->SetParent(&parent);
+        model.push_back(t);
+      } else {
+        add();
+      }
+    }
+    check("round " + std::to_string(round));
+  }
+
+  // Everything destroyed in one frame while the parent stays, then the list is used again.
+  for (Transform* t : model) Destroy(&t->gameObject());
+  e.Step(1.0 / 64.0);
+  model.clear();
+  check("all destroyed");
+  add();
+  add();
+  check("refilled");
 }
 
 TEST(HandleTest, StaleHandlesReadNullAndNeverSeeANewerObject) {

@@ -1,6 +1,6 @@
 // The bot playing the shipped stage from a fresh save: three days without getting stuck, buying the
 // fishing spot and the galley on the way; and one day on a fixed seed played twice gives the same day
-// book (all but the frame costs, which are wall clock).
+// book (all but the frame costs and memory, which the machine decides).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,12 +72,13 @@ TEST_F(BotGameTest, ThreeDaysFromAFreshSaveWithoutGettingStuck) {
   EXPECT_GT(last.doubloons, 0);
 }
 
-// The day book's lines without their last two fields (the frame costs).
-std::vector<std::string> WithoutFrameCosts(const std::filesystem::path& file) {
+// The day book's lines without their last four fields (the frame costs and the memory held), which the
+// machine decides, not the play.
+std::vector<std::string> WithoutMachineFigures(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    for (int i = 0; i < 2 && line.rfind(',') != std::string::npos; ++i) line.erase(line.rfind(','));
+    for (int i = 0; i < 4 && line.rfind(',') != std::string::npos; ++i) line.erase(line.rfind(','));
     lines.push_back(line);
   }
   return lines;
@@ -99,7 +100,7 @@ class BotSameDayTest : public ::testing::Test {
     const PlayerBot& bot = run.engine.Module<PlayerBot>();
     for (double t = 0; t < 600 && !bot.finished(); t += run.kDt) run.engine.Step(run.kDt);
     EXPECT_TRUE(bot.finished());
-    return WithoutFrameCosts(report);
+    return WithoutMachineFigures(report);
   }
 };
 

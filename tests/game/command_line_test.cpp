@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -186,6 +187,15 @@ TEST_F(CommandLineTest, TheBotPlaysTheDaysAskedAndWritesOneReportLineForEach) {
   EXPECT_EQ(header.rfind("day,ship,doubloons,goods,", 0), 0u) << header;
   EXPECT_EQ(day.rfind("1,Sloop,", 0), 0u) << day;
   EXPECT_EQ(std::count(day.begin(), day.end(), ','), std::count(header.begin(), header.end(), ',')) << day;
+  // The memory held comes last, so readers by column name keep working; the system tells it here.
+  const std::string memory = ",rss_kb,peak_rss_kb";
+  ASSERT_GE(header.size(), memory.size());
+  EXPECT_EQ(header.substr(header.size() - memory.size()), memory) << header;
+  const size_t cut = day.rfind(',', day.rfind(',') - 1);
+  long rss = 0, peak = 0;
+  ASSERT_EQ(std::sscanf(day.c_str() + cut, ",%ld,%ld", &rss, &peak), 2) << day;
+  EXPECT_GT(rss, 1000) << "a game holds more than a megabyte";
+  EXPECT_GE(peak, rss);
 }
 
 TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheStoreCheckpointed) {

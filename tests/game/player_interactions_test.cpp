@@ -33,6 +33,10 @@
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/player/StackController.h"
 #include "game/util/BramoUtilities.h"
+#include "game/util/Pool.h"
+#include "game/util/PoolRecipe.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 #include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/ShipSceneFixture.h"
@@ -408,6 +412,71 @@ TEST_F(PlayerInteractionCannonballTest, ASourceDestroyedWhileRememberedIsNeverCa
   EXPECT_LE(after, carried + 1) << "at most the frame of the destruction";
   engine.Run(4, kDt);
   EXPECT_EQ(stack->GetElementCount(), after);
+}
+
+// When the stage pools cannonballs, the stack is filled from the pool and every ball spent (loaded,
+// stored, dropped or thrown overboard) goes back to it instead of being destroyed; a throw whose ball
+// was taken back meanwhile stops moving it. No battle makes an object.
+TEST_F(PlayerInteractionCannonballTest, PooledBallsComeFromThePoolAndEveryBallSpentGoesBackToIt) {
+  GameObject::Create("GameManager")->AddComponent<GameManager>();
+  GameObject* pooledBall = engine.CreateTemplate("PooledBall");
+  pooledBall->AddComponent<BallRecorder>();
+  game::PoolRecipe recipe;
+  recipe.poolablePrefab = pooledBall->AddComponent<game::StandardPoolable>();
+  recipe.startingPoolSize = 4;
+  recipe.poolType = game::Pool::PoolType::Dynamic;
+  GameObject* pools = GameObject::Create("Pools");
+  pools->SetActive(false);
+  pools->AddComponent<game::PoolingManager>()->poolRecipes.emplace_back(&recipe);
+  pools->SetActive(true);
+  game::Pool* pool = game::PoolingManager::instance->GetPool(recipe);
+  captain->ballPrefab = pooledBall;
+  GameObject* source = TriggerBody("BallPile", {0, 0, 0});
+  source->AddComponent<StackBallSource>();
+  engine.Step(kDt);
+  const size_t objects = engine.ObjectCount();
+
+  // A full stack forgets its source: the captain comes back to the pile (it is switched on again).
+  auto fill = [&] {
+    captain->battling = true;
+    source->SetActive(false);
+    engine.Step(kDt);
+    source->SetActive(true);
+    engine.Step(kDt);
+    for (int frames = 0; !stack->IsFull() && frames < 16; ++frames) engine.Step(kDt);
+    ASSERT_TRUE(stack->IsFull());
+    EXPECT_TRUE(pool->queue.empty());
+    for (int i = 0; i < stack->GetElementCount(); ++i)
+      EXPECT_EQ(stack->GetElement(i)->gameObject().GetComponent<game::StandardPoolable>()->pool, pool);
+  };
+  // Dropped when the battle ends.
+  fill();
+  captain->battling = false;
+  engine.Run(2, kDt);
+  EXPECT_TRUE(stack->IsEmpty());
+  EXPECT_EQ(pool->queue.size(), 4u);
+
+  // Thrown overboard: back once each throw has landed.
+  fill();
+  captain->DiscardAllCannonballs(true);
+  engine.Run(54, kDt);
+  EXPECT_EQ(pool->queue.size(), 0u) << "still flying";
+  engine.Run(1, kDt);
+  EXPECT_EQ(pool->queue.size(), 4u);
+
+  // Thrown, then all taken back mid-throw (a stage change): the throws leave the idle balls alone.
+  fill();
+  captain->DiscardAllCannonballs(true);
+  engine.Run(20, kDt);
+  pool->ReclaimAll();
+  std::vector<Vec3> parked;
+  for (size_t i = 0; i < pool->queue.size(); ++i) parked.push_back(pool->queue[i]->transform().position());
+  engine.Run(40, kDt);
+  ASSERT_EQ(pool->queue.size(), 4u);
+  for (size_t i = 0; i < parked.size(); ++i) EXPECT_EQ(pool->queue[i]->transform().position(), parked[i]);
+
+  EXPECT_TRUE(BallRecorder::gone.empty()) << "no ball was destroyed";
+  EXPECT_EQ(engine.ObjectCount(), objects);
 }
 
 // A sea jump throws every ball to the side of the ship the captain stands on.

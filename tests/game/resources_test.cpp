@@ -22,6 +22,9 @@
 #include "game/economy/ResourceManager.h"
 #include "game/economy/ResourceSpender.h"
 #include "game/economy/ResourceVisual.h"
+#include "game/util/PoolRecipe.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;
@@ -142,10 +145,20 @@ TEST_F(ResourceTest, ThePopupRisesAndFadesOverASecondAndThenGoes) {
   EXPECT_GT(popup->color.a, 0.05f);
   EXPECT_LT(popup->color.a, 0.95f);
   engine.RunFor(0.5 + kDt, kDt);
-  EXPECT_FALSE(popup) << "destroyed once faded out";
+  // Gone once faded out: switched off and back in the counter's pool, which keeps the copy.
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->gameObject().activeInHierarchy());
+  EXPECT_NE(popup->transform().parent(), &goods->transform());
+  EXPECT_TRUE(popup->GetComponent<game::StandardPoolable>()->insidePool);
+  int shown = 0;
+  for (int i = 0; i < goods->transform().childCount(); ++i) {
+    const GameObject& g = goods->transform().GetChild(i)->gameObject();
+    shown += g.name == "MaxPopup" && g.activeSelf();
+  }
+  EXPECT_EQ(shown, 0);
 }
 
-TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyIsDestroyed) {
+TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyGoesBackToTheCountersPool) {
   ASSERT_TRUE(LaunchHud());
   ResourceController* doubloons = Counter(Type::Doubloon);
   std::vector<std::pair<int, int>> changes;
@@ -162,7 +175,16 @@ TEST_F(ResourceTest, AFlyingGainCountsWhenItsIconArrivesAndTheCopyIsDestroyed) {
   ASSERT_EQ(earned.size(), 1u);
   EXPECT_EQ(earned[0].params["level"], 25);
   engine.RunFor(1.5, kDt);
-  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1) << "the copy is destroyed two seconds after the call";
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1) << "the copy goes two seconds after the call";
+
+  // The counter made its copies when it woke: a burst of gains flies them without making objects.
+  const size_t objects = engine.ObjectCount();
+  for (int i = 0; i < 5; ++i) doubloons->AddResource(5, Vec3(2, 1, 0));
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 6);
+  EXPECT_EQ(engine.ObjectCount(), objects);
+  engine.RunFor(2.0 + kDt, kDt);
+  EXPECT_EQ(doubloons->GetResource(), 50);
+  EXPECT_EQ(ChildCount(*doubloons, "Icon"), 1);
 }
 
 TEST_F(ResourceTest, GainsStartedTogetherAreCheckedAgainstTheCountAtTheirStart) {
@@ -397,6 +419,57 @@ TEST_F(ResourceSpendTest, ACoinFliesToTheMovingAreaReportsItsLandingOnceAndGoesA
   engine.RunFor(0.0625, kDt);
   EXPECT_FALSE(coin) << "destroyed a second after landing";
   EXPECT_EQ(landings.size(), 1u);
+}
+
+// When the stage pools its coins, a coin comes from the pool, goes back to it a second after landing
+// instead of being destroyed, and flies the next payment as a new coin: no listener of its last
+// flight hears the next landing, and paying makes no objects.
+TEST_F(ResourceSpendTest, APooledCoinGoesBackToItsPoolAfterLandingAndFliesTheNextPaymentAsNew) {
+  ASSERT_TRUE(LaunchHud());
+  GameObject* pooledCoin = engine.CreateTemplate("PooledCoin");
+  pooledCoin->AddComponent<ResourceVisual>();
+  game::PoolRecipe recipe;
+  recipe.poolablePrefab = pooledCoin->AddComponent<game::StandardPoolable>();
+  recipe.startingPoolSize = 1;
+  recipe.poolType = game::Pool::PoolType::Dynamic;
+  GameObject* pools = GameObject::Create("Pools");
+  pools->SetActive(false);
+  pools->AddComponent<game::PoolingManager>()->poolRecipes.emplace_back(&recipe);
+  pools->SetActive(true);
+  spender_->resourcePrefabs[0].visualPrefab = pooledCoin->GetComponent<ResourceVisual>();
+  Transform* area = &GameObject::Create("Area")->transform();
+  area->SetPosition({-4, 0, 8});
+  Counter(Type::Doubloon)->SetResource(40);
+  engine.Step(kDt);
+  const size_t objects = engine.ObjectCount();
+
+  std::vector<int> firstHeard, secondHeard;
+  Ref<ResourceVisual> coin = spender_->RequestResource(Type::Doubloon, 15);
+  ASSERT_TRUE(coin);
+  auto* pooled = coin->GetComponent<game::StandardPoolable>();
+  EXPECT_EQ(pooled->pool, game::PoolingManager::instance->GetPool(recipe));
+  coin->ResourceLandedEvent.Add([&](ResourceVisual* v) { firstHeard.push_back(v->carriedAmount); });
+  coin->MoveToUpgradeArea(area);
+  engine.RunFor(0.5, kDt);
+  EXPECT_EQ(firstHeard, std::vector<int>{15});
+  engine.RunFor(1.0, kDt);
+  ASSERT_TRUE(coin) << "kept by its pool";
+  EXPECT_TRUE(pooled->insidePool);
+  EXPECT_FALSE(coin->gameObject().activeSelf());
+
+  ASSERT_EQ(spender_->RequestResource(Type::Doubloon, 7), coin.Get());
+  EXPECT_TRUE(coin->gameObject().activeInHierarchy());
+  const Vec3 offset = coin->transform().position() - spawn_->position();
+  EXPECT_LE(std::abs(offset.x), 0.5f);
+  EXPECT_EQ(offset.y, 0.0f);
+  EXPECT_LE(std::abs(offset.z), 0.5f);
+  coin->ResourceLandedEvent.Add([&](ResourceVisual* v) { secondHeard.push_back(v->carriedAmount); });
+  coin->MoveToUpgradeArea(area);
+  engine.RunFor(0.5, kDt);
+  EXPECT_EQ(secondHeard, std::vector<int>{7});
+  EXPECT_EQ(firstHeard, std::vector<int>{15}) << "the last flight's listener is gone";
+  EXPECT_EQ(Counter(Type::Doubloon)->GetResource(), 40 - 15 - 7);
+  EXPECT_EQ(engine.ObjectCount(), objects);
 }
 
 // Spending checks the count first; a caller that moves a counter below zero without asking is a

@@ -32,8 +32,10 @@
 #include "game/ship/WaterPlaneController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ui/UIWindlines.h"
+#include "game/ui/VoyageBarManager.h"
 #include "game/util/BramoMaterialOverrider.h"
 #include "game/util/BramoShaderUtilities.h"
+#include "game/util/StandardPoolable.h"
 #include "tests/game/ShipSceneFixture.h"
 #include "tests/game/StageFixture.h"
 
@@ -399,6 +401,57 @@ TEST_F(ShipVisualsTest, AWindLineFlashesInRunsAcrossAndGoes) {
   EXPECT_TRUE(gone) << "kept a little while";
   engine.Run(6, kDt);
   EXPECT_FALSE(gone) << "and destroyed a quarter second after its run";
+}
+
+// The shipped bar keeps copies of its wind line: while the boost runs it shows four a second, every
+// one a pooled copy put in before the day label, each back in the pool a quarter second after its
+// run, and a long boost makes no objects.
+TEST_F(ShipVisualsTest, TheBarsWindLinesArePooledCopiesThatComeBackAfterTheirRun) {
+  ComponentRegistry components;
+  RegisterEngineComponents(components);
+  RegisterGameComponents(components);
+  AssetRegistry assets;
+  RegisterEngineAssets(assets);
+  LoadContext ctx(BROADSIDE_CONTENT_DIR, components, &assets);
+  GameObject* prefab = LoadPrefab("prefabs/voyage_bar.json", ctx);
+  ASSERT_NE(prefab, nullptr);
+  GameObject* canvas = GameObject::Create("HUD");
+  canvas->AddComponent<ui::RectTransform>();
+  canvas->AddComponent<ui::Canvas>();
+  GameObject* bar = Instantiate(*prefab, &canvas->transform());
+  bar->SetActive(true);
+  auto* manager = bar->GetComponent<VoyageBarManager>();
+  ASSERT_NE(manager, nullptr);
+  Transform* cradle = bar->transform().Find("Cradle");
+  Transform* idle = cradle->Find("Windline_Parent");
+  ASSERT_NE(idle, nullptr) << "the copies wait beside the template";
+  EXPECT_EQ(idle->childCount(), VoyageBarManager::kWindlineCopies);
+  engine.Step(kDt);
+  const size_t objects = engine.ObjectCount();
+  auto running = [cradle] {
+    std::vector<const GameObject*> out;
+    for (const Transform* c : cradle->children())
+      if (c->gameObject().name == "Windline" && c->gameObject().activeSelf()) out.push_back(&c->gameObject());
+    return out;
+  };
+
+  manager->ToggleBoostIndicator(true);
+  engine.RunFor(4.0, kDt);
+  const std::vector<const GameObject*> shown = running();
+  EXPECT_GE(shown.size(), 3u) << "a second's run of lines spawned a quarter second apart";
+  EXPECT_LE(shown.size(), 4u);
+  const int day = cradle->Find("Day")->GetSiblingIndex();
+  for (const GameObject* g : shown) {
+    EXPECT_NE(g->GetComponent<game::StandardPoolable>()->pool, nullptr);
+    EXPECT_LT(g->transform().GetSiblingIndex(), day) << "drawn under the day label";
+  }
+  EXPECT_EQ(engine.ObjectCount(), objects);
+
+  manager->ToggleBoostIndicator(false);
+  engine.RunFor(1.25 + 2 * kDt, kDt);
+  EXPECT_TRUE(running().empty());
+  EXPECT_EQ(idle->childCount(), VoyageBarManager::kWindlineCopies) << "every copy is back";
+  EXPECT_EQ(engine.ObjectCount(), objects);
 }
 
 // ---- the shipped stage ----

@@ -42,6 +42,10 @@
 #include "game/services/AdsManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/upgrades/RewardedButton.h"
+#include "game/util/Pool.h"
+#include "game/util/PoolRecipe.h"
+#include "game/util/PoolingManager.h"
+#include "game/util/StandardPoolable.h"
 #include "tests/common/Touch.h"
 #include "tests/game/GameFixture.h"
 
@@ -690,6 +694,69 @@ TEST_F(TreasureTest, TheRegularClaimButtonPaysOnceAndTheCoinsLandOnTheCounter) {
   engine.RunFor(6.0, kDt);
   EXPECT_EQ(doubloons->GetResource(), 125);
   EXPECT_TRUE(Coins().empty()) << "every coin was collected";
+}
+
+// When the stage pools its doubloons, a claim throws out pooled coins; collected, they go back to the
+// pool instead of being destroyed, and the next claim throws the same coins out as new ones: held
+// back, uncollected, full size and worth the divider. No claim makes an object.
+TEST_F(TreasureTest, PooledCoinsGoBackToThePoolWhenCollectedAndTheNextClaimThrowsThemOutAsNew) {
+  GameObject* pooledCoin = engine.CreateTemplate("PooledCoin");
+  pooledCoin->AddComponent<SphereCollider>()->isTrigger = true;
+  auto* coinTemplate = pooledCoin->AddComponent<DoubloonController>();
+  coinTemplate->collectableType = Type::Doubloon;
+  coinTemplate->amount = 10;
+  game::PoolRecipe recipe;
+  recipe.poolablePrefab = pooledCoin->AddComponent<game::StandardPoolable>();
+  recipe.startingPoolSize = 5;
+  recipe.poolType = game::Pool::PoolType::Dynamic;
+  GameObject* pools = GameObject::Create("Pools");
+  pools->SetActive(false);
+  pools->AddComponent<game::PoolingManager>()->poolRecipes.emplace_back(&recipe);
+  pools->SetActive(true);
+  game::Pool* pool = game::PoolingManager::instance->GetPool(recipe);
+  treasure->doubloonPrefab = coinTemplate;
+  engine.Step(kDt);
+  const size_t objects = engine.ObjectCount();
+
+  std::vector<DoubloonController*> first;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("claim " + std::to_string(round));
+    if (round == 2) {
+      Destroy(&treasure->gameObject());
+      engine.Step(kDt);
+      BuildCross();
+      treasure->doubloonPrefab = coinTemplate;
+      engine.Step(kDt);
+    }
+    DigOut();
+    treasure->SpawnTreasure(125);
+    std::vector<DoubloonController*> coins = Coins();
+    ASSERT_EQ(coins.size(), 5u);
+    if (round == 1) first = coins;
+    std::sort(coins.begin(), coins.end());
+    std::vector<DoubloonController*> sortedFirst = first;
+    std::sort(sortedFirst.begin(), sortedFirst.end());
+    EXPECT_EQ(coins, sortedFirst) << "the same five copies every time";
+    for (DoubloonController* coin : coins) {
+      EXPECT_EQ(coin->GetComponent<game::StandardPoolable>()->pool, pool);
+      EXPECT_EQ(coin->amount, 25);
+      EXPECT_TRUE(coin->blockCollecting);
+      EXPECT_FALSE(coin->isCollected);
+      EXPECT_FALSE(coin->vacuum);
+      EXPECT_EQ(coin->transform().localScale(), Vec3(1));
+    }
+    MoveCaptain(kCrossAt + Vec3(2, 0, 0));
+    engine.RunFor(6.0, kDt);
+    EXPECT_EQ(doubloons->GetResource(), 125 * round);
+    EXPECT_TRUE(Coins().empty());
+    EXPECT_EQ(pool->queue.size(), 5u) << "every coin is back in the pool";
+    for (DoubloonController* coin : first) {
+      EXPECT_TRUE(coin->GetComponent<game::StandardPoolable>()->insidePool);
+      EXPECT_EQ(coin->amount, 10) << "worth its template's amount again";
+      EXPECT_FALSE(coin->isCollected);
+    }
+    EXPECT_EQ(engine.ObjectCount(), objects);
+  }
 }
 
 // Only a finished advertisement pays, three times the claim; a failed or skipped one pays nothing

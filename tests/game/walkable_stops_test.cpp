@@ -1,5 +1,6 @@
-// The walkable areas across the stops of several days: an island's ground and the quay are built
-// at their first stop and come back from the surfaces' tile stores at the next, and the captain
+// The walkable areas across the stops of several days: an island's ground is built while the ship
+// slows toward each stop and the quay's at load, so no stop builds a tile itself; the ground comes
+// back from the surfaces' tile stores at the next stop, and the captain
 // still goes over the side, walks the island and climbs back aboard, and walks the gangway to
 // the quay and back, by the joystick.
 #include <gtest/gtest.h>
@@ -80,8 +81,11 @@ class WalkableStopsTest : public gametest::StageFixture {
 };
 
 TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
+  // The deck's mesh with the quay and the gangway was built at load, for the first mooring.
+  const int builtAtLoad = TilesBuilt();
   ASSERT_TRUE(StepUntilMoored());
   engine.RunFor(3.5, kDt);
+  EXPECT_EQ(TilesBuilt(), builtAtLoad) << "the first mooring";
   // Tiles built at each island's stops, first stop first.
   std::map<const PlunderVoyage*, std::vector<int>> builtAt;
   std::vector<int> builtAtMooring;
@@ -95,7 +99,23 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
         engine.Step(kDt);
         continue;
       }
-      engine.RunFor(2.0, kDt);  // stopped, and the water's tiles laid out
+      // Slowing in, the water's tiles round the island are built a few a frame; the stop itself
+      // finds every one built.
+      const GameObject& water = *Island().swimSurfaces.at(0);
+      bool stopped = false;
+      for (double s = 0; s < 2.0; s += kDt) {  // stopped, and the water's tiles laid out
+        const int frameBefore = TilesBuilt();
+        const bool open = water.activeSelf();
+        engine.Step(kDt);
+        const int built = TilesBuilt() - frameBefore;
+        if (!open && water.activeSelf()) {
+          stopped = true;
+          EXPECT_EQ(built, 0) << Island().gameObject().name << ": tiles built at the stop";
+        } else {
+          EXPECT_LE(built, WalkableAreaManager::kTileWorkPerFrame) << "slowing in, " << s << " s";
+        }
+      }
+      EXPECT_TRUE(stopped);
       std::vector<int>& stops = builtAt[&Island()];
       stops.push_back(TilesBuilt() - before);
       if (stops.size() == 2 && !walkedAgain) {
