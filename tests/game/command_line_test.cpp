@@ -198,6 +198,33 @@ TEST_F(CommandLineTest, TheBotPlaysTheDaysAskedAndWritesOneReportLineForEach) {
   EXPECT_GE(peak, rss);
 }
 
+TEST_F(CommandLineTest, TheBotPlaysTheSameDayHeadlessAndDrawnOffscreen) {
+  // The drawn run steps the same fixed clock, so a seed's day book must not depend on drawing;
+  // only the machine's own figures (frame cost, memory: the last four columns) may differ.
+  auto dayBook = [](const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(file));
+    for (std::string line; std::getline(in, line);) {
+      for (int i = 0; i < 4; ++i) line.erase(line.rfind(','));
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  const fs::path headless = dir / "headless.csv", drawn = dir / "drawn.csv";
+  GameProcess plain({"--headless", "--bot", "--days", "1", "--seed", "5", "--save-dir", (dir / "a").string(),
+                     "--report", headless.string()},
+                    Env());
+  ASSERT_EQ(plain.Wait(), 0) << plain.log();
+  GameProcess offscreen({"--bot", "--days", "1", "--seed", "5", "--save-dir", (dir / "b").string(), "--report",
+                         drawn.string(), "--screenshot", (dir / "shot.png").string(), "--at", "600"},
+                        Env());
+  ASSERT_EQ(offscreen.Wait(), 0) << offscreen.log();
+  EXPECT_TRUE(fs::exists(dir / "shot.png")) << "the drawn run drew";
+  const std::vector<std::string> a = dayBook(headless), b = dayBook(drawn);
+  ASSERT_EQ(a.size(), 2u) << "the header and one day";
+  EXPECT_EQ(a, b);
+}
+
 TEST_F(CommandLineTest, SigtermDuringALongLoadEndsTheRunAtTheNextObjectWithTheStoreCheckpointed) {
   const fs::path content = BigContent(30000);
   const fs::path shot = dir / "shot.png";
