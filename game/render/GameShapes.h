@@ -59,40 +59,40 @@
 
 namespace game {
 
-  // The handles the registry gave the game's shapes and the slots of their parameters.
-  struct GameShapes {
-    engine::MeshShape hull, mast, sail, flag, cannon, crate, barrel, coin, island, rock, humanoid, sea;
-    int sheer = -1, bow = -1, stern = -1, billow = -1, reach = -1;
-  };
+// The handles the registry gave the game's shapes and the slots of their parameters.
+struct GameShapes {
+  engine::MeshShape hull, mast, sail, flag, cannon, crate, barrel, coin, island, rock, humanoid, sea;
+  int sheer = -1, bow = -1, stern = -1, billow = -1, reach = -1;
+};
 
-  // A Sea's reach that keeps every cell of its grid.
-  inline constexpr float kSeaAll = 100000.0f;
+// A Sea's reach that keeps every cell of its grid.
+inline constexpr float kSeaAll = 100000.0f;
 
-  // Registers the shapes and their parameters on the first call (before any content loads) and
-  // returns their handles; later calls return the same.
-  const GameShapes& RegisterShapes();
+// Registers the shapes and their parameters on the first call (before any content loads) and
+// returns their handles; later calls return the same.
+const GameShapes& RegisterShapes();
 
-  // The bulwark above the deck, as a fraction of the depth: the rail stands at
-  // depth * (1 + kHullBulwark + sheer * u^2), u running from -1 at the transom to 1 at the bow.
-  inline constexpr float kHullBulwark = 0.3f;
+// The bulwark above the deck, as a fraction of the depth: the rail stands at
+// depth * (1 + kHullBulwark + sheer * u^2), u running from -1 at the transom to 1 at the bow.
+inline constexpr float kHullBulwark = 0.3f;
 
-  // The walkable deck of a Hull, in the hull's own space: x = 0 on the centre line, y = 0 at the
-  // keel's lowest point (midships), the transom at z = -length / 2 and the stem at +length / 2.
-  // The deck top is flat at y = depth (size.y) everywhere inside the bulwarks.
-  struct HullDeck {
-    float height = 0;
-    float sternZ = 0, bowZ = 0;  // the deck's ends, inside the transom and the bow
-    float wall = 0;              // the bulwarks' thickness: the rail runs from the deck's edge this far out
-    // (z, half width) from stern to bow; the outline is straight between them and ends in a point.
-    std::vector<engine::Vec2> stations;
+// The walkable deck of a Hull, in the hull's own space: x = 0 on the centre line, y = 0 at the
+// keel's lowest point (midships), the transom at z = -length / 2 and the stem at +length / 2.
+// The deck top is flat at y = depth (size.y) everywhere inside the bulwarks.
+struct HullDeck {
+  float height = 0;
+  float sternZ = 0, bowZ = 0;  // the deck's ends, inside the transom and the bow
+  float wall = 0;              // the bulwarks' thickness: the rail runs from the deck's edge this far out
+  // (z, half width) from stern to bow; the outline is straight between them and ends in a point.
+  std::vector<engine::Vec2> stations;
 
-    // Half the deck's width at `z`; 0 outside [sternZ, bowZ].
-    float HalfWidthAt(float z) const;
-    // Whether (x, z) is on the deck at least `margin` from its edge (y is not looked at).
-    bool Contains(const engine::Vec3& p, float margin = 0) const;
-  };
+  // Half the deck's width at `z`; 0 outside [sternZ, bowZ].
+  float HalfWidthAt(float z) const;
+  // Whether (x, z) is on the deck at least `margin` from its edge (y is not looked at).
+  bool Contains(const engine::Vec3& p, float margin = 0) const;
+};
 
-  // The deck of a Hull source (any other shape gives an empty deck at height 0).
-  HullDeck DeckOf(const engine::MeshSource& hull);
+// The deck of a Hull source (any other shape gives an empty deck at height 0).
+HullDeck DeckOf(const engine::MeshSource& hull);
 
 }  // namespace game
