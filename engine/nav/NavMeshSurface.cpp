@@ -241,8 +241,8 @@ template <class T>
 inline void MixValue(uint64_t& h, const T& v) {
   Mix(h, &v, sizeof(T));
 }
-// How many stored tiles a surface keeps per tile of its grid: a harbor's tiles and the open sea's,
-// an island's few stopping places.
+// How many stored tiles a surface keeps per tile of its grid: ground that comes back in a few
+// places (the same dock again, the same shore from a few stopping points).
 constexpr size_t kStoredPerTile = 4;
 // And how many inputs read before (with their voxels) per tile.
 constexpr size_t kSeenPerTile = 8;
@@ -298,8 +298,8 @@ void TrianglesOver(const std::vector<TriangleSpan>& spans, float minX, float max
 // polygon after a word of its area and corner count. Ground wider than the box (open water)
 // reads the same wherever its edges lie outside it.
 constexpr float kSignatureSteps = 100;
-// Ground that moved less than a quarter of a voxel since a tile was built reads the same: a quay
-// moored beside again a hair off, the ship still settling from its sway.
+// Ground that moved less than a quarter of a voxel since a tile was built reads the same: a dock
+// come back beside a hair off, a moving floor still settling from its sway.
 constexpr int32_t kSignatureTolerance = 25;
 // Words below this bias read exactly: polygon words and a whole mesh's grid.
 constexpr int32_t kSignatureExactBias = 1 << 28;

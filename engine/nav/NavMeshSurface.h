@@ -5,10 +5,10 @@
 // by Instantiate has the settings but no mesh until it builds.
 //
 // Ground the surface has built before comes back from its tile store without Recast: the whole
-// mesh of an untiled surface (the deck with the quay, moored again), each tile of a tiled one.
+// mesh of an untiled surface (a floor with the same dock beside it again), each tile of a tiled one.
 // With a tileSize the mesh is a grid of tiles joined at their edges; a rebuild voxelizes only the
-// tiles whose ground moved, and builds only those whose voxels it has not built before (an
-// island stopped at again). Ground that moved less than a quarter of a voxel counts as unmoved.
+// tiles whose ground moved, and builds only those whose voxels it has not built before (a
+// shore stopped at again). Ground that moved less than a quarter of a voxel counts as unmoved.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@ bool HasContacts(btCollisionAlgorithm& algorithm) {
 // once per step, after the simulation. Solid pairs whose exact bounds (which include the
 // contact margin) are apart cannot touch: broadphase boxes stretch ahead of moving proxies, so
 // in a dense pile most pairs are such, and each would otherwise keep an empty manifold that
-// the narrow phase, the island builder and the solver all walk every step.
+// the narrow phase, the grouping of touching bodies and the solver all walk every step.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const btBroadphaseProxy* p0 = pair.m_pProxy0;
   const btBroadphaseProxy* p1 = pair.m_pProxy1;
