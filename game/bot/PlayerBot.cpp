@@ -758,6 +758,25 @@ void PlayerBot::RunVoyageTask() {
   }
 }
 
+void PlayerBot::WalkUpAndTap(const engine::Transform* at, int kind, double walkSeconds) {
+  if (step_ == 0) {
+    if (!at) return EndTask(0);
+    if (ApproachPrompt(at->position(), 0.35f, kind))
+      NextStep(Hesitation());
+    else if (StepTime() > walkSeconds)
+      EndTask(Hesitation());
+    return;
+  }
+  if (step_ == 1) {
+    if (TapPrompt(kind))
+      NextStep(0);
+    else if (StepTime() > 4)
+      EndTask(Hesitation());
+    return;
+  }
+  if (StepTime() > 3) EndTask(Hesitation());
+}
+
 void PlayerBot::RunIslandTask() {
   const PlayerController& captain = *PlayerController::instance;
   const PlunderVoyage* island = PlayerShipManager::instance->activePlunder.Get();
@@ -766,24 +785,8 @@ void PlayerBot::RunIslandTask() {
     case Task::Dive: {
       if (captain.onPlunder) return EndTask(Hesitation(1.0, 2.0));
       if (!island) return EndTask(0);
-      if (step_ == 0) {
-        const engine::Transform* rail = (left ? parts_.divePort : parts_.diveStarboard).Get();
-        if (!rail) return EndTask(0);
-        if (ApproachPrompt(rail->position(), 0.35f, static_cast<int>(Kind::Dive)))
-          NextStep(Hesitation());
-        else if (StepTime() > 20)
-          EndTask(Hesitation());
-        return;
-      }
-      if (step_ == 1) {
-        if (TapPrompt(static_cast<int>(Kind::Dive)))
-          NextStep(0);
-        else if (StepTime() > 4)
-          EndTask(Hesitation());
-        return;
-      }
-      if (StepTime() > 3) EndTask(Hesitation());
-      return;
+      return WalkUpAndTap((left ? parts_.divePort : parts_.diveStarboard).Get(), static_cast<int>(Kind::Dive),
+                          20);
     }
     case Task::Loot: {
       if (!captain.onPlunder || !island) return EndTask(0);
@@ -863,24 +866,8 @@ void PlayerBot::RunIslandTask() {
     case Task::Climb: {
       if (!captain.onPlunder) return Begin(Task::SailOn, Hesitation());
       if (!island) return EndTask(0);
-      if (step_ == 0) {
-        const engine::Transform* side = (left ? parts_.climbPort : parts_.climbStarboard).Get();
-        if (!side) return EndTask(0);
-        if (ApproachPrompt(side->position(), 0.35f, static_cast<int>(Kind::Dive)))
-          NextStep(Hesitation());
-        else if (StepTime() > 30)
-          EndTask(Hesitation());
-        return;
-      }
-      if (step_ == 1) {
-        if (TapPrompt(static_cast<int>(Kind::Dive)))
-          NextStep(0);
-        else if (StepTime() > 4)
-          EndTask(Hesitation());
-        return;
-      }
-      if (StepTime() > 3) EndTask(Hesitation());
-      return;
+      return WalkUpAndTap((left ? parts_.climbPort : parts_.climbStarboard).Get(),
+                          static_cast<int>(Kind::Dive), 30);
     }
     case Task::SailOn: {
       if (captain.onPlunder) return Begin(Task::Climb, 0);

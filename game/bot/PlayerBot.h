@@ -107,10 +107,13 @@ class PlayerBot final : public engine::EngineModule {
 
   // Walks toward `target`; true once within `within` or once `arrived` holds (the finger lifted).
   bool WalkTo(const engine::Vec3& target, float within, bool arrived = false);
-  // Taps `element` when a touch at its centre would press it; true on the frame it does.
   // Walks to `spot` until the prompt of `kind` comes up; when he stands there without it (he was
   // already inside as it became possible), steps out and back in. True once it is shown.
   bool ApproachPrompt(const engine::Vec3& spot, float within, int kind);
+  // A task's steps at a prompt by a rail: walk up to `at` (giving up after `walkSeconds`), tap the
+  // prompt of `kind`, then give what it starts a few seconds to show.
+  void WalkUpAndTap(const engine::Transform* at, int kind, double walkSeconds);
+  // Taps `element` when a touch at its centre would press it; true on the frame it does.
   bool TapWhenPressable(const engine::GameObject* element);
   bool TapPrompt(int kind);
   bool PromptShown(int kind) const;
