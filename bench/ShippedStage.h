@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -33,9 +35,14 @@ class ShippedStage {
   static constexpr double kDt = 1.0 / 64.0;
   enum class Until { Menu, Moored };
 
+  // Hears each frame's wall time in microseconds, from the launch on; frames are timed only then.
+  using FrameObserver = std::function<void(double us)>;
+
   // From the launch to the ship moored at the harbor after the first touch (or, with Until::Menu, to
   // the title over the berth before it). With a backend, the UI's textures live in it, as in a window.
-  explicit ShippedStage(Until until = Until::Moored, engine::RenderBackend* backend = nullptr) {
+  explicit ShippedStage(Until until = Until::Moored, engine::RenderBackend* backend = nullptr,
+                        FrameObserver onFrame = {})
+      : onFrame_(std::move(onFrame)) {
     engine::Prefs::Bind(&store_);
     engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
     engine::Screen::SetSize(540, 960);
@@ -45,13 +52,12 @@ class ShippedStage {
           [backend](int w, int h, const uint8_t* rgba) { return backend->CreateTexture(w, h, rgba); });
     }
     if (!game::InstallGame(engine_, engine::AppOptions{})) return;
-    engine_.RunFor(5.5, kDt);
+    RunFor(5.5);
     ship_ = game::PlayerShipManager::instance.Get();
     if (until == Until::Menu) return;
     Press({270, 900});
-    for (int i = 0; i < 64 * 30 && ship_ && ship_->movementState != State::IdleAtHarbor; ++i)
-      engine_.Step(kDt);
-    engine_.RunFor(1.0, kDt);
+    for (int i = 0; i < 64 * 30 && ship_ && ship_->movementState != State::IdleAtHarbor; ++i) Step();
+    RunFor(1.0);
   }
   ~ShippedStage() {
     engine::Services::Reset();
@@ -68,7 +74,7 @@ class ShippedStage {
   void Press(engine::Vec2 at) {
     for (engine::Finger::Phase phase : {engine::Finger::Began, engine::Finger::Ended}) {
       engine::InputModule::Current().Queue({engine_.time().frameCount + 1, 0, at / 540.0f, phase});
-      engine_.Step(kDt);
+      Step();
     }
   }
   // A press at the middle of a UI element's box; false when it has none.
@@ -88,17 +94,29 @@ class ShippedStage {
         PressCentreOf(button->gameObject());
     }
   }
-  void Step() { engine_.Step(kDt); }
-  void RunFor(double seconds) { engine_.RunFor(seconds, kDt); }
+  void Step() {
+    if (!onFrame_) return engine_.Step(kDt);
+    const auto start = std::chrono::steady_clock::now();
+    engine_.Step(kDt);
+    onFrame_(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  void RunFor(double seconds) {
+    const double end = engine_.time().unscaledTime + seconds - 1e-9;
+    while (engine_.time().unscaledTime < end) Step();
+  }
   bool StepUntil(const std::function<bool()>& done, double seconds) {
-    for (double t = 0; t < seconds && !done(); t += kDt) engine_.Step(kDt);
+    for (double t = 0; t < seconds && !done(); t += kDt) Step();
     return done();
+  }
+  // The sail button pressed and a second sailed; false when the ship did not leave.
+  bool SetSail() {
+    TapSail();
+    RunFor(1.0);
+    return state() == State::Voyaging;
   }
   // From the mooring out, on from each island and home to the next mooring, by the sail button.
   bool SailADay() {
-    TapSail();
-    RunFor(1.0);
-    if (state() != State::Voyaging) return false;
+    if (!SetSail()) return false;
     for (int i = 0; i < 64 * 300 && state() != State::IdleAtHarbor; ++i) {
       if (state() == State::Plundering) {
         RunFor(2.0);
@@ -143,6 +161,7 @@ class ShippedStage {
     return prompts ? prompts->GetInteraction(kind) : nullptr;
   }
 
+  FrameObserver onFrame_;
   engine::Engine engine_;
   engine::MemoryStore store_;
   game::PlayerShipManager* ship_ = nullptr;

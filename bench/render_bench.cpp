@@ -313,22 +313,17 @@ enum class View { Menu, Harbor, Deck, Island, Nest };
 constexpr const char* kViewNames[] = {"menu", "harbor", "deck", "island", "nest"};
 
 bool ReachView(benchstage::ShippedStage& stage, View view) {
-  using State = benchstage::ShippedStage::State;
   switch (view) {
     case View::Menu:
       return stage.launched();
     case View::Harbor:
       return stage.moored();
     case View::Deck:
-      stage.TapSail();
-      stage.RunFor(1.0);
-      return stage.state() == State::Voyaging;
+      return stage.SetSail();
     case View::Island:
       return stage.moored() && stage.SailToIsland();
     case View::Nest:
-      stage.TapSail();
-      stage.RunFor(1.0);
-      return stage.state() == State::Voyaging && stage.ClimbToNest();
+      return stage.SetSail() && stage.ClimbToNest();
   }
   return false;
 }

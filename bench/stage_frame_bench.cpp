@@ -48,9 +48,7 @@ void BM_StageFrameWhileSailing(benchmark::State& state) {
     state.SkipWithError("the ship did not moor");
     return;
   }
-  stage.TapSail();
-  stage.RunFor(1.0);
-  if (stage.state() != State::Voyaging) {
+  if (!stage.SetSail()) {
     state.SkipWithError("the ship did not sail");
     return;
   }
@@ -74,9 +72,7 @@ void BM_StageFrameAfterDays(benchmark::State& state) {
       state.SkipWithError("a day did not end at the mooring");
       return;
     }
-  stage.TapSail();
-  stage.RunFor(1.0);
-  if (stage.state() != State::Voyaging) {
+  if (!stage.SetSail()) {
     state.SkipWithError("the ship did not sail");
     return;
   }
