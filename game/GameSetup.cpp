@@ -6,12 +6,14 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneLoader.h"
 #include "game/activities/ActivitiesSetup.h"
+#include "game/combat/CombatSetup.h"
 #include "game/core/CoreSetup.h"
 #include "game/economy/EconomySetup.h"
 #include "game/input/InputSetup.h"
 #include "game/player/PlayerSetup.h"
 #include "game/render/GameShapes.h"
 #include "game/render/GameSprites.h"
+#include "game/screens/ScreensSetup.h"
 #include "game/services/ServicesSetup.h"
 #include "game/ship/ShipSetup.h"
 #include "game/tutorial/TutorialSetup.h"
@@ -36,6 +38,8 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
   RegisterEconomyComponents(r);
   RegisterUpgradesComponents(r);
   RegisterActivitiesComponents(r);
+  RegisterScreensComponents(r);
+  RegisterCombatComponents(r);
   RegisterTutorialComponents(r);
 }
 

@@ -1,0 +1,32 @@
+#include "game/combat/CombatSetup.h"
+
+#include "engine/data/ComponentRegistry.h"
+#include "game/combat/BattleHPBarManager.h"
+#include "game/combat/CannonManager.h"
+#include "game/combat/CannonRotator.h"
+#include "game/combat/CannonShipPart.h"
+#include "game/combat/CannonballController.h"
+#include "game/combat/EnemyShipController.h"
+#include "game/combat/EnemyTarget.h"
+#include "game/combat/PlayerShipHealthManager.h"
+#include "game/combat/ShipBattleVoyage.h"
+
+namespace game {
+
+void RegisterCombatComponents(engine::ComponentRegistry& r) {
+  // Cannons and balls.
+  r.Register<CannonManager>();
+  r.Register<CannonShipPart>();
+  r.Register<CannonRotator>();
+  r.Register<CannonballController>();
+  // The battle and the enemy ship.
+  r.Register<ShipBattleVoyage>();
+  r.Register<EnemyShipController>();
+  r.Register<EnemyTarget>();
+  r.Register<EnemyTargetController>();
+  // Ship health and repair.
+  r.Register<PlayerShipHealthManager>();
+  r.Register<BattleHPBarManager>();
+}
+
+}  // namespace game
