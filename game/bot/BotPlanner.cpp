@@ -33,4 +33,20 @@ VoyageGoal PlanVoyage(const VoyageView& view) {
   return VoyageGoal::Lookout;
 }
 
+BattleGoal PlanBattle(const BattleView& view) {
+  // Below this share of her hit points the ship comes before the guns.
+  constexpr float kHurt = 0.6f;
+  if (view.victoryShown) return BattleGoal::Claim;
+  if (view.failShown) return BattleGoal::Restart;
+  if (view.manning) return view.swivelBalls > 0 ? BattleGoal::Wait : BattleGoal::Leave;
+  if (view.exposedSpots > 0 && view.shipHealth < kHurt) return BattleGoal::Repair;
+  if (view.loadedCannons > 0) return BattleGoal::Fire;
+  if (view.swivelOffered && view.swivelBalls > 0) return BattleGoal::Man;
+  if (view.carried > 0 && view.emptyCannons > 0) return BattleGoal::Load;
+  if (view.exposedSpots > 0) return BattleGoal::Repair;
+  if (view.carried > 0 && view.swivelRoom > 0) return BattleGoal::Fill;
+  if (view.ballsToFetch && (view.emptyCannons > 0 || view.swivelRoom > 0)) return BattleGoal::Fetch;
+  return BattleGoal::Wait;
+}
+
 }  // namespace game::bot

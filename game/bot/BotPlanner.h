@@ -49,4 +49,26 @@ enum class VoyageGoal { Lookout, Fish, Cook };
 // with nothing bought the crow's nest is the only work there is.
 VoyageGoal PlanVoyage(const VoyageView& view);
 
+// What the bot sees in a sea battle.
+struct BattleView {
+  bool victoryShown = false;    // the treasure waits on the victory panel
+  bool failShown = false;       // the ship has sunk
+  int loadedCannons = 0;        // opened deck cannons on the enemy's side, loaded and free
+  int emptyCannons = 0;         // opened deck cannons on the enemy's side waiting for a ball
+  int carried = 0;              // cannonballs in the captain's arms
+  bool ballsToFetch = false;    // a pile to take balls from
+  bool swivelOffered = false;   // the swivel cannon can be taken (the enemy has opened fire)
+  int swivelBalls = 0;          // balls in its magazine
+  int swivelRoom = 0;           // room left in its magazine
+  bool manning = false;         // the captain is at the swivel cannon
+  int exposedSpots = 0;         // damaged spots of the deck he can reach
+  float shipHealth = 1;         // the ship's hit points, 0 to 1
+};
+
+enum class BattleGoal { Claim, Restart, Fire, Man, Leave, Repair, Load, Fill, Fetch, Wait };
+// As an average player fights: claims or restarts first, fires a loaded cannon, mans the swivel cannon
+// while it has balls, mends the ship when she is hurt, loads what is empty with the balls he carries,
+// fetches more, and otherwise keeps the swivel cannon's magazine full.
+BattleGoal PlanBattle(const BattleView& view);
+
 }  // namespace game::bot
