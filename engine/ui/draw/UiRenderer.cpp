@@ -160,8 +160,8 @@ void UiRenderer::Build() {
 
   // World canvases: drawn in canvas units into a scratch list, then carried into the world by the
   // canvas's transform; the backend sorts them among the scene's see-through things.
-  if (!render) return;
-  WorldDrawList& world = render->worldUi();
+  if (worldCanvases_.empty()) return;
+  WorldDrawList& world = RenderWorld::Current().worldUi();
   out_ = &worldScratch_;
   scale_ = 1;
   for (Canvas* canvas : worldCanvases_) {
