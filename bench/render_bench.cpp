@@ -257,6 +257,7 @@ class DrawTimes {
 void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
   state.counters["renderers"] = renderers;
   state.counters["visible"] = st.visibleRenderers;
+  state.counters["culled"] = st.culledRenderers;
   state.counters["draw_calls"] = st.drawCalls;
   state.counters["triangles"] = st.triangles;
   state.counters["state_changes"] = st.stateChanges;
@@ -397,18 +398,17 @@ SeaInView CountSea(bool plain) {
   return count;
 }
 
-// `count` world canvases standing a few metres before the camera, as the game's billboards do: a
-// count with an outline over a radial ring, and a small bar.
+// `count` world canvases standing a few metres before the camera, facing it as the game's billboards
+// do (they ride on the camera, which the world anchor does not move): a count with an outline over a
+// radial ring, and a small bar.
 void AddWorldLabels(int count) {
-  const Camera* camera = Camera::main();
+  Camera* camera = Camera::main();
   if (!camera || count <= 0) return;
-  const Transform& eye = camera->transform();
   for (int i = 0; i < count; ++i) {
-    GameObject* g = GameObject::Create("Bench Label");
-    const float across = (float(i % 4) - 1.5f) * 1.2f, up = float(i / 4) * 1.0f - 0.5f;
-    g->transform().SetPosition(eye.position() + eye.forward() * 7.0f + eye.right() * across + eye.up() * up);
-    g->transform().SetRotation(eye.rotation());
-    g->transform().SetLocalScale(Vec3(0.006f));
+    GameObject* g = GameObject::Create("Bench Label", &camera->transform());
+    const float across = (float(i % 4) - 1.5f) * 0.9f, up = float(i / 4) * 0.8f - 0.4f;
+    g->transform().SetLocalPosition({across, up, 7.0f});
+    g->transform().SetLocalScale(Vec3(0.0035f));  // about 0.55 m across: some 80 pixels at 7 m
     auto* canvas = g->AddComponent<ui::Canvas>();
     canvas->renderMode = ui::CanvasRenderMode::WorldSpace;
     canvas->GetComponent<ui::RectTransform>()->sizeDelta = {160, 160};
