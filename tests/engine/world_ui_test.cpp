@@ -164,6 +164,9 @@ TEST_F(WorldUiTest, AWorldButtonPressedWhereTheCameraSeesItClicks) {
   Frame();
   finger.Tap(ScreenPointOf({-1, 0, 4}));
   EXPECT_EQ(clicks, 2);
+  // The test finger finds a world button where the camera shows it, as it finds a screen one.
+  EXPECT_TRUE(finger.TapElement(button->gameObject()));
+  EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(WorldUiTest, AScreenButtonOverTheWorldButtonTakesThePressFirst) {
