@@ -8,7 +8,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -140,11 +139,10 @@ void UiRenderer::Build() {
     if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
     (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay ? canvases_ : worldCanvases_).push_back(c);
   }
-  auto drawOrder = [](const Canvas* a, const Canvas* b) {
+  std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return EarlierInHierarchy(a->transform(), b->transform());
-  };
-  std::stable_sort(canvases_.begin(), canvases_.end(), drawOrder);
+  });
 
   out_ = &list_;
   for (Canvas* canvas : canvases_) {
@@ -343,10 +341,7 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
   if (base.a <= 0) return;
   const bool caret = std::find(carets_.begin(), carets_.end(), &text) != carets_.end();
   if (text.text.empty()) {
-    if (caret) {
-      if (text.layout) text.layout.reset();  // the caret of an empty field stands where typing starts
-      DrawCaret(text, layout.rect, ScreenMap::For(layout, scale_), base);
-    }
+    if (caret) DrawCaret(text, nullptr, layout.rect, ScreenMap::For(layout, scale_), base);
     return;
   }
 
@@ -379,18 +374,19 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
     const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
     out_->AddQuad(q.sprite ? sheetTexture_ : font.texture, corners, uvs, color);
   }
-  if (caret) DrawCaret(text, layout.rect, map, base);
+  if (caret) DrawCaret(text, text.layout.get(), layout.rect, map, base);
   if (!text.layout->quads().empty()) ++stats_.graphics;
 }
 
-void UiRenderer::DrawCaret(const Text& text, const Rect& box, const ScreenMap& map, Color color) {
+void UiRenderer::DrawCaret(const Text& text, const TextLayout* laidOut, const Rect& box, const ScreenMap& map,
+                           Color color) {
   // After the last character of the last line, as tall as that line; in an empty field, where the
   // alignment starts the first line.
   const float size = static_cast<float>(text.fontSize);
   const float width = std::max(2.0f, size * 0.08f);
   float x, bottom, top;
-  if (text.layout && !text.layout->lines().empty()) {
-    const TextLine& line = text.layout->lines().back();
+  if (laidOut && !laidOut->lines().empty()) {
+    const TextLine& line = laidOut->lines().back();
     x = line.left + line.width;
     bottom = line.baseline - line.descent;
     top = line.baseline + line.ascent;

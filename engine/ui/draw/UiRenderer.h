@@ -20,6 +20,7 @@ namespace engine::ui {
 class Canvas;
 class Graphic;
 struct ScreenMap;
+class TextLayout;
 class Image;
 class Text;
 
@@ -94,7 +95,8 @@ class UiRenderer final : public EngineModule {
   void Walk(GameObject& object, const RectLayout& parentLayout, float parentAlpha, bool isCanvasRoot);
   void DrawImage(const Image& image, const RectLayout& layout, float alpha);
   void DrawText(Text& text, const RectLayout& layout, float alpha);
-  void DrawCaret(const Text& text, const Rect& box, const ScreenMap& map, Color color);
+  // After the last character `laidOut` placed, or where typing starts when it is null.
+  void DrawCaret(const Text& text, const TextLayout* laidOut, const Rect& box, const ScreenMap& map, Color color);
   void DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha);
   Color Tinted(const Graphic& g, Color c) const;
   // Paints the sheet again when sprites were registered after it was painted.
