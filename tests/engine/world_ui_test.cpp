@@ -9,6 +9,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
@@ -254,6 +256,33 @@ TEST_F(WorldUiTest, TheNearestWorldCanvasFacingTheCameraTakesThePress) {
   }
 }
 
+// A label as content writes it: the canvas's "renderMode" made "WorldSpace", its box's size in canvas
+// units, the object's scale turning them into metres. Only its button takes presses.
+TEST_F(WorldUiTest, AWorldLabelFromContentIsPressedAtItsButton) {
+  ComponentRegistry registry;
+  RegisterEngineComponents(registry);
+  LoadContext ctx(BROADSIDE_TEST_DATA_DIR "/world_ui", registry);
+  GameObject* prefab = LoadPrefab("count_label.json", ctx);
+  ASSERT_NE(prefab, nullptr) << (ctx.errors.empty() ? "" : ctx.errors.front());
+  GameObject* label = engine.Instantiate(*prefab);
+  label->transform().SetPosition({0, 0, 5});
+  int clicks = 0;
+  label->transform().Find("Refill")->gameObject().GetComponent<Button>()->onClick.Add([&] { ++clicks; });
+  Frame();
+
+  const Canvas* canvas = label->GetComponent<Canvas>();
+  ASSERT_EQ(canvas->renderMode, CanvasRenderMode::WorldSpace);
+  EXPECT_EQ(canvas->size(), Vec2(160, 100));
+  EXPECT_TRUE(finger.TapElement(label->transform().Find("Refill")->gameObject()));
+  EXPECT_EQ(clicks, 1);
+  // The count over the ring lets the press through to nothing: a tap there is no UI press.
+  const Vec2 count = ScreenPointOf({0, 0.3f, 5});
+  finger.Down(count);
+  EXPECT_FALSE(EventSystem::Current().IsPointerOverUi(kMouseFingerId));
+  finger.Up(count);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WorldUiTest, HitsNeedACameraAndLeaveACanvasBehindItAlone) {
   Canvas* canvas = MakeWorldCanvas("Label", {0, 0, 5});
   int clicks = 0;
@@ -306,7 +335,7 @@ class WorldUiDrawTest : public WorldUiTest {
 };
 
 TEST_F(WorldUiDrawTest, AWorldCanvasIsDrawnInTheSceneAfterTheOpaquePassWithTheDepthTestOn) {
-  MakeBox("Mast", {0, 0, 8});
+  MakeBox("Pole", {0, 0, 8});
   MakeBox("NearGlass", {0.5f, 0, 4}, true);
   MakeBox("FarGlass", {-0.5f, 0, 20}, true);
   Canvas* canvas = MakeWorldCanvas("Label", {0, 0, 12});  // behind the box
@@ -323,7 +352,7 @@ TEST_F(WorldUiDrawTest, AWorldCanvasIsDrawnInTheSceneAfterTheOpaquePassWithTheDe
   Render();
 
   const std::vector<RecordingBackend::Draw>& d = backend.draws;
-  const int box = backend.IndexOf("Mast"), farGlass = backend.IndexOf("FarGlass"),
+  const int box = backend.IndexOf("Pole"), farGlass = backend.IndexOf("FarGlass"),
             nearGlass = backend.IndexOf("NearGlass"), firstUi = backend.IndexOf("ui");
   ASSERT_GE(firstUi, 0);
   ASSERT_GE(box, 0);
