@@ -152,7 +152,16 @@ void Dropdown::Show() {
   const float rowHeight = itemHeight > 0 ? itemHeight : boxMax.y - boxMin.y;
   const Vec2 corner = layout.canvasRect.min();
 
-  GameObject* list = GameObject::Create(gameObject().name + " List", &canvas->transform());
+  // Under the list, a see-through cover over the whole canvas: a press anywhere off the list closes it.
+  GameObject* blocker = GameObject::Create(gameObject().name + " Blocker", &canvas->transform());
+  blocker_ = blocker;
+  blocker->AddComponent<RectTransform>()->Stretch();
+  blocker->AddComponent<Image>()->color = Color::Clear();
+  auto* closer = blocker->AddComponent<DropdownItem>();
+  closer->owner = this;
+  closer->index = -1;
+
+  GameObject* list = GameObject::Create(gameObject().name + " List", &blocker->transform());
   list_ = list;
   AddRect(*list, {0, 0}, {0, 0}, {0, 1}, Vec2(boxMin.x, boxMin.y) - corner,
           {boxMax.x - boxMin.x, rowHeight * static_cast<float>(options.size())});
@@ -188,7 +197,8 @@ void Dropdown::Show() {
 
 void Dropdown::Hide() {
   expanded_ = false;
-  if (GameObject* list = list_.Get(); list && Engine::HasCurrent()) Destroy(list);
+  if (GameObject* blocker = blocker_.Get(); blocker && Engine::HasCurrent()) Destroy(blocker);
+  blocker_ = nullptr;
   list_ = nullptr;
 }
 
@@ -203,8 +213,8 @@ void Dropdown::OnDestroy() {
 
 void DropdownItem::OnPointerClick(const PointerEventData&) {
   Dropdown* dropdown = owner.Get();
-  if (!dropdown || !dropdown->IsInteractable()) return;
-  dropdown->SetValue(index);
+  if (!dropdown) return;
+  if (index >= 0 && dropdown->IsInteractable()) dropdown->SetValue(index);
   dropdown->Hide();
 }
 

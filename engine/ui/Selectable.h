@@ -80,7 +80,8 @@ class Slider : public Selectable {
 };
 
 // A choice among options. A click opens the option list below its box, as the last child of its
-// canvas so it draws over the rest; a click on a row chooses that option and closes the list.
+// canvas so it draws over the rest; a click on a row chooses that option and closes the list, a click
+// anywhere else on the canvas closes it and chooses nothing.
 class Dropdown : public Selectable, public IPointerClickHandler {
   ENGINE_COMPONENT(Dropdown)
 
@@ -111,16 +112,17 @@ class Dropdown : public Selectable, public IPointerClickHandler {
   void RefreshCaption();
   int value_ = 0;
   bool expanded_ = false;
-  Ref<GameObject> list_;
+  Ref<GameObject> blocker_, list_;  // the cover over the canvas, and the rows' box on it
 };
 
-// One row of an open dropdown's list: a click chooses its option and closes the list.
+// One row of an open dropdown's list: a click chooses its option and closes the list. The cover
+// around the list is one too, of index -1: it closes the list only.
 class DropdownItem : public Component, public IPointerClickHandler {
   ENGINE_COMPONENT(DropdownItem)
 
  public:
   Ref<Dropdown> owner;
-  int index = 0;
+  int index = 0;  // -1: no option
   void OnPointerClick(const PointerEventData& data) override;
 };
 

@@ -474,6 +474,30 @@ TEST_F(WorldUiDrawTest, ADropdownsOpenListIsDrawnAndAPressOnARowChoosesIt) {
   Render();
   EXPECT_EQ(dropdown->list(), nullptr);
   EXPECT_EQ(ui.stats().graphics, closedGraphics);
+
+  // Opened again, a press off the list closes it and chooses nothing, and reaches nothing below.
+  int behindClicks = 0;
+  GameObject* behindObject = GameObject::Create("Behind", &canvas->transform());
+  behindObject->AddComponent<Image>();
+  auto* behind = behindObject->AddComponent<Button>();
+  auto* behindRect = behindObject->GetComponent<RectTransform>();
+  behindRect->anchorMin = behindRect->anchorMax = {0, 0};
+  behindRect->anchoredPosition = {40, 40};
+  behindRect->sizeDelta = {80, 80};
+  behind->onClick.Add([&] { ++behindClicks; });
+  ASSERT_TRUE(finger.TapElement(*field));
+  ASSERT_TRUE(dropdown->isExpanded());
+  finger.Tap({40, 40});
+  EXPECT_EQ(behindClicks, 0);
+  EXPECT_FALSE(dropdown->isExpanded());
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  Render();
+  EXPECT_EQ(dropdown->list(), nullptr);
+  EXPECT_TRUE(finger.TapElement(*field));
+  EXPECT_TRUE(dropdown->isExpanded());
+  finger.Tap({40, 40});
+  finger.Tap({40, 40});
+  EXPECT_EQ(behindClicks, 1);
 }
 
 TEST_F(WorldUiDrawTest, AFocusedTextFieldsCaretBlinksOnTheEngineClock) {
