@@ -103,7 +103,12 @@ bool EventSystem::Hits(const Graphic& g, Vec2 screen) const {
   return CanvasGroup::Resolve(g.gameObject()).blocksRaycasts;
 }
 
-bool EventSystem::CameraRay(Vec2 screen, Ray& ray) {
+bool EventSystem::CameraRay(Vec2 screen, Ray& ray) const {
+  // Most frames have no world canvas at all: then no element can be met along a ray.
+  if (std::none_of(canvases_.begin(), canvases_.end(), [](const Canvas* c) {
+        return c->renderMode == CanvasRenderMode::WorldSpace && c->isActiveAndEnabled();
+      }))
+    return false;
   const Camera* camera = Camera::main();
   if (!camera || Screen::width() <= 0 || Screen::height() <= 0) return false;
   ray = camera->ScreenPointToRay(screen);

@@ -102,8 +102,8 @@ class EventSystem final : public EngineModule {
   bool Hits(const Graphic& g, Vec2 screen) const;
   // Whether the ray meets `g` on a world canvas from the front, and how far along the ray.
   bool HitsWorld(const Graphic& g, const Ray& ray, float& distance) const;
-  // The main camera's ray through the screen point; false without a camera.
-  static bool CameraRay(Vec2 screen, Ray& ray);
+  // The main camera's ray through the screen point; false without a camera or a world canvas.
+  bool CameraRay(Vec2 screen, Ray& ray) const;
 
   void Register(Graphic* g);
   void Unregister(Graphic* g);
