@@ -152,10 +152,11 @@ bool EventSystem::IsAbove(const Graphic& a, const Graphic& b) {
 }
 
 namespace {
-// Among world hits: the nearer canvas first; within one canvas (one plane) the element drawn on top.
+// Among world hits: the nearer first. The elements of one canvas meet the ray at its plane, worked
+// out from the same numbers, so they tie exactly and the one drawn on top comes first.
 bool WorldHitFirst(const Graphic& a, float distanceA, const Graphic& b, float distanceB) {
-  if (RootCanvasOf(a.gameObject()) == RootCanvasOf(b.gameObject())) return EventSystem::IsAbove(a, b);
-  return distanceA < distanceB;
+  if (distanceA != distanceB) return distanceA < distanceB;
+  return EventSystem::IsAbove(a, b);
 }
 }  // namespace
 
