@@ -30,6 +30,9 @@
 #include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/OffscreenGlContext.h"
 #include "engine/render/mesh/Shapes.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/draw/UiRenderer.h"
 #include "game/render/GameShapes.h"
 #include "game/render/GameSprites.h"
@@ -254,6 +257,7 @@ class DrawTimes {
 void ReportStats(benchmark::State& state, const RenderStats& st, int renderers) {
   state.counters["renderers"] = renderers;
   state.counters["visible"] = st.visibleRenderers;
+  state.counters["culled"] = st.culledRenderers;
   state.counters["draw_calls"] = st.drawCalls;
   state.counters["triangles"] = st.triangles;
   state.counters["state_changes"] = st.stateChanges;
@@ -394,9 +398,46 @@ SeaInView CountSea(bool plain) {
   return count;
 }
 
-// Arguments: the view, then llvmpipe's threads (0: the machine's default).
+// `count` world canvases standing a few metres before the camera, facing it as the game's billboards
+// do (they ride on the camera, which the world anchor does not move): a count with an outline over a
+// radial ring, and a small bar.
+void AddWorldLabels(int count) {
+  Camera* camera = Camera::main();
+  if (!camera || count <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    GameObject* g = GameObject::Create("Bench Label", &camera->transform());
+    const float across = (float(i % 4) - 1.5f) * 0.9f, up = float(i / 4) * 0.8f - 0.4f;
+    g->transform().SetLocalPosition({across, up, 7.0f});
+    g->transform().SetLocalScale(Vec3(0.0035f));  // about 0.55 m across: some 80 pixels at 7 m
+    auto* canvas = g->AddComponent<ui::Canvas>();
+    canvas->renderMode = ui::CanvasRenderMode::WorldSpace;
+    canvas->GetComponent<ui::RectTransform>()->sizeDelta = {160, 160};
+    auto* ring = GameObject::Create("Ring", &g->transform())->AddComponent<ui::Image>();
+    ring->GetComponent<ui::RectTransform>()->Stretch();
+    ring->sprite = ui::SpriteId::Ring;
+    ring->type = ui::ImageType::Filled;
+    ring->fillMethod = ui::FillMethod::Radial360;
+    ring->fillAmount = 0.65f;
+    auto* bar = GameObject::Create("Bar", &g->transform())->AddComponent<ui::Image>();
+    bar->GetComponent<ui::RectTransform>()->sizeDelta = {140, 18};
+    bar->GetComponent<ui::RectTransform>()->anchoredPosition = {0, -95};
+    bar->sprite = ui::SpriteId::Pill;
+    bar->type = ui::ImageType::Filled;
+    bar->fillAmount = 0.4f;
+    auto* text = GameObject::Create("Count", &g->transform())->AddComponent<ui::Text>();
+    text->GetComponent<ui::RectTransform>()->Stretch();
+    text->text = "7/10";
+    text->fontSize = 40;
+    text->alignment = ui::TextAnchor::MiddleCenter;
+    text->outlineWidth = 3;
+  }
+}
+
+// Arguments: the view, llvmpipe's threads (0: the machine's default), then how many world canvases
+// stand in the view.
 void BM_RenderViewGl(benchmark::State& state) {
   const auto view = View(state.range(0));
+  const int labels = int(state.range(2));
   UseRasterThreads(int(state.range(1)));
   std::string error;
   std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(error);
@@ -418,6 +459,7 @@ void BM_RenderViewGl(benchmark::State& state) {
     state.SkipWithError("the stage did not reach the view");
     return;
   }
+  AddWorldLabels(labels);
   ui::UiRenderer& ui = ui::UiRenderer::Current();
   // Warm up: every mesh uploaded, every shader variant llvmpipe makes built.
   for (int i = 0; i < 30; ++i) {
@@ -427,11 +469,19 @@ void BM_RenderViewGl(benchmark::State& state) {
   backend.gl().Finish();
 
   DrawTimes times;
+  std::vector<double> builds;
+  builds.reserve(4096);
   for (auto _ : state) {
     stage.Step();
+    // The UI's build (screen and world canvases) once more, timed on its own: the step hides it.
+    const auto t0 = std::chrono::steady_clock::now();
+    ui.Build();
+    builds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     times.Time(
         state, [&] { backend.RenderFrame(&ui.drawList()); }, backend);
   }
+  state.counters["ui_build_us"] = Median(builds);
+  state.counters["world_canvases"] = double(RenderWorld::Current().worldUi().panels.size());
   if (!StillInView(stage, view)) {
     state.SkipWithError("the stage left the view while timed");
     return;
@@ -449,8 +499,10 @@ void BM_RenderViewGl(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderViewGl)
     ->ArgsProduct({{int(View::Menu), int(View::Harbor), int(View::Deck), int(View::Island), int(View::Nest)},
-                   {2, 0}})
-    ->ArgNames({"view", "threads"})
+                   {2, 0},
+                   {0}})
+    ->ArgsProduct({{int(View::Harbor), int(View::Deck)}, {2}, {8}})
+    ->ArgNames({"view", "threads", "labels"})
     ->UseManualTime()
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,12 @@ namespace engine::ui {
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
+// A world canvas (renderMode WorldSpace) is a box of its RectTransform's sizeDelta in canvas units,
+// centred on its pivot at the object's place; the object's scale turns units into metres (0.01: a
+// unit is a centimetre). Its front is what a camera looking along the object's forward sees; a
+// billboard is one whose rotation the game keeps equal to the camera's. It is drawn in the scene,
+// depth-tested, among the see-through things (sortingOrder first, then farthest first), and pressed
+// through the main camera's ray once no screen canvas took the press.
 class Canvas : public Component {
   ENGINE_COMPONENT(Canvas)
 

@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/IndexedList.h"
@@ -102,6 +103,44 @@ bool EventSystem::Hits(const Graphic& g, Vec2 screen) const {
   return CanvasGroup::Resolve(g.gameObject()).blocksRaycasts;
 }
 
+bool EventSystem::CameraRay(Vec2 screen, Ray& ray) const {
+  // Most frames have no world canvas at all: then no element can be met along a ray.
+  if (std::none_of(canvases_.begin(), canvases_.end(), [](const Canvas* c) {
+        return c->renderMode == CanvasRenderMode::WorldSpace && c->isActiveAndEnabled();
+      }))
+    return false;
+  const Camera* camera = Camera::main();
+  if (!camera || Screen::width() <= 0 || Screen::height() <= 0) return false;
+  ray = camera->ScreenPointToRay(screen);
+  return true;
+}
+
+bool EventSystem::HitsWorld(const Graphic& g, const Ray& ray, float& distance) const {
+  if (!g.raycastTarget) return false;
+  const RectTransform* r = g.rectTransform();
+  if (!r) return false;
+  const RectLayout l = r->ComputeLayout();
+  if (!l.canvas || l.canvas->renderMode != CanvasRenderMode::WorldSpace || !l.canvas->isActiveAndEnabled())
+    return false;
+  // The ray in the canvas's own space, where the canvas is the plane z = 0; a point along it keeps
+  // its parameter, so the distance is the world ray's.
+  const Transform& t = l.canvas->transform();
+  const Vec3 forward = t.forward();
+  if (glm::dot(forward, ray.direction) <= 1e-6f) return false;  // seen from behind or edge on
+  const Mat4 toCanvas = t.worldToLocalMatrix();
+  const Vec3 origin(toCanvas * Vec4(ray.origin, 1));
+  const Vec3 direction(toCanvas * Vec4(ray.direction, 0));
+  if (std::fabs(direction.z) < 1e-12f) return false;
+  const float along = -origin.z / direction.z;
+  if (along < 0) return false;
+  const Vec3 p = origin + direction * along;
+  Vec2 local;
+  if (!l.FromCanvas(Vec2(p.x, p.y), local) || !l.rect.Contains(local)) return false;
+  if (!CanvasGroup::Resolve(g.gameObject()).blocksRaycasts) return false;
+  distance = along;
+  return true;
+}
+
 bool EventSystem::IsAbove(const Graphic& a, const Graphic& b) {
   const Canvas* ca = RootCanvasOf(a.gameObject());
   const Canvas* cb = RootCanvasOf(b.gameObject());
@@ -112,10 +151,29 @@ bool EventSystem::IsAbove(const Graphic& a, const Graphic& b) {
   return CompareHierarchy(a.transform(), b.transform()) > 0;
 }
 
+namespace {
+// Among world hits: the nearer first. The elements of one canvas meet the ray at its plane, worked
+// out from the same numbers, so they tie exactly and the one drawn on top comes first.
+bool WorldHitFirst(const Graphic& a, float distanceA, const Graphic& b, float distanceB) {
+  if (distanceA != distanceB) return distanceA < distanceB;
+  return EventSystem::IsAbove(a, b);
+}
+}  // namespace
+
 Graphic* EventSystem::Raycast(Vec2 screen) const {
   Graphic* best = nullptr;
   for (Graphic* g : graphics_)
     if (Hits(*g, screen) && (!best || IsAbove(*g, *best))) best = g;
+  Ray ray;
+  if (best || !CameraRay(screen, ray)) return best;
+  float bestDistance = 0;
+  for (Graphic* g : graphics_) {
+    float distance = 0;
+    if (HitsWorld(*g, ray, distance) && (!best || WorldHitFirst(*g, distance, *best, bestDistance))) {
+      best = g;
+      bestDistance = distance;
+    }
+  }
   return best;
 }
 
@@ -124,6 +182,15 @@ void EventSystem::RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const {
   for (Graphic* g : graphics_)
     if (Hits(*g, screen)) out.push_back(g);
   std::sort(out.begin(), out.end(), [](const Graphic* a, const Graphic* b) { return IsAbove(*a, *b); });
+  Ray ray;
+  if (!CameraRay(screen, ray)) return;
+  worldHits_.clear();
+  for (Graphic* g : graphics_)
+    if (float distance = 0; HitsWorld(*g, ray, distance)) worldHits_.push_back({g, distance});
+  std::sort(worldHits_.begin(), worldHits_.end(), [](const WorldHit& a, const WorldHit& b) {
+    return WorldHitFirst(*a.graphic, a.distance, *b.graphic, b.distance);
+  });
+  for (const WorldHit& h : worldHits_) out.push_back(h.graphic);
 }
 
 EventSystem::Pointer& EventSystem::PointerFor(int id) {

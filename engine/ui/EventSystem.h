@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Screen.h"
@@ -51,6 +52,11 @@ class IDeselectHandler {
 // Finds the topmost element under a screen point and delivers press, release and click
 // to the nearest object (itself or up its parents) that handles them. The input layer
 // feeds it fingers through PointerDown and PointerUp.
+//
+// Screen canvases are tried first; only when none of their elements catches the point is the main
+// camera's ray through it tried on the world canvases, where the nearest hit along the ray wins (within
+// one canvas, the topmost element). A world canvas is hit from its front only: the side a camera
+// looking along the canvas's forward sees.
 class EventSystem final : public EngineModule {
  public:
   static EventSystem& Current() { return Engine::Current().Module<EventSystem>(); }
@@ -61,7 +67,8 @@ class EventSystem final : public EngineModule {
 
   // The topmost element at the point that catches pointers, or null.
   Graphic* Raycast(Vec2 screen) const;
-  // Every such element at the point, topmost first.
+  // Every such element at the point, topmost first: the screen canvases', then the world canvases'
+  // nearest first.
   void RaycastAll(Vec2 screen, std::vector<Graphic*>& out) const;
   // Whether `a` is drawn over `b`: higher canvas sorting order, then later in the hierarchy.
   static bool IsAbove(const Graphic& a, const Graphic& b);
@@ -93,6 +100,10 @@ class EventSystem final : public EngineModule {
   Pointer& PointerFor(int id);
   void Release(Pointer& p, Vec2 screen, bool allowClick);
   bool Hits(const Graphic& g, Vec2 screen) const;
+  // Whether the ray meets `g` on a world canvas from the front, and how far along the ray.
+  bool HitsWorld(const Graphic& g, const Ray& ray, float& distance) const;
+  // The main camera's ray through the screen point; false without a camera or a world canvas.
+  bool CameraRay(Vec2 screen, Ray& ray) const;
 
   void Register(Graphic* g);
   void Unregister(Graphic* g);
@@ -102,6 +113,12 @@ class EventSystem final : public EngineModule {
   std::vector<Graphic*> graphics_;
   std::vector<Canvas*> canvases_;
   std::vector<Pointer> pointers_;
+  // RaycastAll's world hits with their distances, reused.
+  struct WorldHit {
+    Graphic* graphic;
+    float distance;
+  };
+  mutable std::vector<WorldHit> worldHits_;
   Ref<GameObject> selected_;
 };
 

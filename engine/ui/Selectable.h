@@ -79,12 +79,18 @@ class Slider : public Selectable {
   float value_ = 0;
 };
 
+// A choice among options. A click opens the option list below its box, as the last child of its
+// canvas so it draws over the rest; a click on a row chooses that option and closes the list, a click
+// anywhere else on the canvas closes it and chooses nothing.
 class Dropdown : public Selectable, public IPointerClickHandler {
   ENGINE_COMPONENT(Dropdown)
 
  public:
   std::vector<std::string> options;
-  Ref<Text> captionText;  // shows the chosen option
+  Ref<Text> captionText;  // shows the chosen option; the rows take its font, size and colour
+  float itemHeight = 0;   // canvas units per row; 0: the dropdown's own height
+  Color listColor = Color(1, 1, 1, 1);
+  Color selectedItemColor = Color(0.8f, 0.87f, 1, 1);  // the row of the chosen option
   Event<int> onValueChanged;
 
   int value() const { return value_; }
@@ -93,16 +99,31 @@ class Dropdown : public Selectable, public IPointerClickHandler {
   void SetValueWithoutNotify(int index);
   // Whether the option list is open; a click opens or closes it.
   bool isExpanded() const { return expanded_; }
-  void Show() { expanded_ = true; }
-  void Hide() { expanded_ = false; }
+  void Show();
+  void Hide();
+  // The open list's object (rows below it in option order); null while closed.
+  GameObject* list() const { return list_.Get(); }
   void OnPointerClick(const PointerEventData& data) override;
   void OnDisable() override;
+  void OnDestroy() override;
   void Fields(FieldVisitor& v) override;
 
  private:
   void RefreshCaption();
   int value_ = 0;
   bool expanded_ = false;
+  Ref<GameObject> blocker_, list_;  // the cover over the canvas, and the rows' box on it
+};
+
+// One row of an open dropdown's list: a click chooses its option and closes the list. The cover
+// around the list is one too, of index -1: it closes the list only.
+class DropdownItem : public Component, public IPointerClickHandler {
+  ENGINE_COMPONENT(DropdownItem)
+
+ public:
+  Ref<Dropdown> owner;
+  int index = 0;  // -1: no option
+  void OnPointerClick(const PointerEventData& data) override;
 };
 
 // A one-line text entry. Typing comes from the input layer through SetText; the
@@ -121,6 +142,10 @@ class InputField : public Selectable, public IPointerClickHandler, public IDesel
   void SetText(std::string_view text);
   void SetTextWithoutNotify(std::string_view text);
   bool isFocused() const { return focused_; }
+  // The caret shows while focused, on for this long then off as long, from the moment of focus, on
+  // the engine's unscaled clock (a paused game still shows where typing goes).
+  static constexpr float kCaretBlinkSeconds = 0.5f;
+  bool caretVisible() const;
   void ActivateInputField();
   void DeactivateInputField();
 
@@ -133,6 +158,7 @@ class InputField : public Selectable, public IPointerClickHandler, public IDesel
   bool Assign(std::string_view text);
   std::string text_;
   bool focused_ = false;
+  float focusTime_ = 0;
 };
 
 }  // namespace engine::ui

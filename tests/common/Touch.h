@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
@@ -47,17 +48,25 @@ class Finger {
     Up(to);
   }
 
-  // The centre of a UI element's box in screen pixels; false when it is not on a screen canvas.
+  // The centre of a UI element's box in screen pixels: on a screen canvas, or on a world canvas where
+  // the main camera sees it (in front of the camera); false otherwise.
   static bool CentreOf(const engine::GameObject& element, engine::Vec2& out) {
     const auto* rect = element.GetComponent<engine::ui::RectTransform>();
     if (!rect) return false;
     const engine::ui::RectLayout layout = rect->ComputeLayout();
-    if (!layout.canvas || layout.canvas->renderMode != engine::ui::CanvasRenderMode::ScreenSpaceOverlay)
-      return false;
+    if (!layout.canvas) return false;
     std::array<engine::Vec3, 4> corners;
     rect->GetWorldCorners(corners);
-    out = engine::Vec2((corners[0] + corners[2]) * 0.5f);
-    return true;
+    const engine::Vec3 centre = (corners[0] + corners[2]) * 0.5f;
+    if (layout.canvas->renderMode == engine::ui::CanvasRenderMode::ScreenSpaceOverlay) {
+      out = engine::Vec2(centre);
+      return true;
+    }
+    const engine::Camera* camera = engine::Camera::main();
+    if (!camera) return false;
+    const engine::Vec3 seen = camera->WorldToScreenPoint(centre);
+    out = engine::Vec2(seen);
+    return seen.z > camera->nearClipPlane;
   }
 
   // Whether a player can see `element` and would press it by touching its centre: it is active,
@@ -67,7 +76,7 @@ class Finger {
     const std::string name = element.name;
     if (!element.activeInHierarchy()) return ::testing::AssertionFailure() << name << " is not active";
     engine::Vec2 at{0, 0};
-    if (!CentreOf(element, at)) return ::testing::AssertionFailure() << name << " is not on a screen canvas";
+    if (!CentreOf(element, at)) return ::testing::AssertionFailure() << name << " is not on a canvas in view";
     if (centre) *centre = at;
     const engine::Vec2 screen = engine::Screen::size();
     if (at.x < 0 || at.y < 0 || at.x > screen.x || at.y > screen.y)
@@ -116,7 +125,7 @@ class Finger {
   ::testing::AssertionResult TapCentreOf(const engine::GameObject& element) {
     engine::Vec2 at{0, 0};
     if (!CentreOf(element, at))
-      return ::testing::AssertionFailure() << element.name << " is not on a screen canvas";
+      return ::testing::AssertionFailure() << element.name << " is not on a canvas in view";
     Tap(at);
     return ::testing::AssertionSuccess();
   }

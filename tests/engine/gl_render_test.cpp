@@ -42,6 +42,10 @@
 #include "engine/render/gl/OffscreenGlContext.h"
 #include "engine/render/gl/ProgramBinaryFile.h"
 #include "engine/render/mesh/MeshLibrary.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/draw/UiRenderer.h"
 #include "tests/common/AllocationCounter.h"
 
 using namespace engine;
@@ -645,6 +649,65 @@ TEST_F(GlRenderTest, DrawingAFrameAllocatesNothing) {
   EXPECT_GT(backend->stats().drawCalls, 40);
 }
 
+// A world canvas of w x h canvas units at 1 cm each, centred at `at`, its front towards a camera on
+// the -z side; a red back, and over it, when `label` is given, that text with an outline.
+ui::Canvas* MakeWorldLabel(const Vec3& at, Vec2 size, const char* label = nullptr) {
+  GameObject* g = GameObject::Create("Label");
+  g->transform().SetPosition(at);
+  g->transform().SetLocalScale(Vec3(0.01f));
+  auto* canvas = g->AddComponent<ui::Canvas>();
+  canvas->renderMode = ui::CanvasRenderMode::WorldSpace;
+  canvas->GetComponent<ui::RectTransform>()->sizeDelta = size;
+  auto* back = GameObject::Create("Back", &g->transform())->AddComponent<ui::Image>();
+  back->GetComponent<ui::RectTransform>()->Stretch();
+  back->color = {0.9f, 0.1f, 0.1f, 1};
+  if (label) {
+    auto* ring = GameObject::Create("Ring", &g->transform())->AddComponent<ui::Image>();
+    ring->GetComponent<ui::RectTransform>()->Stretch();
+    ring->sprite = ui::SpriteId::Ring;
+    ring->type = ui::ImageType::Filled;
+    ring->fillMethod = ui::FillMethod::Radial360;
+    ring->fillAmount = 0.7f;
+    ring->preserveAspect = true;
+    auto* text = GameObject::Create("Text", &g->transform())->AddComponent<ui::Text>();
+    text->GetComponent<ui::RectTransform>()->Stretch();
+    text->text = label;
+    text->alignment = ui::TextAnchor::MiddleCenter;
+    text->outlineWidth = 3;
+  }
+  return canvas;
+}
+
+// A label behind an opaque box is hidden where the box covers it and shows beside it; in front of the
+// box it covers the box.
+TEST_F(GlRenderTest, AWorldCanvasIsHiddenByWhatStandsInFrontOfIt) {
+  ui::EventSystem::Current().SetScreenSize({kSize, kSize});
+  auto& ui = engine.Module<ui::UiRenderer>();
+  ui.SetTextureCreator([this](int w, int h, const uint8_t* rgba) { return backend->CreateTexture(w, h, rgba); });
+  Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 1});
+  const Color boxColor{0.1f, 0.8f, 0.2f, 1};
+  MakeBox(ToonMaterial(boxColor), {-0.6f, 0, 4}, 1);
+  ui::Canvas* canvas = MakeWorldLabel({0, 0, 6}, {300, 150});
+  auto render = [&] {
+    engine.Step(kDt);
+    backend->RenderFrame(&ui.drawList());
+    Image img{kSize, kSize, {}};
+    EXPECT_TRUE(backend->ReadPixels(img.px));
+    return img;
+  };
+  const Color red{0.9f, 0.1f, 0.1f, 1};
+  Image img = render();
+  const Vec3 covered = img.Around(ScreenOf(*cam, {-0.6f, 0, 6})), open = img.Around(ScreenOf(*cam, {1, 0, 6}));
+  EXPECT_LT(Distance(open, red), 0.1f) << open.x << " " << open.y << " " << open.z;
+  EXPECT_GT(Distance(covered, red), 0.5f) << covered.x << " " << covered.y << " " << covered.z;
+  EXPECT_GT(covered.y, covered.x);  // the box's green
+
+  canvas->transform().SetPosition({0, 0, 3});
+  img = render();
+  const Vec3 over = img.Around(ScreenOf(*cam, {-0.3f, 0, 3}));
+  EXPECT_LT(Distance(over, red), 0.1f) << over.x << " " << over.y << " " << over.z;
+}
+
 // ---------------------------------------------------------------- programs and pipelines
 
 // Sources two programs share (the toon vertex stage of the opaque and the transparent toon) compile once.
@@ -850,6 +913,24 @@ TEST_F(NullRenderTest, PlanningAFrameAllocatesNothing) {
   BuildBusyScene(ui);
   EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); }, [&] { backend.RenderFrame(&ui); }), 0);
   EXPECT_GT(backend.stats().particles, 0);
+}
+
+// World canvases, once warm, are built by the UI and planned by the backend without allocating.
+TEST_F(NullRenderTest, BuildingAndPlanningWorldCanvasesAllocatesNothing) {
+  DrawList2D overlay;
+  BuildBusyScene(overlay);
+  ui::EventSystem::Current().SetScreenSize({540, 960});
+  auto& ui = engine.Module<ui::UiRenderer>();
+  ui.SetTextureCreator([this](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
+  for (int i = 0; i < 4; ++i) MakeWorldLabel({float(i) - 1.5f, 2, 3}, {120, 60}, "7/10");
+  EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); },
+                          [&] {
+                            ui.Build();
+                            backend.RenderFrame(&ui.drawList());
+                          }),
+            0);
+  EXPECT_EQ(ui.stats().canvases, 4);
+  EXPECT_EQ(RenderWorld::Current().worldUi().panels.size(), 4u);
 }
 
 TEST_F(NullRenderTest, RenderersOutsideTheViewAreCulled) {

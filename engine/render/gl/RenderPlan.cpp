@@ -129,7 +129,9 @@ void BatchedRenderBackend::RenderFrame(const DrawList2D* overlay) {
       if (a.queue != b.queue) return a.queue < b.queue;
       if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
       if (a.depth != b.depth) return a.depth > b.depth;
-      return a.material < b.material;
+      if (a.material != b.material) return a.material < b.material;
+      // A canvas's batches share its distance: they keep the order they were built in.
+      return a.firstIndex < b.firstIndex;
     });
   }
 
@@ -257,6 +259,7 @@ void BatchedRenderBackend::Gather() {
     }
   }
   GatherParticles();
+  GatherWorldUi(RenderWorld::Current().worldUi());
 }
 
 bool BatchedRenderBackend::Visible(const Vec3& center, const Vec3& extents) const {
@@ -438,6 +441,49 @@ void BatchedRenderBackend::GatherParticles() {
     const std::string* name = material ? material->values().FindTexture(PropertyIds().mainTex) : nullptr;
     static const std::string kParticleTexture = "particle";
     it.texture = FindTexture(name && !name->empty() ? *name : kParticleTexture);
+  }
+}
+
+void BatchedRenderBackend::GatherWorldUi(const WorldDrawList& list) {
+  for (const WorldPanel& panel : list.panels) {
+    if (panel.batchCount == 0) continue;
+    if (!Visible(panel.center, panel.extents)) {
+      ++stats_.culledRenderers;
+      continue;
+    }
+    ++stats_.visibleRenderers;
+    const Vec3 toCamera = panel.center - cameraPos_;
+    const float depth = glm::dot(toCamera, toCamera);
+    for (uint32_t b = panel.firstBatch; b < panel.firstBatch + panel.batchCount; ++b) {
+      const WorldBatch& batch = list.batches[b];
+      if (batch.indexCount == 0) continue;
+      // The canvas's vertices this batch reaches, copied into the frame's stream with its indices.
+      uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
+      for (uint32_t i = batch.firstIndex; i < batch.firstIndex + batch.indexCount; ++i) {
+        lo = std::min(lo, list.indices[i]);
+        hi = std::max(hi, list.indices[i]);
+      }
+      const uint32_t base = uint32_t(immVertices_.size());
+      const uint32_t first = uint32_t(immIndices_.size());
+      immVertices_.insert(immVertices_.end(), list.vertices.begin() + lo, list.vertices.begin() + hi + 1);
+      for (uint32_t i = batch.firstIndex; i < batch.firstIndex + batch.indexCount; ++i)
+        immIndices_.push_back(list.indices[i] - lo + base);
+
+      DrawItem& it = transparent_.emplace_back();
+      it.depth = depth;
+      it.queue = render_queue::kTransparent;
+      it.sortingOrder = panel.sortingOrder;
+      it.buffers = kImmediateBuffers;
+      it.firstIndex = first;
+      it.indexCount = batch.indexCount;
+      // The particle program is the UI's look in the world: vertex colour times texture, blended.
+      it.program = ProgramKind::Particle;
+      it.blend = BlendMode::AlphaBlend;
+      it.depthWrite = false;
+      it.cull = CullMode::None;
+      it.immediate = true;
+      it.texture = batch.texture;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/WorldDrawList.h"
 #include "engine/render/gl/ParticlePool.h"
 #include "engine/render/mesh/MeshLibrary.h"
 
@@ -89,13 +90,8 @@ struct MeshVertex {
 };
 static_assert(sizeof(MeshVertex) == 48);
 
-// World-space vertices rebuilt every frame: particle quads and line ribbons.
-struct ImmediateVertex {
-  Vec3 position;
-  uint32_t color;
-  Vec2 uv;
-};
-static_assert(sizeof(ImmediateVertex) == 24);
+// World-space vertices rebuilt every frame: particle quads, line ribbons and world canvases' quads.
+using ImmediateVertex = WorldVertex;
 
 struct DrawItem {
   const Material* material = nullptr;  // null: the program's defaults
@@ -202,6 +198,7 @@ class BatchedRenderBackend : public RenderBackend {
   void GatherMesh(const Renderer& r, const MeshSource& source);
   void GatherLine(const LineRenderer& line);
   void GatherParticles();
+  void GatherWorldUi(const WorldDrawList& list);
   void StepParticles();
   uint32_t MeshFor(const MeshSource& source);
   const ShaderBinding& BindingFor(const Shader* shader);

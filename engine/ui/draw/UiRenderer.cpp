@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -125,18 +128,23 @@ void UiRenderer::Build() {
   if (sheet_->count() != SpriteRegistry::Get().count()) RefreshSheet();
   list_.Clear();
   stats_ = {};
+  RenderWorld* render = Engine::Current().FindModule<RenderWorld>();
+  if (render) render->worldUi().Clear();
   EventSystem* events = Engine::Current().FindModule<EventSystem>();
   if (!events) return;
 
   canvases_.clear();
-  for (Canvas* c : events->canvases())
-    if (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay && c->isActiveAndEnabled() && c->isRootCanvas())
-      canvases_.push_back(c);
+  worldCanvases_.clear();
+  for (Canvas* c : events->canvases()) {
+    if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+    (c->renderMode == CanvasRenderMode::ScreenSpaceOverlay ? canvases_ : worldCanvases_).push_back(c);
+  }
   std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return EarlierInHierarchy(a->transform(), b->transform());
   });
 
+  out_ = &list_;
   for (Canvas* canvas : canvases_) {
     scale_ = canvas->scaleFactor();
     const RectTransform* rt = canvas->GetComponent<RectTransform>();
@@ -144,8 +152,53 @@ void UiRenderer::Build() {
     ++stats_.canvases;
     tints_.clear();
     drawables_.clear();
+    carets_.clear();
     Walk(canvas->gameObject(), rt->ComputeLayout(), CanvasGroup::Resolve(canvas->gameObject()).alpha, true);
   }
+
+  // World canvases: drawn in canvas units into a scratch list, then carried into the world by the
+  // canvas's transform; the backend sorts them among the scene's see-through things.
+  if (worldCanvases_.empty()) return;
+  WorldDrawList& world = RenderWorld::Current().worldUi();
+  out_ = &worldScratch_;
+  scale_ = 1;
+  for (Canvas* canvas : worldCanvases_) {
+    const RectTransform* rt = canvas->GetComponent<RectTransform>();
+    if (!rt) continue;
+    worldScratch_.Clear();
+    tints_.clear();
+    drawables_.clear();
+    carets_.clear();
+    const RectLayout layout = rt->ComputeLayout();
+    Walk(canvas->gameObject(), layout, CanvasGroup::Resolve(canvas->gameObject()).alpha, true);
+    if (worldScratch_.Empty()) continue;
+    ++stats_.canvases;
+    AppendWorld(world, *canvas, layout.canvasRect.min());
+  }
+  out_ = &list_;
+}
+
+void UiRenderer::AppendWorld(WorldDrawList& world, const Canvas& canvas, Vec2 canvasMin) {
+  // The scratch list's points are canvas units from the canvas box's corner (ScreenMap at scale 1).
+  const Mat4 m = canvas.transform().localToWorldMatrix() * glm::translate(Mat4(1.0f), Vec3(canvasMin, 0));
+  const auto base = uint32_t(world.vertices.size());
+  Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const Vertex2D& v : worldScratch_.vertices) {
+    const Vec3 p(m * Vec4(v.pos, 0, 1));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    world.vertices.push_back({p, v.color, v.uv});
+  }
+  for (uint32_t i : worldScratch_.indices) world.indices.push_back(base + i);
+  WorldPanel& panel = world.panels.emplace_back();
+  panel.center = (lo + hi) * 0.5f;
+  panel.extents = (hi - lo) * 0.5f;
+  panel.sortingOrder = canvas.sortingOrder;
+  panel.firstBatch = uint32_t(world.batches.size());
+  const auto firstIndex = uint32_t(world.indices.size() - worldScratch_.indices.size());
+  for (const Batch2D& b : worldScratch_.batches)
+    world.batches.push_back({b.texture, firstIndex + b.firstIndex, b.indexCount});
+  panel.batchCount = uint32_t(worldScratch_.batches.size());
 }
 
 void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float parentAlpha,
@@ -158,7 +211,7 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
   const RectTransform* rt = nullptr;
   float own = 1;
   bool ignoreParents = false;
-  const size_t tintMark = tints_.size(), drawMark = drawables_.size();
+  const size_t tintMark = tints_.size(), drawMark = drawables_.size(), caretMark = carets_.size();
   auto group = [&](const CanvasGroup& g) {
     if (!g.enabled()) return;
     own *= g.alpha;
@@ -182,6 +235,10 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
         case UiRole::Rect:
           if (!rt) rt = static_cast<const RectTransform*>(c);
           break;
+        case UiRole::InputField:
+          if (const auto* f = static_cast<const InputField*>(c); f->textComponent && f->caretVisible())
+            carets_.push_back(f->textComponent.Get());
+          [[fallthrough]];
         case UiRole::Selectable:
           if (const auto* s = static_cast<const Selectable*>(c); s->enabled() && s->targetGraphic) {
             if (!s->IsInteractable())
@@ -221,6 +278,7 @@ void UiRenderer::Walk(GameObject& object, const RectLayout& parentLayout, float 
   }
   tints_.resize(tintMark);
   drawables_.resize(drawMark);
+  carets_.resize(caretMark);
 }
 
 UiRenderer::UiRole UiRenderer::RoleOf(const Component& c) {
@@ -232,6 +290,8 @@ UiRenderer::UiRole UiRenderer::RoleOf(const Component& c) {
   UiRole role = UiRole::None;
   if (dynamic_cast<const RectTransform*>(&c))
     role = UiRole::Rect;
+  else if (dynamic_cast<const InputField*>(&c))
+    role = UiRole::InputField;
   else if (dynamic_cast<const Selectable*>(&c))
     role = UiRole::Selectable;
   else if (dynamic_cast<const CanvasGroup*>(&c))
@@ -252,34 +312,38 @@ void UiRenderer::DrawImage(const Image& image, const RectLayout& layout, float a
   const ScreenMap map = ScreenMap::For(layout, scale_);
   const Sprite& sprite = sheet_->Get(image.sprite);
   const uint32_t color = PackRGBA8(c);
-  const size_t before = list_.indices.size();
+  const size_t before = out_->indices.size();
   Rect rect = layout.rect;
   if (image.preserveAspect && image.type != ImageType::Sliced) rect = FitAspect(rect, sprite.size);
 
   switch (image.type) {
     case ImageType::Simple:
-      AddImageQuad(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, color);
+      AddImageQuad(*out_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, color);
       break;
     case ImageType::Sliced:
-      AddSlicedImage(list_, sheetTexture_, map, rect, sprite, color);
+      AddSlicedImage(*out_, sheetTexture_, map, rect, sprite, color);
       break;
     case ImageType::Filled: {
       const FillSettings fill{image.fillMethod, image.fillOrigin, image.fillAmount, image.fillClockwise};
       if (sprite.border != Vec4(0))
-        AddFilledSlicedImage(list_, sheetTexture_, map, rect, sprite, fill, color);
+        AddFilledSlicedImage(*out_, sheetTexture_, map, rect, sprite, fill, color);
       else
-        AddFilledImage(list_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
+        AddFilledImage(*out_, sheetTexture_, map, rect, sprite.uvMin, sprite.uvMax, fill, color);
       break;
     }
   }
-  if (list_.indices.size() != before) ++stats_.graphics;
+  if (out_->indices.size() != before) ++stats_.graphics;
 }
 
 void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
-  if (text.text.empty()) return;
   Color base = Tinted(text, text.color);
   base.a *= alpha;
   if (base.a <= 0) return;
+  const bool caret = std::find(carets_.begin(), carets_.end(), &text) != carets_.end();
+  if (text.text.empty()) {
+    if (caret) DrawCaret(text, nullptr, layout.rect, ScreenMap::For(layout, scale_), base);
+    return;
+  }
 
   const FontSlot& font = FontSlotFor(text.font);
   if (!text.layout) text.layout.reset(new TextLayout());
@@ -308,9 +372,35 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
     const Vec2 corners[4] = {map({q.min.x + q.slantBottom, q.min.y}), map({q.max.x + q.slantBottom, q.min.y}),
                              map({q.max.x + q.slantTop, q.max.y}), map({q.min.x + q.slantTop, q.max.y})};
     const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
-    list_.AddQuad(q.sprite ? sheetTexture_ : font.texture, corners, uvs, color);
+    out_->AddQuad(q.sprite ? sheetTexture_ : font.texture, corners, uvs, color);
   }
+  if (caret) DrawCaret(text, text.layout.get(), layout.rect, map, base);
   if (!text.layout->quads().empty()) ++stats_.graphics;
+}
+
+void UiRenderer::DrawCaret(const Text& text, const TextLayout* laidOut, const Rect& box, const ScreenMap& map,
+                           Color color) {
+  // After the last character of the last line, as tall as that line; in an empty field, where the
+  // alignment starts the first line.
+  const float size = static_cast<float>(text.fontSize);
+  const float width = std::max(2.0f, size * 0.08f);
+  float x, bottom, top;
+  if (laidOut && !laidOut->lines().empty()) {
+    const TextLine& line = laidOut->lines().back();
+    x = line.left + line.width;
+    bottom = line.baseline - line.descent;
+    top = line.baseline + line.ascent;
+  } else {
+    const int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+    x = column == 0 ? box.x : column == 1 ? box.center().x : box.max().x;
+    top = row == 0 ? box.max().y : row == 1 ? box.center().y + size * 0.5f : box.y + size;
+    bottom = top - size;
+  }
+  const Vec2 corners[4] = {map({x, bottom}), map({x + width, bottom}), map({x + width, top}), map({x, top})};
+  const Sprite& white = sheet_->Get(SpriteId::White);
+  const Vec2 uv = (white.uvMin + white.uvMax) * 0.5f;
+  const Vec2 uvs[4] = {uv, uv, uv, uv};
+  out_->AddQuad(sheetTexture_, corners, uvs, PackRGBA8(color));
 }
 
 void UiRenderer::DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha) {
@@ -331,7 +421,7 @@ void UiRenderer::DrawOutline(const Text& text, const ScreenMap& map, TextureHand
                                map({q.max.x + q.slantTop + d.x, q.max.y + d.y}),
                                map({q.min.x + q.slantTop + d.x, q.max.y + d.y})};
       const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
-      list_.AddQuad(fontTexture, corners, uvs, color);
+      out_->AddQuad(fontTexture, corners, uvs, color);
     }
   }
 }

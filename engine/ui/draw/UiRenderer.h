@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawList2D.h"
+#include "engine/render/WorldDrawList.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/draw/Font.h"
 #include "engine/ui/draw/SpriteSheet.h"
@@ -19,12 +20,14 @@ namespace engine::ui {
 class Canvas;
 class Graphic;
 struct ScreenMap;
+class TextLayout;
 class Image;
 class Text;
 
 // Canvases are drawn by sorting order (ties in hierarchy order), each element after its parent and
 // before its children; inactive objects and disabled graphics are skipped, and a canvas group's alpha
-// fades everything below it. World-space canvases are not drawn here.
+// fades everything below it. World-space canvases are built the same way in canvas units and handed, in
+// world units, to the render world (RenderWorld::worldUi), which the backend draws in the 3D scene.
 class UiRenderer final : public EngineModule {
  public:
   static UiRenderer& Current() { return Engine::Current().Module<UiRenderer>(); }
@@ -79,7 +82,7 @@ class UiRenderer final : public EngineModule {
     bool text;
   };
   // What the walk does with a component of one dynamic type, found once per type.
-  enum class UiRole : uint8_t { None, Rect, Selectable, Group, Image, Text };
+  enum class UiRole : uint8_t { None, Rect, Selectable, InputField, Group, Image, Text };
   struct RoleOfType {
     const std::type_info* type;
     UiRole role;
@@ -88,15 +91,20 @@ class UiRenderer final : public EngineModule {
 
   FontSlot& FontSlotFor(const std::string& name);
   TextureHandle Upload(const UiImage& image) const;
+  void AppendWorld(WorldDrawList& world, const Canvas& canvas, Vec2 canvasMin);
   void Walk(GameObject& object, const RectLayout& parentLayout, float parentAlpha, bool isCanvasRoot);
   void DrawImage(const Image& image, const RectLayout& layout, float alpha);
   void DrawText(Text& text, const RectLayout& layout, float alpha);
+  // After the last character `laidOut` placed, or where typing starts when it is null.
+  void DrawCaret(const Text& text, const TextLayout* laidOut, const Rect& box, const ScreenMap& map, Color color);
   void DrawOutline(const Text& text, const ScreenMap& map, TextureHandle fontTexture, float alpha);
   Color Tinted(const Graphic& g, Color c) const;
   // Paints the sheet again when sprites were registered after it was painted.
   void RefreshSheet();
 
   DrawList2D list_;
+  DrawList2D worldScratch_;     // one world canvas at a time, in canvas units
+  DrawList2D* out_ = &list_;  // where the walk draws
   Stats stats_;
   std::shared_ptr<const SpriteSheet> sheet_;
   TextureHandle sheetTexture_ = kNoTexture;
@@ -105,8 +113,9 @@ class UiRenderer final : public EngineModule {
   std::vector<FontSlot> fonts_;
 
   // Per build, reused.
-  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> canvases_, worldCanvases_;
   std::vector<Tint> tints_;
+  std::vector<const Text*> carets_;  // the labels of focused text fields whose caret is on now
   std::vector<Drawable> drawables_;
   // Grows by one entry per component class ever met; a few dozen at most.
   std::vector<RoleOfType> roles_;
