@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "game/economy/ResourceManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ui/CameraManager.h"
 
 namespace game {
 
@@ -100,6 +101,7 @@ void CaptainCannonBall::Burst(const engine::Collision& collision) {
     w.SetParent(&collision.collider->transform(), true);
     if (!pooled) engine::Destroy(wreck, kWreckSeconds);
   }
+  if (CameraManager* cameras = CameraManager::instance.Get()) cameras->Shake(kShakeForce);
   if (const ResourceManager* resources = ResourceManager::instance.Get())
     if (ResourceController* doubloons = resources->GetController(ResourceController::ResourceType::Doubloon))
       doubloons->AddResource(1);

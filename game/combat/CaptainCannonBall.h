@@ -19,6 +19,8 @@ class CaptainCannonBall : public engine::Component, public PoolHooks {
   static constexpr float kDamage = 3;
   static constexpr float kLifetime = 5;
   static constexpr float kWreckSeconds = 3;
+  // A hit is felt, lighter than a deck gun's shot.
+  static constexpr float kShakeForce = 0.4f;
   // The sea's surface height.
   static constexpr float kSeaLevel = 0;
 
