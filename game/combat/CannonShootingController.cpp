@@ -13,6 +13,7 @@
 #include "game/economy/StorageBallSource.h"
 #include "game/screens/MagazineCanvasManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ui/CameraManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/util/ContentBounds.h"
 #include "game/util/PoolingManager.h"
@@ -45,6 +46,13 @@ void CannonShootingController::Start() {
   fireTimeStamp = 0;
 }
 
+const engine::Camera* CannonShootingController::MainCamera() {
+  // The stage's camera manager keeps the main camera; asking the engine would search by tag each frame.
+  if (const CameraManager* cameras = CameraManager::instance.Get())
+    if (const engine::Camera* cam = cameras->mainCam.Get()) return cam;
+  return engine::Camera::main();
+}
+
 void CannonShootingController::UpdateLabel(int count, int capacity) {
   if (count == shownCount_ && capacity == shownCapacity_) return;
   shownCount_ = count;
@@ -59,7 +67,7 @@ void CannonShootingController::LateUpdate() {
   const int capacity = storage ? storage->maxBallCount : 0;
   UpdateLabel(count, capacity);
   if (engine::Transform* cradle = canvasCradle.Get())
-    if (const engine::Camera* cam = engine::Camera::main())
+    if (const engine::Camera* cam = MainCamera())
       cradle->SetRotation(engine::LookRotation(-cam->transform().forward(), cam->transform().up()));
   const CannonController* gun = cannon.Get();
   const bool inUse = gun && gun->inUse;

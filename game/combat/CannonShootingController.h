@@ -7,6 +7,10 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
 
+namespace engine {
+class Camera;
+}  // namespace engine
+
 namespace engine::ui {
 class Text;
 }  // namespace engine::ui
@@ -52,6 +56,7 @@ class CannonShootingController : public engine::Component {
   void Fire();
   void Recoil(float coefficient);
   void UpdateLabel(int count, int capacity);
+  static const engine::Camera* MainCamera();
 
   int shownCount_ = -1;
   int shownCapacity_ = -1;

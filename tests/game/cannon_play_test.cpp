@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Graphic.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "game/combat/CannonController.h"
 #include "game/combat/CannonShootingController.h"
@@ -134,6 +135,8 @@ TEST_F(CannonPlayTest, TheSwivelGunOpensOnceTheEnemyFiresAndShootsAtItsRateWhile
   ASSERT_TRUE(Prompt(Kind::CptCannonEnter).isShown);
 
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(magazine->AddBall());
+  engine.Step(kDt);
+  EXPECT_EQ(shooting->magazineCount->text, "3/10") << "the label over the gun";
   ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::CptCannonEnter).button->gameObject()));
   EXPECT_EQ(gun->CannonCam->priority, CannonController::kLivePriority);
   EXPECT_FALSE(JoystickManager::instance->isActive);
@@ -154,6 +157,8 @@ TEST_F(CannonPlayTest, TheSwivelGunOpensOnceTheEnemyFiresAndShootsAtItsRateWhile
     }
     EXPECT_EQ(waited, shot == 0 ? framesPerShot - 1 : framesPerShot) << "shot " << shot;
   }
+  engine.Step(kDt);  // the label is written before the frame's shot
+  EXPECT_EQ(shooting->magazineCount->text, "0/10");
   // Empty: still manned, silent.
   engine.RunFor(2.0, kDt);
   EXPECT_TRUE(gun->inUse);
