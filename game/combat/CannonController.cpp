@@ -157,7 +157,8 @@ engine::Routine CannonController::SetCannonInUseRoutine() {
   co_await engine::WaitSeconds(kChangeSeconds);
   interaction = PromptOf(Kind::CptCannonLeave);
   if (InteractionCanvasController* prompt = interaction.Get())
-    prompt->Show(this, &CannonController::ActivateCannonCanvas, &CannonController::IsValidForFPS, &transform());
+    prompt->Show(this, &CannonController::ActivateCannonCanvas, &CannonController::IsValidForFPS,
+                 &transform());
   inUse = true;
 }
 

@@ -76,7 +76,8 @@ CannonShipPart* CannonManager::RequestUnmannedCannon() {
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   const ShipBattleVoyage* battle = ShipBattleVoyage::Current();
   if (!ship || !ship->IsBattling() || !battle) return nullptr;
-  return PopRandomLive(battle->side == ShipBattleVoyage::Side::Right ? rightUnmannedCannons : leftUnmannedCannons);
+  return PopRandomLive(battle->side == ShipBattleVoyage::Side::Right ? rightUnmannedCannons
+                                                                     : leftUnmannedCannons);
 }
 
 CannonShipPart* CannonManager::RequestEmptyCannon() {
@@ -86,7 +87,8 @@ CannonShipPart* CannonManager::RequestEmptyCannon() {
 BaseBallSource* CannonManager::RequestBallSource(const engine::Vec3& position) {
   availableCannonballSources.clear();
   for (const engine::Ref<BaseBallSource>& ref : cannonballSources)
-    if (BaseBallSource* source = ref.Get(); source && source->HasBalls()) availableCannonballSources.push_back(source);
+    if (BaseBallSource* source = ref.Get(); source && source->HasBalls())
+      availableCannonballSources.push_back(source);
   BaseBallSource* best = nullptr;
   float bestD = 0;
   for (BaseBallSource* candidate : availableCannonballSources) {

@@ -105,7 +105,8 @@ void CannonShipPart::OnDisable() {
 }
 
 void CannonShipPart::OnDestroy() {
-  if (PlayerShipManager* ship = dockingShip_.Get()) ship->HarborEnteredEvent.Remove(this, &CannonShipPart::Reload);
+  if (PlayerShipManager* ship = dockingShip_.Get())
+    ship->HarborEnteredEvent.Remove(this, &CannonShipPart::Reload);
   if (CannonManager* cannons = CannonManager::instance.Get()) cannons->RemoveEmptyCannon(*this);
 }
 
@@ -130,14 +131,18 @@ void CannonShipPart::Shoot(float damage, bool skipBall) {
   if (engine::Transform* barrel = front.Get()) {
     frontTween_.Kill();
     engine::Ref<engine::Transform> kicked(barrel);
-    frontTween_ = engine::tween::LocalMoveX(*barrel, kRecoil, 0.15f).SetEase(engine::Ease::InBack).OnComplete([this, kicked] {
-      if (engine::Transform* b = kicked.Get())
-        frontTween_ = engine::tween::LocalMoveX(*b, 0, 0.4f).SetEase(engine::Ease::OutBounce);
-    });
+    frontTween_ = engine::tween::LocalMoveX(*barrel, kRecoil, 0.15f)
+                      .SetEase(engine::Ease::InBack)
+                      .OnComplete([this, kicked] {
+                        if (engine::Transform* b = kicked.Get())
+                          frontTween_ =
+                              engine::tween::LocalMoveX(*b, 0, 0.4f).SetEase(engine::Ease::OutBounce);
+                      });
   }
   if (engine::ParticleSystem* flash = shootEffect.Get()) flash->Play(true);
   if (skipBall) {
-    if (PlayerShipManager* ship = PlayerShipManager::instance.Get()) ship->DealDirectDamageToEnemyShip(damage);
+    if (PlayerShipManager* ship = PlayerShipManager::instance.Get())
+      ship->DealDirectDamageToEnemyShip(damage);
     PayDoubloon();
   } else if (const CannonballController* prefab = cannonballPrefab.Get()) {
     const engine::Vec3 from = shootPoint ? shootPoint->position() : transform().position();
@@ -178,7 +183,8 @@ void CannonShipPart::Reload() {
   readyToShoot = true;
   if (engine::Transform* lid = cover.Get()) {
     coverTween_.Kill();
-    coverTween_ = engine::tween::LocalRotate(*lid, coverClosedRotation, 0.5f).SetEase(engine::Ease::OutBounce);
+    coverTween_ =
+        engine::tween::LocalRotate(*lid, coverClosedRotation, 0.5f).SetEase(engine::Ease::OutBounce);
   }
   if (CannonManager* cannons = CannonManager::instance.Get()) cannons->RemoveEmptyCannon(*this);
 }

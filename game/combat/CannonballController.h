@@ -39,7 +39,9 @@ class CannonballController : public engine::Component {
   // Starts the flight on this ball; `callback` runs when it lands.
   void ShootAt(const engine::Vec3& from, const engine::Vec3& to, Landed callback);
   // The arc height of a flight from `from` to `to`.
-  static float ArcHeight(const engine::Vec3& from, const engine::Vec3& to) { return from.y > to.y ? kDownwardArc : 0; }
+  static float ArcHeight(const engine::Vec3& from, const engine::Vec3& to) {
+    return from.y > to.y ? kDownwardArc : 0;
+  }
 };
 
 }  // namespace game

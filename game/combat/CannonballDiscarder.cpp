@@ -38,11 +38,13 @@ void CannonballDiscarder::Discard() {
 
 void CannonballDiscarder::OnPlayerEntered() {
   InteractionCanvasController* prompt = interaction.Get();
-  if (prompt && IsValid()) prompt->Show(this, &CannonballDiscarder::Discard, &CannonballDiscarder::IsValid, &transform());
+  if (prompt && IsValid())
+    prompt->Show(this, &CannonballDiscarder::Discard, &CannonballDiscarder::IsValid, &transform());
 }
 
 void CannonballDiscarder::OnPlayerExited() {
-  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this) prompt->Hide();
+  if (InteractionCanvasController* prompt = interaction.Get(); prompt && prompt->lender() == this)
+    prompt->Hide();
 }
 
 void CannonballDiscarder::OnPlunderEntered() {

@@ -4,12 +4,12 @@
 // the enemy ship is an object that only says whether she has opened fire.
 #include <gtest/gtest.h>
 
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Graphic.h"
-#include "engine/nav/NavMeshAgent.h"
 #include "game/combat/CannonController.h"
-#include "game/combat/CannonShootingController.h"
 #include "game/combat/CannonShipPart.h"
+#include "game/combat/CannonShootingController.h"
 #include "game/combat/EnemyShipController.h"
 #include "game/combat/ShipBattleVoyage.h"
 #include "game/core/GameManager.h"

@@ -215,7 +215,8 @@ TEST_F(CannonsTest, ABallFiredDownwardArcsAndOneFiredLevelOrUpwardFliesStraight)
     Vec3 from, to;
     float arc;
   };
-  for (const Case c : {Case{{0, 4, 0}, {8, 1, 0}, 3}, Case{{0, 2, 0}, {8, 2, 0}, 0}, Case{{0, 1, 0}, {8, 3, 0}, 0}}) {
+  for (const Case c :
+       {Case{{0, 4, 0}, {8, 1, 0}, 3}, Case{{0, 2, 0}, {8, 2, 0}, 0}, Case{{0, 1, 0}, {8, 3, 0}, 0}}) {
     SCOPED_TRACE(testing::Message() << "from y " << c.from.y << " to y " << c.to.y);
     auto* ball = GameObject::Create("Ball")->AddComponent<CannonballController>();
     ball->travelTime = 1;

@@ -171,7 +171,8 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   // to keep clear of the captain and of one another there yet.
   std::vector<WorldPointFollower*> badges;
   for (WorldPointFollower* badge : Badges())
-    if (badge->target->parent()->gameObject().name != "CannonPort" && badge->target->parent()->gameObject().name != "CannonStarboard")
+    if (badge->target->parent()->gameObject().name != "CannonPort" &&
+        badge->target->parent()->gameObject().name != "CannonStarboard")
       badges.push_back(badge);
   ASSERT_EQ(badges.size(), 2u);
 
@@ -193,10 +194,11 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
       EXPECT_EQ(DrawnAlpha(badges[i]->gameObject()), 1);
       for (size_t j = i + 1; j < badges.size(); ++j) {
         const Rect b = Bounds(badges[j]->gameObject());
-        EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: " << Describe(a) << " and " << Describe(b);
+        EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: " << Describe(a) << " and "
+                                    << Describe(b);
       }
-      EXPECT_FALSE(Overlap(a, captain)) << badges[i]->target->gameObject().Path() << "'s badge " << Describe(a)
-                                        << " hides the captain " << Describe(captain);
+      EXPECT_FALSE(Overlap(a, captain)) << badges[i]->target->gameObject().Path() << "'s badge "
+                                        << Describe(a) << " hides the captain " << Describe(captain);
       if (DrawnAlpha(Board()) > 0) {
         EXPECT_FALSE(Overlap(a, Bounds(Board()))) << "a badge under the stall's board";
       }
