@@ -12,7 +12,17 @@ class CannonRotator : public engine::Component {
   ENGINE_COMPONENT(CannonRotator)
 
  public:
+  // How high above the target's origin the body aims, and how fast (fraction per second) it turns.
+  static constexpr float kAimHeight = 3;
+  static constexpr float kTurnRate = 5;
+
   engine::Ref<engine::Transform> target;
+  engine::Quat targetRot{1, 0, 0, 0};
+  // The body's world rotation when created.
+  engine::Quat idleRotation{1, 0, 0, 0};
+
+  void Awake() override;
+  void LateUpdate() override;
 };
 
 }  // namespace game

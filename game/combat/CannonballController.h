@@ -18,6 +18,11 @@ class CannonballController : public engine::Component {
  public:
   using Landed = std::function<void()>;
 
+  // The arc's height parameter of a ball fired downward (its top is half this above the line).
+  static constexpr float kDownwardArc = 3;
+  // How long the landed ball's object stays for its effect.
+  static constexpr float kLingerSeconds = 3;
+
   engine::Ref<engine::ParticleSystem> hitEffect;
   float travelTime = 1;
   engine::Ref<engine::GameObject> mesh;
@@ -27,9 +32,16 @@ class CannonballController : public engine::Component {
     v("travelTime", travelTime);
     v("mesh", mesh);
   }
+  void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
 
+  // The flight, a routine on this ball: `callback` runs when it lands (when given).
+  engine::Routine ShootRoutine(engine::Vec3 from, engine::Vec3 to, Landed callback);
   // Starts the flight on this ball; `callback` runs when it lands.
-  void ShootAt(const engine::Vec3& /*from*/, const engine::Vec3& /*to*/, Landed /*callback*/) {}
+  void ShootAt(const engine::Vec3& from, const engine::Vec3& to, Landed callback);
+  // The arc height of a flight from `from` to `to`.
+  static float ArcHeight(const engine::Vec3& from, const engine::Vec3& to) {
+    return from.y > to.y ? kDownwardArc : 0;
+  }
 };
 
 }  // namespace game

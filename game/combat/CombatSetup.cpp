@@ -2,10 +2,14 @@
 
 #include "engine/data/ComponentRegistry.h"
 #include "game/combat/BattleHPBarManager.h"
+#include "game/combat/CannonController.h"
 #include "game/combat/CannonManager.h"
 #include "game/combat/CannonRotator.h"
 #include "game/combat/CannonShipPart.h"
+#include "game/combat/CannonShootingController.h"
 #include "game/combat/CannonballController.h"
+#include "game/combat/CannonballDiscarder.h"
+#include "game/combat/CaptainCannonBall.h"
 #include "game/combat/EnemyShipController.h"
 #include "game/combat/EnemyTarget.h"
 #include "game/combat/PlayerShipHealthManager.h"
@@ -19,6 +23,10 @@ void RegisterCombatComponents(engine::ComponentRegistry& r) {
   r.Register<CannonShipPart>();
   r.Register<CannonRotator>();
   r.Register<CannonballController>();
+  r.Register<CannonController>();
+  r.Register<CannonShootingController>();
+  r.Register<CaptainCannonBall>();
+  r.Register<CannonballDiscarder>();
   // The battle and the enemy ship.
   r.Register<ShipBattleVoyage>();
   r.Register<EnemyShipController>();

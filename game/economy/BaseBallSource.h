@@ -1,16 +1,16 @@
-// BaseBallSource: a ship part where cannonballs are fetched during a battle. Bought or found bought,
-// it opens itself to the ball fetchers; switched off, it closes again. The captain uses it as his
-// CannonballSource.
+// BaseBallSource: a ship part where cannonballs are fetched during a battle. Bought on its area or
+// found bought (a source without an area is bought from the start), it opens itself to the ball
+// fetchers; switched off, it closes again. The captain uses it as his CannonballSource.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Transform.h"
+#include "game/economy/BaseShipPart.h"
 #include "game/player/CannonballHandling.h"
 
 namespace game {
 
-class BaseBallSource : public engine::Component, public CannonballSource {
+class BaseBallSource : public BaseShipPart, public CannonballSource {
  public:
   static constexpr const char* kTypeName = "BaseBallSource";
 
@@ -23,16 +23,19 @@ class BaseBallSource : public engine::Component, public CannonballSource {
   static inline engine::Event<BaseBallSource&> SourceDeactivatedEvent;
 
   // Bought just now: reported with the day, then opened.
-  virtual void PartEnabled();
+  void PartEnabled() override;
   // Found bought when the ship was built.
-  virtual void PartLoaded();
+  void PartLoaded() override;
   void Activate();
   bool IsActivated() const { return activated_; }
 
   void OnDisable() override;
 
  protected:
-  void SourceFields(engine::FieldVisitor& v) { v("ballPickupLocation", ballPickupLocation); }
+  void SourceFields(engine::FieldVisitor& v) {
+    PartFields(v);
+    v("ballPickupLocation", ballPickupLocation);
+  }
 
  private:
   bool activated_ = false;

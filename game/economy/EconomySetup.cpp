@@ -5,6 +5,7 @@
 #include "game/economy/CollectSeaGoods.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/DoubloonController.h"
+#include "game/economy/DummyShipPart.h"
 #include "game/economy/MealContainer.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceController.h"
@@ -27,6 +28,7 @@ void RegisterEconomyComponents(engine::ComponentRegistry& r) {
   r.Register<StackBallSource>();
   r.Register<StorageBallSource>();
   r.Register<StackPopulator>();
+  r.Register<DummyShipPart>();
   r.Register<TradeAreaController>();
   r.Register<MealContainer>();
   r.Register<BaseCollectable>();

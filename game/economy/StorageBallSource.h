@@ -16,7 +16,10 @@ class StorageBallSource : public BaseBallSource {
 
   void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
   void Fields(engine::FieldVisitor& v) override;
-  void Start() override { UpdateVisual(); }
+  void Start() override {
+    BaseBallSource::Start();
+    UpdateVisual();
+  }
 
   bool HasBalls() override { return false; }
   // One ball fewer, never below none.

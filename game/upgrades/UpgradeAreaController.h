@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
 #include "game/core/ThrottledSave.h"
+#include "game/economy/PartArea.h"
 #include "game/economy/ResourceController.h"
 #include "game/ship/ShipController.h"
 
@@ -28,7 +29,7 @@ namespace game {
 class ResourceSpender;
 class ResourceVisual;
 
-class UpgradeAreaController : public engine::Component, public ShipPart {
+class UpgradeAreaController : public engine::Component, public ShipPart, public PartArea {
   ENGINE_COMPONENT(UpgradeAreaController)
 
  public:
@@ -91,6 +92,8 @@ class UpgradeAreaController : public engine::Component, public ShipPart {
   void OnDestroy() override;
 
   int GetLevel() const override { return currentLevel; }
+  engine::Event<int>& AreaLoaded() override { return AreaLoadedEvent; }
+  engine::Event<int>& AreaUpgraded() override { return AreaUpgradedEvent; }
   int GetNeededCost() const { return resourceNeeded; }
   // The price of the level on sale; 0 once every level is bought.
   int GetCurrentCost() const;

@@ -1,7 +1,11 @@
 // The shipped stage's steady frames allocate nothing: sailing between islands, moored at the
-// harbor, and stopped at an island.
+// harbor, stopped at an island, and manning the swivel gun.
 #include <gtest/gtest.h>
 
+#include "game/combat/CannonController.h"
+#include "game/combat/EnemyShipController.h"
+#include "game/combat/ShipBattleVoyage.h"
+#include "game/economy/StorageBallSource.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/game/StageFixture.h"
 
@@ -40,4 +44,34 @@ TEST_F(FrameAllocationTest, MooredSailingAndStoppedFramesAllocateNothing) {
   engine.RunFor(3.0, kDt);
   ASSERT_EQ(state(), State::Plundering);
   EXPECT_EQ(AllocationsOver(32), 0) << "stopped at an island";
+}
+
+// The captain at his swivel gun in a battle (a stand-in whose fields the test sets, the ship held in
+// its battle state at the mooring): the frames while a ball flies and the next is readied allocate nothing.
+TEST_F(FrameAllocationTest, FramesWhileTheSwivelGunsBallFliesAllocateNothing) {
+  ASSERT_TRUE(StepUntilMoored());
+  engine.RunFor(1.0, kDt);
+  GameObject* go = GameObject::Create("Battle");
+  auto* battle = go->AddComponent<ShipBattleVoyage>();
+  battle->side = ShipBattleVoyage::Side::Right;
+  auto* enemy = GameObject::Create("EnemyShip", &go->transform())->AddComponent<EnemyShipController>();
+  enemy->enemyShoot = true;
+  battle->activeEnemyShip = enemy;
+  PlayerShipManager::instance->activeShipBattle = battle;
+  PlayerShipManager::instance->movementState = State::ShipBattle;
+  engine.Step(kDt);
+  const Transform& mount = *Ship().Find("CaptainCannonStarboard");
+  auto* gun = mount.Find("Gun")->gameObject().GetComponent<CannonController>();
+  auto* magazine = mount.Find("Magazine")->gameObject().GetComponent<StorageBallSource>();
+  for (int i = 0; i < magazine->maxBallCount; ++i) magazine->AddBall();
+  ASSERT_TRUE(WalkTo(mount.Find("UsePoint")->position(), 0.2f));
+  ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::CptCannonEnter).button->gameObject()));
+  engine.RunFor(1.5, kDt);
+  ASSERT_TRUE(gun->inUse);
+  // Just after a shot: the ball is in the air for the frames counted, and the next shot is not yet due.
+  const int balls = magazine->currentBallCount;
+  for (int i = 0; i < 100 && magazine->currentBallCount == balls; ++i) engine.Step(kDt);
+  ASSERT_LT(magazine->currentBallCount, balls);
+  engine.Step(kDt);
+  EXPECT_EQ(AllocationsOver(24), 0) << "manning the swivel gun, a ball in flight";
 }
