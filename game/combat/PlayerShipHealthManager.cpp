@@ -83,10 +83,10 @@ void PlayerShipHealthManager::OnShipBattleEntered() {
   for (const engine::Ref<BaseRepairTarget>& ref : allRepairTargets) {
     BaseRepairTarget* t = ref.Get();
     if (!t) continue;
-    // Hull spots face the enemy only on her side, and only once the way into the hull is open.
-    t->inBattle = !t->onLower || (t->onLeft == leftBattle && hullOpen);
-    // A spot still broken from an earlier battle is left out until it is repaired.
-    if (!t->inBattle || t->broken) continue;
+    // Hull spots face the enemy only on her side, and only once the way into the hull is open. A
+    // spot still broken from an earlier battle has no share of this one's hit points: it sits it out.
+    t->inBattle = (!t->onLower || (t->onLeft == leftBattle && hullOpen)) && !t->broken;
+    if (!t->inBattle) continue;
     if (t->IsCannonTarget()) {
       cannonRepairTargets.emplace_back(t);
     } else {
