@@ -48,11 +48,8 @@ void BattleHPBarManager::Awake() {
   hidePos = {showPos.x, -showPos.y};
   panel->anchoredPosition = hidePos;
   SetAlpha(0);
-  if (engine::ui::Image* banner = battleImage.Get()) {
-    engine::Color c = banner->color;
-    c.a = 0;
-    banner->color = c;
-  }
+  if (engine::ui::Image* banner = battleImage.Get()) bannerGroup = banner->GetComponent<engine::ui::CanvasGroup>();
+  SetBannerAlpha(0);
 }
 
 void BattleHPBarManager::Start() {
@@ -61,6 +58,23 @@ void BattleHPBarManager::Start() {
 
 void BattleHPBarManager::SetAlpha(float alpha) {
   if (engine::ui::CanvasGroup* group = cradleGroup.Get()) group->alpha = alpha;
+}
+
+void BattleHPBarManager::SetBannerAlpha(float alpha) {
+  if (engine::ui::CanvasGroup* group = bannerGroup.Get()) {
+    group->alpha = alpha;
+  } else if (engine::ui::Image* banner = battleImage.Get()) {
+    engine::Color c = banner->color;
+    c.a = alpha;
+    banner->color = c;
+  }
+}
+
+engine::Tween& BattleHPBarManager::FadeBanner(engine::ui::Image& banner, float alpha, float duration) {
+  if (engine::ui::CanvasGroup* group = bannerGroup.Get())
+    return engine::tween::FloatTo(
+        group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, duration);
+  return engine::ui::FadeGraphic(banner, alpha, duration);
 }
 
 void BattleHPBarManager::KillTweens() {
@@ -86,11 +100,9 @@ void BattleHPBarManager::Show(ShipBattleVoyage& battle) {
                 group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 1, kFadeDuration)
                 .SetDelay(kFadeDuration);
   if (engine::ui::Image* banner = battleImage.Get()) {
-    engine::Color c = banner->color;
-    c.a = 0;
-    banner->color = c;
-    banner_ = engine::ui::FadeGraphic(*banner, 1, kFadeDuration).OnComplete([this, banner] {
-      banner_ = engine::ui::FadeGraphic(*banner, 0, kFadeDuration).SetDelay(kBannerHold);
+    SetBannerAlpha(0);
+    banner_ = FadeBanner(*banner, 1, kFadeDuration).OnComplete([this, banner] {
+      banner_ = FadeBanner(*banner, 0, kFadeDuration).SetDelay(kBannerHold);
     });
   }
 }
@@ -106,7 +118,7 @@ void BattleHPBarManager::Hide() {
   if (engine::ui::CanvasGroup* group = cradleGroup.Get())
     fade_ = engine::tween::FloatTo(
         group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 0, kFadeDuration);
-  if (engine::ui::Image* banner = battleImage.Get()) banner_ = engine::ui::FadeGraphic(*banner, 0, kFadeDuration);
+  if (engine::ui::Image* banner = battleImage.Get()) banner_ = FadeBanner(*banner, 0, kFadeDuration);
 }
 
 void BattleHPBarManager::OverrideHPBars(float playerFill, float enemyFill) {

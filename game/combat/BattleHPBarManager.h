@@ -45,6 +45,7 @@ class BattleHPBarManager : public MonoSingleton<BattleHPBarManager> {
   engine::Ref<PlayerShipHealthManager> ship;
   // On the cradle; fades the panel.
   engine::Ref<engine::ui::CanvasGroup> cradleGroup;
+  engine::Ref<engine::ui::CanvasGroup> bannerGroup;
 
   void Fields(engine::FieldVisitor& v) override;
 
@@ -61,6 +62,9 @@ class BattleHPBarManager : public MonoSingleton<BattleHPBarManager> {
  private:
   void SetAlpha(float alpha);
   void KillTweens();
+  // The banner fades whole (its label too) through a canvas group on it when it has one.
+  engine::Tween& FadeBanner(engine::ui::Image& banner, float alpha, float duration);
+  void SetBannerAlpha(float alpha);
 
   bool shown_ = false;
   engine::TweenHandle move_;

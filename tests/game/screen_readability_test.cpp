@@ -143,7 +143,7 @@ TEST_F(ScreenReadabilityTest, BeforeTheFirstTouchOnlyTheMenuShowsAndAfterItTheBo
   EXPECT_FALSE(testtouch::Finger::Pressable(Board().transform().Find("Sell")->gameObject()))
       << "SELL takes no press";
   const std::vector<WorldPointFollower*> badges = Badges();
-  ASSERT_EQ(badges.size(), 2u) << "the fishing spot's and the galley's pads";
+  ASSERT_EQ(badges.size(), 3u) << "the fishing spot's, the galley's and the hull hatches' pads";
   for (const WorldPointFollower* badge : badges)
     EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
   EXPECT_TRUE(Object("Canvas/MainMenu").activeInHierarchy());
@@ -167,7 +167,7 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   ASSERT_TRUE(StepUntilMoored());
   engine.RunFor(2.0, kDt);  // the pads grow in and the game camera has taken over
   const std::vector<WorldPointFollower*> badges = Badges();
-  ASSERT_EQ(badges.size(), 2u);
+  ASSERT_EQ(badges.size(), 3u);
 
   // Where the captain comes aboard, at the bow, the stern and either rail (the camera follows him),
   // and on each pad, paying.

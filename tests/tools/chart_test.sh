@@ -99,8 +99,9 @@ case "$case_name" in
     [ "$status" -eq 0 ] || { out=$(tail -5 "$dir/game.log"); fail "the bot game ended with exit code $status"; }
     run_chart "$dir/report.csv" "$dir/out.png" 7
     expect_picture
-    # The bot buys both pads in its first days; the chart must find them in the bought column.
-    grep -qF "(3 days, 2 purchases)" <<<"$out" || fail "not the 3 days and both pads drawn"
+    # The bot buys all three pads (fishing, galley, hull hatches) in its first days; the chart must find
+    # them in the bought column.
+    grep -qF "(3 days, 3 purchases)" <<<"$out" || fail "not the 3 days and the three pads drawn"
     ;;
   AMissingFileIsRefused)
     run_chart "$dir/none.csv" "$dir/out.png"
