@@ -33,12 +33,13 @@ void MiddleDoorController::Open() {
   isOpen = true;
   if (engine::Transform* left = leftDoor.Get()) {
     leftTween_.Kill();
-    leftTween_ = engine::tween::LocalRotate(*left, {0, 0, kOpenAngle}, kOpenDuration).SetEase(engine::Ease::OutBounce);
+    leftTween_ =
+        engine::tween::LocalRotate(*left, {0, 0, kOpenAngle}, kOpenDuration).SetEase(engine::Ease::OutBounce);
   }
   if (engine::Transform* right = rightDoor.Get()) {
     rightTween_.Kill();
-    rightTween_ =
-        engine::tween::LocalRotate(*right, {0, 0, -kOpenAngle}, kOpenDuration).SetEase(engine::Ease::OutBounce);
+    rightTween_ = engine::tween::LocalRotate(*right, {0, 0, -kOpenAngle}, kOpenDuration)
+                      .SetEase(engine::Ease::OutBounce);
   }
   if (engine::GameObject* block = obstacle.Get()) block->SetActive(false);
 }

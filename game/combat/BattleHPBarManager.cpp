@@ -25,8 +25,8 @@ void SetFill(const engine::Ref<engine::ui::Image>& image, float amount) {
 
 engine::Tween& MovePanel(engine::ui::RectTransform& panel, engine::Vec2 to, float duration) {
   return engine::tween::Vec2To(
-      &panel, [&panel] { return panel.anchoredPosition; }, [&panel](const engine::Vec2& p) { panel.anchoredPosition = p; },
-      to, duration);
+      &panel, [&panel] { return panel.anchoredPosition; },
+      [&panel](const engine::Vec2& p) { panel.anchoredPosition = p; }, to, duration);
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ void BattleHPBarManager::Awake() {
   hidePos = {showPos.x, -showPos.y};
   panel->anchoredPosition = hidePos;
   SetAlpha(0);
-  if (engine::ui::Image* banner = battleImage.Get()) bannerGroup = banner->GetComponent<engine::ui::CanvasGroup>();
+  if (engine::ui::Image* banner = battleImage.Get())
+    bannerGroup = banner->GetComponent<engine::ui::CanvasGroup>();
   SetBannerAlpha(0);
 }
 
@@ -96,9 +97,10 @@ void BattleHPBarManager::Show(ShipBattleVoyage& battle) {
   move_ = MovePanel(*panel, showPos, kMoveDuration);
   SetAlpha(0);
   if (engine::ui::CanvasGroup* group = cradleGroup.Get())
-    fade_ = engine::tween::FloatTo(
-                group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 1, kFadeDuration)
-                .SetDelay(kFadeDuration);
+    fade_ =
+        engine::tween::FloatTo(
+            group, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 1, kFadeDuration)
+            .SetDelay(kFadeDuration);
   if (engine::ui::Image* banner = battleImage.Get()) {
     SetBannerAlpha(0);
     banner_ = FadeBanner(*banner, 1, kFadeDuration).OnComplete([this, banner] {

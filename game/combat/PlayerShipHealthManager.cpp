@@ -36,7 +36,8 @@ void Drop(TargetList& list, const BaseRepairTarget& t) {
 // A list's spots that are gone (their ship's objects destroyed) leave it before a pick.
 BaseRepairTarget* Pick(TargetList& list, bool take) {
   std::erase_if(list, [](const engine::Ref<BaseRepairTarget>& r) { return !r; });
-  const engine::Ref<BaseRepairTarget> picked = take ? BramoUtilities::PopRandom(list) : BramoUtilities::GetRandom(list);
+  const engine::Ref<BaseRepairTarget> picked =
+      take ? BramoUtilities::PopRandom(list) : BramoUtilities::GetRandom(list);
   return picked.Get();
 }
 
@@ -66,8 +67,8 @@ void PlayerShipHealthManager::AddTarget(BaseRepairTarget& t) {
 }
 
 void PlayerShipHealthManager::RemoveTarget(BaseRepairTarget& t) {
-  for (TargetList* list : {&allRepairTargets, &cannonRepairTargets, &otherRepairTargets, &otherExposedRepairTargets,
-                           &cannonExposedRepairTargets})
+  for (TargetList* list : {&allRepairTargets, &cannonRepairTargets, &otherRepairTargets,
+                           &otherExposedRepairTargets, &cannonExposedRepairTargets})
     Drop(*list, t);
 }
 
@@ -151,7 +152,8 @@ void PlayerShipHealthManager::Sink() {
   if (PlayerShipManager* ships = PlayerShipManager::instance.Get()) shipObject = &ships->transform();
   engine::Transform& sinking = shipObject ? *shipObject : transform();
   engine::tween::MoveY(sinking, -kSinkDepth, kSinkDuration).SetRelative();
-  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get(); areas && &areas->transform() != &sinking)
+  if (WalkableAreaManager* areas = WalkableAreaManager::instance.Get();
+      areas && &areas->transform() != &sinking)
     engine::tween::MoveY(areas->transform(), -kSinkDepth, kSinkDuration).SetRelative();
   if (ShipVisibilityManager* visibility = ShipVisibilityManager::instance.Get()) visibility->block = true;
   if (BattleHPBarManager* bars = BattleHPBarManager::instance.Get()) bars->Hide();

@@ -286,7 +286,8 @@ TEST_P(HullSpotTest, HullSpotsTakePartOnlyOnTheBattlesSideAndOnlyThroughAnOpenDo
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, HullSpotTest,
-                         ::testing::Values(HullCase{Side::Left, 1, true, false}, HullCase{Side::Right, 1, false, true},
+                         ::testing::Values(HullCase{Side::Left, 1, true, false},
+                                           HullCase{Side::Right, 1, false, true},
                                            HullCase{Side::Left, 0, false, false},
                                            HullCase{Side::Right, 0, false, false}));
 

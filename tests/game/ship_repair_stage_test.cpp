@@ -32,7 +32,9 @@ constexpr const char* kDoorNeededKey = "Sloop_HullDoor_resourceNeeded";
 class RepairStageTest : public StageFixture {
  protected:
   GameObject& SloopPart(const std::string& name) { return Object(kSloop + name); }
-  static RepairController& Repair() { return *game::PlayerController::instance->GetComponent<RepairController>(); }
+  static RepairController& Repair() {
+    return *game::PlayerController::instance->GetComponent<RepairController>();
+  }
   static float RingFill() { return Repair().fillImage->fillAmount; }
   // Steps until the captain, come to rest after a walk, has begun a repair (his walk slows over a
   // few tenths of a second); false when he has not within a second.
@@ -44,7 +46,8 @@ class RepairStageTest : public StageFixture {
   // Whether the walkable deck reaches within a tenth of a unit of `at`.
   static bool Walkable(const Vec3& at) {
     NavMeshHit hit;
-    return NavMesh::SamplePosition(at, hit, 0.1f) && glm::length(Vec2(hit.position.x - at.x, hit.position.z - at.z)) < 0.1f;
+    return NavMesh::SamplePosition(at, hit, 0.1f) &&
+           glm::length(Vec2(hit.position.x - at.x, hit.position.z - at.z)) < 0.1f;
   }
 };
 
@@ -108,7 +111,8 @@ TEST_F(RepairStageTest, TheHullHatchOpensForGoodWhenItsPadIsBoughtAndTheCaptainC
   EXPECT_FALSE(Walkable(hatch)) << "the shut hatch is off the walkable deck";
   EXPECT_FALSE(Walkable(portHatch));
 
-  game::ResourceManager::instance->GetController(game::ResourceController::ResourceType::Doubloon)->SetResource(100);
+  game::ResourceManager::instance->GetController(game::ResourceController::ResourceType::Doubloon)
+      ->SetResource(100);
   const game::UpgradeAreaController& pad = *door->upgradeArea;
   ASSERT_TRUE(WalkToward(pad.transform().position(), 0.5f, 20, [&] { return pad.spender.Get() != nullptr; }));
   for (double t = 0; t < 10 && !door->isOpen; t += kDt) engine.Step(kDt);
