@@ -11,7 +11,9 @@
 #include "game/core/GameManager.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/ShipSailVisualController.h"
 #include "game/ship/ShipVisibilityManager.h"
+#include "game/util/BramoMaterialOverrider.h"
 #include "game/util/BramoUtilities.h"
 #include "game/util/ContentBounds.h"
 
@@ -135,6 +137,7 @@ void PlayerShipHealthManager::OnHarborEnter() {
 
 void PlayerShipHealthManager::TakeDamage(float damage) {
   if (dead) return;
+  FlashHull();
   currentHealth -= damage;
   if (currentHealth >= 0) return;
   if (invulnerable) {
@@ -144,6 +147,15 @@ void PlayerShipHealthManager::TakeDamage(float damage) {
   dead = true;
   if (GameManager* game = GameManager::instance.Get()) game->EndGame(false);
   Sink();
+}
+
+void PlayerShipHealthManager::FlashHull() {
+  const PlayerShipManager* ships = PlayerShipManager::instance.Get();
+  const ShipController* active = ships ? ships->activeShip.Get() : nullptr;
+  const ShipSailVisualController* looks = active ? active->sailVisual.Get() : nullptr;
+  if (!looks) return;
+  for (const engine::Ref<BramoMaterialOverrider>& part : looks->hullOverriders)
+    if (BramoMaterialOverrider* o = part.Get()) o->TriggerPulse(kHitPulseCount, kHitPulseDelay);
 }
 
 void PlayerShipHealthManager::Sink() {

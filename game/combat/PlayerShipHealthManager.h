@@ -19,6 +19,9 @@ class PlayerShipHealthManager : public MonoSingleton<PlayerShipHealthManager> {
   // How far a sunk ship and her deck go down (world units), and how long it takes.
   static constexpr float kSinkDepth = 20.0f;
   static constexpr float kSinkDuration = 3.0f;
+  // Every hit flashes the active ship's hull this many times, this far apart (seconds).
+  static constexpr int kHitPulseCount = 2;
+  static constexpr float kHitPulseDelay = 0.05f;
 
   // Chance in [0, 1] that an enemy shot goes for a cannon when both kinds of spot can be shot.
   float cannonTargetRatio = 0.3f;
@@ -64,6 +67,7 @@ class PlayerShipHealthManager : public MonoSingleton<PlayerShipHealthManager> {
   void OnShipChanged(ShipController& ship);
 
  private:
+  void FlashHull();
   void Sink();
 };
 

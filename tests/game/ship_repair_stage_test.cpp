@@ -14,6 +14,7 @@
 #include "game/economy/ResourceManager.h"
 #include "game/economy/ResourceSpender.h"
 #include "game/upgrades/UpgradeAreaController.h"
+#include "game/util/BramoMaterialOverrider.h"
 #include "tests/game/StageFixture.h"
 
 using namespace engine;
@@ -60,6 +61,8 @@ TEST_F(RepairStageTest, TheCaptainMendsADeckSpotByStandingAtItWhileHisRingFillsA
   ASSERT_FLOAT_EQ(health.maxHealth, 100) << "the sloop's hit points";
   spot->TakeDamage(10);  // as an enemy ball strikes it
   ASSERT_TRUE(spot->exposed);
+  auto* hull = SloopPart("Hull").GetComponent<game::BramoMaterialOverrider>();
+  EXPECT_TRUE(hull->IsRoutineRunning(hull->pulseRoutine)) << "the hit flashes the hull";
   ASSERT_FLOAT_EQ(health.currentHealth, 90);
   EXPECT_TRUE(spot->meshCradle->activeInHierarchy()) << "the damage shows on deck";
   EXPECT_FALSE(RingShown());
