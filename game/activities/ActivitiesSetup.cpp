@@ -8,6 +8,7 @@
 #include "game/activities/HelmController.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/activities/MiddleDoorController.h"
 #include "game/activities/RopeController.h"
 #include "game/activities/TreasureCrossController.h"
 #include "game/activities/ViewPointController.h"
@@ -25,6 +26,7 @@ void RegisterActivitiesComponents(engine::ComponentRegistry& r) {
   r.Register<InteractionCanvasController>();
   r.Register<FishingController>();
   r.Register<CookingController>();
+  r.Register<MiddleDoorController>();
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/data/ComponentRegistry.h"
 #include "game/combat/BattleHPBarManager.h"
 #include "game/combat/CannonController.h"
+#include "game/combat/CannonRepairTarget.h"
 #include "game/combat/CannonManager.h"
 #include "game/combat/CannonRotator.h"
 #include "game/combat/CannonShipPart.h"
@@ -12,8 +13,11 @@
 #include "game/combat/CaptainCannonBall.h"
 #include "game/combat/EnemyShipController.h"
 #include "game/combat/EnemyTarget.h"
+#include "game/combat/HealthBarController.h"
 #include "game/combat/PlayerShipHealthManager.h"
+#include "game/combat/RepairController.h"
 #include "game/combat/ShipBattleVoyage.h"
+#include "game/combat/SurfaceRepairTarget.h"
 
 namespace game {
 
@@ -35,6 +39,10 @@ void RegisterCombatComponents(engine::ComponentRegistry& r) {
   // Ship health and repair.
   r.Register<PlayerShipHealthManager>();
   r.Register<BattleHPBarManager>();
+  r.Register<SurfaceRepairTarget>();
+  r.Register<CannonRepairTarget>();
+  r.Register<RepairController>();
+  r.Register<HealthBarController>();
 }
 
 }  // namespace game

@@ -37,6 +37,8 @@ class CharacterAnimation {
   virtual void FishReelAnimation() {}
   virtual void CookingAnimation() {}
   virtual void TriggerDigAnimation() {}
+  // Hammering at a damaged spot of the ship; ReturnToMovementAnimation ends it.
+  virtual void SetRepairAnimation() {}
   // Raised at the frame of the dig clip where the spade comes out; none while no animation relays
   // its events, and the dig then times itself.
   virtual engine::Event<>* DigCompleteEvent() { return nullptr; }

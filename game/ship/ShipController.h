@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "game/ship/ShipDoor.h"
 
 namespace game {
 
@@ -48,6 +49,9 @@ class ShipController : public engine::Component {
   engine::Ref<engine::Transform> boardingLimit;
   // Where an enemy ship comes alongside on the right; mirrored for the left.
   engine::Ref<engine::Transform> enemyShipApproachPoint;
+  // Optional doors below deck: the way into the hull and into the hold.
+  engine::Ref<ShipDoor> hullDoor;
+  engine::Ref<ShipDoor> holdDoor;
   // The sails and hull look on the same object, found when created.
   engine::Ref<ShipSailVisualController> sailVisual;
 
@@ -64,6 +68,8 @@ class ShipController : public engine::Component {
     v("lowerVisibilityLimit", lowerVisibilityLimit);
     v("boardingLimit", boardingLimit);
     v("enemyShipApproachPoint", enemyShipApproachPoint);
+    v("hullDoor", hullDoor);
+    v("holdDoor", holdDoor);
   }
 
   void Awake() override;
@@ -82,9 +88,9 @@ class ShipController : public engine::Component {
   virtual void ShowHarborSequence();
   virtual engine::VirtualCamera* PreviewCam() const;
 
-  // Doors to the hull and the hold, set and open; the deck's door controllers plug in here.
-  virtual bool IsHullAvailable() const { return false; }
-  virtual bool IsHoldAvailable() const { return false; }
+  // Doors to the hull and the hold, set and open.
+  virtual bool IsHullAvailable() const { return hullDoor && hullDoor->IsOpen(); }
+  virtual bool IsHoldAvailable() const { return holdDoor && holdDoor->IsOpen(); }
   // Every ship part aboard (an upgrade area) that is active in the scene has a level bought (true
   // when there is none).
   virtual bool IsShipComplete() const;

@@ -1,10 +1,14 @@
 // The shipped stage's steady frames allocate nothing: sailing between islands, moored at the
-// harbor, stopped at an island, and manning the swivel gun.
+// harbor, stopped at an island, manning the swivel gun, and the captain mending a spot with the battle's
+// bars shown.
 #include <gtest/gtest.h>
 
+#include "game/combat/BattleHPBarManager.h"
 #include "game/combat/CannonController.h"
 #include "game/combat/EnemyShipController.h"
+#include "game/combat/RepairController.h"
 #include "game/combat/ShipBattleVoyage.h"
+#include "game/combat/SurfaceRepairTarget.h"
 #include "game/economy/StorageBallSource.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/game/StageFixture.h"
@@ -74,4 +78,21 @@ TEST_F(FrameAllocationTest, FramesWhileTheSwivelGunsBallFliesAllocateNothing) {
   ASSERT_LT(magazine->currentBallCount, balls);
   engine.Step(kDt);
   EXPECT_EQ(AllocationsOver(24), 0) << "manning the swivel gun, a ball in flight";
+}
+
+TEST_F(FrameAllocationTest, MendingASpotWithTheBattlesBarsShownAllocatesNothing) {
+  ASSERT_TRUE(StepUntil(State::IdleAtHarbor, 30));
+  engine.RunFor(3.0, kDt);
+  auto* spot = Ship().Find("RepairDeckMid")->gameObject().GetComponent<SurfaceRepairTarget>();
+  ASSERT_NE(spot, nullptr);
+  spot->TakeDamage(10);
+  GameObject* battleGo = GameObject::Create("Battle");
+  auto* battle = battleGo->AddComponent<ShipBattleVoyage>();
+  BattleHPBarManager::instance->Show(*battle);
+  PlaceCaptain(spot->transform().position());
+  engine.RunFor(0.5, kDt);
+  const RepairController& repair = *PlayerController::instance->GetComponent<RepairController>();
+  ASSERT_TRUE(repair.repairing);
+  EXPECT_EQ(AllocationsOver(32), 0) << "the ring filling, the marker bobbing, the bars following";
+  EXPECT_TRUE(repair.repairing);
 }

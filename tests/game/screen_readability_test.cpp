@@ -143,7 +143,7 @@ TEST_F(ScreenReadabilityTest, BeforeTheFirstTouchOnlyTheMenuShowsAndAfterItTheBo
   EXPECT_FALSE(testtouch::Finger::Pressable(Board().transform().Find("Sell")->gameObject()))
       << "SELL takes no press";
   const std::vector<WorldPointFollower*> badges = Badges();
-  ASSERT_EQ(badges.size(), 4u) << "the fishing spot's, the galley's and the two deck guns' pads";
+  ASSERT_EQ(badges.size(), 5u) << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
   for (const WorldPointFollower* badge : badges)
     EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
   EXPECT_TRUE(Object("Canvas/MainMenu").activeInHierarchy());
@@ -166,15 +166,15 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   Launch();
   ASSERT_TRUE(StepUntilMoored());
   engine.RunFor(2.0, kDt);  // the pads grow in and the game camera has taken over
-  ASSERT_EQ(Badges().size(), 4u) << "the fishing spot's, the galley's and the two deck guns' pads";
-  // The activity pads' badges; the deck guns' pads stand too close to the rails' spots for four badges
+  ASSERT_EQ(Badges().size(), 5u) << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
+  // The activity pads' badges; the deck guns' pads stand too close to the rails' spots for every badge
   // to keep clear of the captain and of one another there yet.
   std::vector<WorldPointFollower*> badges;
   for (WorldPointFollower* badge : Badges())
     if (badge->target->parent()->gameObject().name != "CannonPort" &&
         badge->target->parent()->gameObject().name != "CannonStarboard")
       badges.push_back(badge);
-  ASSERT_EQ(badges.size(), 2u);
+  ASSERT_EQ(badges.size(), 3u);
 
   // Where the captain comes aboard, at the bow, the stern and either rail (the camera follows him),
   // and on each pad, paying.

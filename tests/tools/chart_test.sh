@@ -99,8 +99,9 @@ case "$case_name" in
     [ "$status" -eq 0 ] || { out=$(tail -5 "$dir/game.log"); fail "the bot game ended with exit code $status"; }
     run_chart "$dir/report.csv" "$dir/out.png" 7
     expect_picture
-    # The bot buys the four pads (fishing, galley, the two deck guns) in its first days; the chart must find them.
-    grep -qF "(3 days, 4 purchases)" <<<"$out" || fail "not the 3 days and the four pads drawn"
+    # The bot buys the five pads (fishing, galley, the two deck guns, the hull hatches) in its first days;
+    # the chart must find them.
+    grep -qF "(3 days, 5 purchases)" <<<"$out" || fail "not the 3 days and the five pads drawn"
     ;;
   AMissingFileIsRefused)
     run_chart "$dir/none.csv" "$dir/out.png"
