@@ -189,7 +189,7 @@ void EnemyCannonController::OnBroken() {
 void EnemyCannonController::OnRepair() {
   if (engine::GameObject* m = intactMesh.Get()) m->SetActive(true);
   if (engine::GameObject* m = brokenMesh.Get()) m->SetActive(false);
-  ShowGunner();
+  // A cannon stopped for good (her fight is over) stays unmanned.
   if (!stopped) StartShooting();
 }
 

@@ -25,9 +25,11 @@ void EnemyTarget::Awake() {
 
 bool EnemyTarget::TakeDamage(float damage) {
   if (broken) return true;
+  if (!voyage) voyage = GetComponentInParent<ShipBattleVoyage>(true);
+  // Once the player's ship has sunk, balls still in the air change nothing on her.
+  if (const ShipBattleVoyage* battle = voyage.Get(); battle && battle->failed()) return broken;
   currentHealth -= damage;
   if (engine::GameObject* m = mesh.Get(); m && showMeshOnBreak && !m->activeSelf()) m->SetActive(true);
-  if (!voyage) voyage = GetComponentInParent<ShipBattleVoyage>(true);
   if (currentHealth < 0) {
     broken = true;
     BrokenEvent.Raise();

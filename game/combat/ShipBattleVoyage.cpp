@@ -136,6 +136,7 @@ EnemyShipController* ShipBattleVoyage::TemplateFor(ShipType type) {
 }
 
 void ShipBattleVoyage::TakeDamageFromPlayer(float damage, bool skipTarget) {
+  if (failed_) return;
   if (!skipTarget)
     if (EnemyTargetController* targets = enemyTargetController.Get())
       if (EnemyTarget* target = targets->RequestTarget()) {
