@@ -71,6 +71,7 @@ class ShipBattleVoyage : public BaseVoyage, public ShipBattleLink {
   void OnTriggerEnter(engine::Collider& other) override;
 
   bool IsDead() const override { return dead; }
+  int BattleSide() const override { return static_cast<int>(side); }
   // A hit of the player's: on a random valid target unless `skipTarget`, else (or with none left)
   // straight off the hit points.
   void TakeDamageFromPlayer(float damage, bool skipTarget) override;

@@ -21,6 +21,14 @@ engine::Quat AnchorRotation() {
 }
 }  // namespace
 
+std::optional<int> GameCamController::BattleSide() const {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  if (!ship || ship->movementState != PlayerShipManager::ShipMovementState::ShipBattle) return std::nullopt;
+  const ShipBattleLink* battle = ship->GetActiveBattle();
+  if (!battle) return std::nullopt;
+  return battle->BattleSide();
+}
+
 std::optional<int> GameCamController::IslandSide() const {
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   if (!ship || ship->movementState != PlayerShipManager::ShipMovementState::Plundering) return std::nullopt;

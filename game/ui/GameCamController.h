@@ -53,10 +53,9 @@ class GameCamController : public engine::Component {
   void LateUpdate() override;
 
  protected:
-  // The side of the sea battle the ship is in (kLeftSide, kRightSide), or none outside
-  // battles. The ship's movement states and its battles are not part of the game yet,
-  // so the ship is never in battle here; the ship manager will answer this.
-  virtual std::optional<int> BattleSide() const { return std::nullopt; }
+  // The side of the sea battle the ship is stopped at (kLeftSide, kRightSide), or none; the
+  // side view holds until she sails on, so a won fight is watched to the end.
+  virtual std::optional<int> BattleSide() const;
   // The side of the island the ship is stopped at (kLeftSide, kRightSide), or none.
   virtual std::optional<int> IslandSide() const;
 

@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/data/Asset.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/physics/Collider.h"
 #include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/GameSetup.h"
 #include "game/combat/BaseRepairTarget.h"
+#include "game/combat/CannonballController.h"
 #include "game/combat/CannonRotator.h"
 #include "game/combat/EnemyCannonController.h"
 #include "game/combat/EnemyCaptainController.h"
@@ -26,6 +32,7 @@
 #include "game/screens/VictoryCanvasManager.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/util/StandardPoolable.h"
 #include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
@@ -568,6 +575,103 @@ TEST_F(BattleTest, TheEnemyComesAlongsideTheShipsApproachPointAndHerCrewKeepThei
   EXPECT_GE(std::count(captainAnim->bools.begin(), captainAnim->bools.end(), "Talking"), 2);
   const auto* gunnerAnim = Cannons().at(0)->gunner->gameObject().GetComponent<RecordingAnimator>();
   EXPECT_GE(std::count(gunnerAnim->bools.begin(), gunnerAnim->bools.end(), "Scared"), 2);
+}
+
+// The shipped enemy ships, one per type, each loaded from its own file.
+class EnemyShipContentTest : public BattleTest {
+ protected:
+  EnemyShipController* Load(const std::string& file) {
+    RegisterEngineComponents(registry);
+    game::RegisterGameComponents(registry);
+    RegisterEngineAssets(assets);
+    game::RegisterGameAssets(assets);
+    ctx = std::make_unique<LoadContext>(game::ContentDir(AppOptions{}), registry, &assets);
+    LogCapture cap;
+    GameObject* root = LoadPrefab(file, *ctx);
+    EXPECT_NE(root, nullptr) << file << ": " << (cap.Lines().empty() ? "" : cap.Lines().back());
+    return root ? root->GetComponent<EnemyShipController>() : nullptr;
+  }
+  ComponentRegistry registry;
+  AssetRegistry assets;
+  std::unique_ptr<LoadContext> ctx;
+};
+
+TEST_F(EnemyShipContentTest, EachShipTypeHasItsOwnArmedCrewedShipWithHitCollidersOnBothSides) {
+  const struct {
+    const char* file;
+    ShipType type;
+  } ships[] = {{"prefabs/enemy_sloop.json", ShipType::Sloop},
+               {"prefabs/enemy_schooner.json", ShipType::Schooner},
+               {"prefabs/enemy_brigantine.json", ShipType::Brigantine},
+               {"prefabs/enemy_galleon.json", ShipType::Galleon}};
+  size_t lastCannons = 0;
+  for (const auto& s : ships) {
+    SCOPED_TRACE(s.file);
+    EnemyShipController* enemy = Load(s.file);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(enemy->shipType, s.type);
+    EXPECT_EQ(enemy->transform().position(), Vec3(0)) << "the root at the origin";
+    EXPECT_TRUE(enemy->captain && enemy->cradle && enemy->approachPoint && enemy->lowerLimit && enemy->sails);
+    EXPECT_NE(enemy->captain->gameObject().GetComponentInChildren<game::EnemyCaptainController>(true), nullptr);
+
+    std::vector<EnemyCannonController*> cannons;
+    enemy->gameObject().GetComponentsInChildren(cannons, true);
+    EXPECT_GT(cannons.size(), lastCannons) << "a larger ship carries more guns";
+    lastCannons = cannons.size();
+    int port = 0;
+    int starboard = 0;
+    for (const EnemyCannonController* c : cannons) {
+      (c->OnSide(static_cast<int>(Side::Right)) ? port : starboard) += 1;
+      EXPECT_GE(c->minCooldown, 1.5f) << c->name();
+      EXPECT_GE(c->maxCooldown, c->minCooldown) << c->name();
+      EXPECT_GT(c->damage, 0) << c->name();
+      EXPECT_TRUE(c->gunner && c->intactMesh && c->brokenMesh && c->shootPoint && c->shootEffect && c->cover &&
+                  c->front)
+          << c->name();
+      ASSERT_NE(c->cannonballPrefab.Get(), nullptr) << c->name();
+      EXPECT_NE(c->cannonballPrefab->GetComponent<game::StandardPoolable>(), nullptr) << "balls are pooled";
+      EXPECT_EQ(c->transform().parent(), &enemy->transform()) << "a cannon's side is its x on the ship";
+    }
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(port, starboard);
+
+    std::vector<EnemyTarget*> targets;
+    enemy->gameObject().GetComponentsInChildren(targets, true);
+    int hulls[2] = {0, 0};
+    for (const EnemyTarget* t : targets) {
+      const Collider* hit = t->GetComponent<Collider>();
+      ASSERT_NE(hit, nullptr) << t->name();
+      EXPECT_EQ(t->gameObject().layer, 12) << t->name() << " on the hit layer";
+      EXPECT_FALSE(hit->isTrigger) << t->name();
+      if (t->isCannonTarget) continue;
+      EXPECT_TRUE(t->mesh && t->lowerMesh && t->upperMesh && t->hitEffect && t->showMeshOnBreak) << t->name();
+      hulls[t->transform().position().x < 0 ? 0 : 1] += 1;
+    }
+    EXPECT_GE(hulls[0], 1);
+    EXPECT_GE(hulls[1], 1);
+    EXPECT_EQ(static_cast<int>(targets.size()), hulls[0] + hulls[1] + static_cast<int>(cannons.size()))
+        << "one target per cannon";
+  }
+}
+
+TEST_F(EnemyShipContentTest, TheShippedSloopFightsARightBattleFromHerPortSideAndSinks) {
+  EnemyShipController* sloop = Load("prefabs/enemy_sloop.json");
+  ASSERT_NE(sloop, nullptr);
+  BuildBattle(Side::Right, 20, {sloop});
+  ASSERT_TRUE(MeetAndEngage());
+  EXPECT_FALSE(enemy()->sails->activeSelf());
+  const std::vector<EnemyCannonController*> cannons = Cannons();
+  RunSeconds(12);
+  for (const EnemyCannonController* c : cannons)
+    EXPECT_EQ(c->gunner->gameObject().activeSelf(), c->transform().localPosition().x < 0) << c->name();
+  EXPECT_GE(range->shots.size(), 2u);
+  for (const Ref<EnemyTarget>& t : battle->enemyTargetController->validTargets) EXPECT_TRUE(t->onLeft);
+  EXPECT_FALSE(battle->enemyTargetController->validTargets.empty());
+  ship->DealDirectDamageToEnemyShip(12);
+  battle->TakeDamageFromPlayer(9, true);
+  EXPECT_TRUE(battle->dead);
+  RunSeconds(7.5f);
+  EXPECT_LT(enemy()->transform().position().y, -19) << "she goes down";
 }
 
 }  // namespace
