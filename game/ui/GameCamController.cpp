@@ -54,8 +54,10 @@ void GameCamController::LateUpdate() {
   if (std::optional<int> side = BattleSide()) {
     if (*side == kLeftSide) {
       targetOffset = leftOffset;
+      targetRotation = engine::Euler(battleAngles.x, -battleAngles.y, -battleAngles.z);
     } else if (*side == kRightSide) {
       targetOffset = rightOffset;
+      targetRotation = engine::Euler(battleAngles.x, battleAngles.y, battleAngles.z);
     }
   } else if (std::optional<int> island = IslandSide()) {
     const float mirror = *island == kLeftSide ? -1.0f : 1.0f;

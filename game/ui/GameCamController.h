@@ -34,6 +34,9 @@ class GameCamController : public engine::Component {
   // right; an island on the left mirrors both.
   engine::Vec3 plunderOffset{0};
   engine::Vec3 plunderAngles{0};
+  // In a battle on the right: the turn (Euler angles, world-local) onto the enemy alongside; a
+  // battle on the left mirrors it.
+  engine::Vec3 battleAngles{0};
   engine::Vec3 currentOffset{0};
   engine::Vec3 targetOffset{0};
   // The camera's turn in the world-local frame: as placed, and eased toward the island's view.
@@ -47,6 +50,7 @@ class GameCamController : public engine::Component {
     v("rightOffset", rightOffset);
     v("plunderOffset", plunderOffset);
     v("plunderAngles", plunderAngles);
+    v("battleAngles", battleAngles);
   }
 
   void Start() override;

@@ -32,6 +32,7 @@
 #include "game/screens/VictoryCanvasManager.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/ui/GameCamController.h"
 #include "game/util/StandardPoolable.h"
 #include "tests/game/ShipSceneFixture.h"
 
@@ -42,6 +43,13 @@ using game::EnemyTarget;
 using game::ShipBattleVoyage;
 using game::ShipType;
 using Side = game::ShipBattleVoyage::Side;
+
+// The allocation counters of tests/common/AllocationCounter.h, which another file of this binary
+// includes (its operator new may be defined once only); these inline variables are the same ones.
+namespace testalloc {
+inline thread_local bool counting = false;
+inline thread_local int count = 0;
+}  // namespace testalloc
 
 namespace gametest {
 namespace {
@@ -69,7 +77,10 @@ class FireRange : public engine::Component, public game::EnemyFireTargets {
  public:
   engine::Ref<SpotStandIn> spot;
   mutable std::vector<float> shots;
-  void Awake() override { game::Role<game::EnemyFireTargets>::Take(*this); }
+  void Awake() override {
+    game::Role<game::EnemyFireTargets>::Take(*this);
+    shots.reserve(4096);  // so the record itself allocates nothing while frames are counted
+  }
   game::BaseRepairTarget* RequestIntactTargetForShooting() override { return spot.Get(); }
   bool CanHit() const override {
     shots.push_back(engine::Time::time());
@@ -77,14 +88,16 @@ class FireRange : public engine::Component, public game::EnemyFireTargets {
   }
 };
 
-// An animator that records the bools it is given.
+// An animator that counts the bools it is set to true, by name.
 class RecordingAnimator : public engine::Component, public game::AnimatorParameters {
   ENGINE_COMPONENT(RecordingAnimator)
 
  public:
-  std::vector<std::string> bools;
+  int scared = 0;
+  int talking = 0;
   void SetBool(std::string_view name, bool value) override {
-    if (value) bools.emplace_back(name);
+    if (value && name == "Scared") ++scared;
+    if (value && name == "Talking") ++talking;
   }
   void SetFloat(std::string_view, float) override {}
   void SetInteger(std::string_view, int) override {}
@@ -351,6 +364,21 @@ TEST_F(BattleTest, EveryEnemyCannonFiresOncePerOneAndAQuarterCooldowns) {
   EXPECT_EQ(range->shots.size(), shots[0].size() + shots[1].size() + shots[2].size());
 }
 
+TEST_F(BattleTest, SteadyBattleFramesWithEveryCannonFiringAllocateNothing) {
+  EnemyShipController* tmpl =
+      BuildEnemy(ShipType::Sloop, {-2, -2}, {{-1.5f, 1.5f}, {-1.5f, 1.5f}, {-1.5f, 1.5f}, {-1.5f, 1.5f}});
+  BuildBattle(Side::Right, 1000, {tmpl});
+  ASSERT_TRUE(MeetAndEngage());
+  RunSeconds(4);
+  const size_t before = range->shots.size();
+  testalloc::count = 0;
+  testalloc::counting = true;
+  for (int i = 0; i < 64 * 6; ++i) engine.Step(kDt);
+  testalloc::counting = false;
+  EXPECT_GE(range->shots.size() - before, 12u) << "every cannon fires meanwhile";
+  EXPECT_EQ(testalloc::count, 0);
+}
+
 TEST_F(BattleTest, ABattleMetTwiceInOneLaunchStartsFullBothTimesWithOneEnemyEach) {
   EnemyShipController* tmpl = BuildEnemy(ShipType::Sloop, {-2, -2}, {{-1.5f, 2}});
   BuildBattle(Side::Right, 20, {tmpl});
@@ -572,9 +600,42 @@ TEST_F(BattleTest, TheEnemyComesAlongsideTheShipsApproachPointAndHerCrewKeepThei
 
   RunSeconds(12);
   const auto* captainAnim = enemy()->captain->gameObject().GetComponent<RecordingAnimator>();
-  EXPECT_GE(std::count(captainAnim->bools.begin(), captainAnim->bools.end(), "Talking"), 2);
+  EXPECT_GE(captainAnim->talking, 2);
+  EXPECT_EQ(captainAnim->scared, 0);
   const auto* gunnerAnim = Cannons().at(0)->gunner->gameObject().GetComponent<RecordingAnimator>();
-  EXPECT_GE(std::count(gunnerAnim->bools.begin(), gunnerAnim->bools.end(), "Scared"), 2);
+  EXPECT_GE(gunnerAnim->scared, 2);
+}
+
+TEST_F(BattleTest, TheGameCameraTurnsOntoTheBattlesSideUntilTheShipSailsOn) {
+  GameObject* camGo = GameObject::Create("GameCam");
+  camGo->SetActive(false);
+  auto* cam = camGo->AddComponent<game::GameCamController>();
+  cam->offset = {0, 15, -12};
+  cam->leftOffset = {12, 17, -13};
+  cam->rightOffset = {-12, 17, -13};
+  cam->battleAngles = {36, 42, 0};
+  cam->target = Point(&ship->gameObject(), "Captain", {0, 1, 0});
+  camGo->SetActive(true);
+  for (Side side : {Side::Right, Side::Left}) {
+    SCOPED_TRACE(EnumName(side));
+    BuildBattle(side, 10, {BuildEnemy(ShipType::Sloop, {-2, 2}, {})});
+    ASSERT_TRUE(MeetBattle());
+    engine.Step(kDt);
+    EXPECT_EQ(cam->targetOffset, side == Side::Right ? cam->rightOffset : cam->leftOffset);
+    ship->DealDirectDamageToEnemyShip(20);
+    RunSeconds(3);
+    EXPECT_EQ(cam->targetOffset, side == Side::Right ? cam->rightOffset : cam->leftOffset)
+        << "she is watched going down";
+    const float yaw = glm::dot(camGo->transform().forward(), Vec3(1, 0, 0));
+    EXPECT_GT(side == Side::Right ? yaw : -yaw, 0.3f) << "turned toward the enemy's side";
+    ship->LeaveVoyageArea();
+    engine.Step(kDt);
+    EXPECT_EQ(cam->targetOffset, cam->offset);
+    RunSeconds(1.5f);
+    Destroy(&battle->gameObject());
+    ship->LeaveHarbor();
+    engine.Step(kDt);
+  }
 }
 
 // The shipped enemy ships, one per type, each loaded from its own file.
