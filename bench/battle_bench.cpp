@@ -146,7 +146,8 @@ void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     e.Step(kDt);
-    frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(frames.begin(), frames.end());
   if (!frames.empty()) {

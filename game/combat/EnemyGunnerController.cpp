@@ -37,7 +37,8 @@ void EnemyGunnerController::Die(const Vec3& position) {
   t.SetPosition(position);
   // Over the rail on the side the figure stands, away from the ship's middle line.
   const engine::Transform* parent = t.parent();
-  const Vec3 out = parent ? parent->TransformDirection(Vec3(t.localPosition().x < 0 ? -1 : 1, 0, 0)) : Vec3(1, 0, 0);
+  const Vec3 out =
+      parent ? parent->TransformDirection(Vec3(t.localPosition().x < 0 ? -1 : 1, 0, 0)) : Vec3(1, 0, 0);
   engine::tween::Jump(t, position + out * kFallOut + Vec3(0, kFallDown, 0), kFallJump, 1, kFallDuration);
   engine::tween::Rotate(t, t.eulerAngles() + Vec3(0, 0, 80), kFallDuration);
   engine::Destroy(&gameObject(), kDeathDuration);

@@ -34,7 +34,8 @@ void EnemyShipController::Awake() {
   std::vector<EnemyCannonController*> found;
   gameObject().GetComponentsInChildren(found, true);
   cannons_.assign(found.begin(), found.end());
-  if (engine::Transform* c = captain.Get()) captainFigure_ = c->gameObject().GetComponentInChildren<EnemyCaptainController>(true);
+  if (engine::Transform* c = captain.Get())
+    captainFigure_ = c->gameObject().GetComponentInChildren<EnemyCaptainController>(true);
 }
 
 void EnemyShipController::Start() {
@@ -97,7 +98,8 @@ void EnemyShipController::StartShooting(int side) {
   for (const engine::Ref<EnemyCannonController>& ref : cannons_)
     if (EnemyCannonController* c = ref.Get(); c && c->OnSide(side)) c->StartShooting();
   if (engine::Transform* c = captain.Get())
-    engine::tween::Rotate(*c, Vec3(0, side == kRight ? kCaptainYawRight : kCaptainYawLeft, 0), kCaptainTurnDuration);
+    engine::tween::Rotate(*c, Vec3(0, side == kRight ? kCaptainYawRight : kCaptainYawLeft, 0),
+                          kCaptainTurnDuration);
   if (EnemyCaptainController* figure = captainFigure_.Get()) figure->ShootCannon();
 }
 
@@ -113,7 +115,8 @@ void EnemyShipController::Sink(float depth, float duration) {
   if (engine::Transform* c = cradle.Get()) {
     const Vec3 euler = c->localEulerAngles();
     const float roll = c->position().x < 0 ? -kSinkRoll : kSinkRoll;
-    engine::tween::LocalRotate(*c, euler + Vec3(kSinkPitch, 0, roll), duration).SetEase(engine::Ease::OutCubic);
+    engine::tween::LocalRotate(*c, euler + Vec3(kSinkPitch, 0, roll), duration)
+        .SetEase(engine::Ease::OutCubic);
   }
 }
 

@@ -77,7 +77,8 @@ void ShipBattleVoyage::SetUp() {
   PlayerShipManager* ship = PlayerShipManager::instance.Get();
   if (VoyageManager::IsVoyagesRandom()) {
     const ShipController* active = ship ? ship->activeShip.Get() : nullptr;
-    if (active && static_cast<int>(active->shipType) > static_cast<int>(shipType)) shipType = active->shipType;
+    if (active && static_cast<int>(active->shipType) > static_cast<int>(shipType))
+      shipType = active->shipType;
     treasure = engine::Random::Range(kRandomTreasureMin, kRandomTreasureMax);
   }
   health = authoredHealth_;
@@ -116,7 +117,8 @@ EnemyShipController* ShipBattleVoyage::TemplateFor(ShipType type) {
     if (prefab->shipType == type) return prefab;
     const int gap = static_cast<int>(prefab->shipType) - static_cast<int>(type);
     // On a tie the larger ship, so a battle never meets a smaller enemy than it asked for when it can.
-    if (!nearest || std::abs(gap) < std::abs(nearestGap) || (std::abs(gap) == std::abs(nearestGap) && gap > 0)) {
+    if (!nearest || std::abs(gap) < std::abs(nearestGap) ||
+        (std::abs(gap) == std::abs(nearestGap) && gap > 0)) {
       nearest = prefab;
       nearestGap = gap;
     }
@@ -125,8 +127,8 @@ EnemyShipController* ShipBattleVoyage::TemplateFor(ShipType type) {
     missingTemplateSaid_ = true;
     const std::string wanted = engine::EnumName(type);
     if (nearest)
-      Logger::Log("ShipBattleVoyage " + name() + ": no enemy ship template of type " + wanted + "; using the " +
-                      engine::EnumName(nearest->shipType) + " instead",
+      Logger::Log("ShipBattleVoyage " + name() + ": no enemy ship template of type " + wanted +
+                      "; using the " + engine::EnumName(nearest->shipType) + " instead",
                   Logger::LogLevel::Warning, this);
     else
       Logger::Log("ShipBattleVoyage " + name() + ": no enemy ship templates; the battle has no enemy ship",

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/data/Asset.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/physics/Collider.h"
-#include "engine/core/Time.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/GameSetup.h"
 #include "game/combat/BaseRepairTarget.h"
-#include "game/combat/CannonballController.h"
 #include "game/combat/CannonRotator.h"
+#include "game/combat/CannonballController.h"
 #include "game/combat/EnemyCannonController.h"
 #include "game/combat/EnemyCaptainController.h"
 #include "game/combat/EnemyGunnerController.h"
@@ -255,9 +255,8 @@ TEST_F(BattleTest, HullTargetsShareTheHitPointsAndTheEnemySinksPastThemWithHullS
   EXPECT_EQ(wins, 1);
   EXPECT_EQ(victory->lastTreasure, 250);
   const std::vector<EnemyTarget*> targets = Targets();
-  const auto standing = std::count_if(targets.begin(), targets.end(), [](const EnemyTarget* t) {
-    return t->onLeft && !t->broken;
-  });
+  const auto standing = std::count_if(targets.begin(), targets.end(),
+                                      [](const EnemyTarget* t) { return t->onLeft && !t->broken; });
   EXPECT_GE(standing, 1) << "the hull targets carry more than her hit points";
 
   // A dead enemy takes no more and is never won twice.
@@ -423,7 +422,8 @@ TEST_F(BattleTest, OnlyTheCannonsOfTheBattlesSideFire) {
   };
   for (const Case& c : {Case{Side::Right, false, 1, 0.0f}, Case{Side::Left, true, 0, 3.0f}}) {
     SCOPED_TRACE(EnumName(c.side));
-    EnemyShipController* tmpl = BuildEnemy(ShipType::Sloop, {-2, 2}, {{-1.5f, 2}, {-1.5f, 2}, {1.5f, 2}, {0, 2}});
+    EnemyShipController* tmpl =
+        BuildEnemy(ShipType::Sloop, {-2, 2}, {{-1.5f, 2}, {-1.5f, 2}, {1.5f, 2}, {0, 2}});
     LogCapture log;
     BuildBattle(c.side, 1000, {tmpl});
     ASSERT_TRUE(MeetAndEngage());
@@ -673,7 +673,8 @@ TEST_F(EnemyShipContentTest, EachShipTypeHasItsOwnArmedCrewedShipWithHitCollider
     EXPECT_EQ(enemy->shipType, s.type);
     EXPECT_EQ(enemy->transform().position(), Vec3(0)) << "the root at the origin";
     EXPECT_TRUE(enemy->captain && enemy->cradle && enemy->approachPoint && enemy->lowerLimit && enemy->sails);
-    EXPECT_NE(enemy->captain->gameObject().GetComponentInChildren<game::EnemyCaptainController>(true), nullptr);
+    EXPECT_NE(enemy->captain->gameObject().GetComponentInChildren<game::EnemyCaptainController>(true),
+              nullptr);
 
     std::vector<EnemyCannonController*> cannons;
     enemy->gameObject().GetComponentsInChildren(cannons, true);
@@ -686,8 +687,8 @@ TEST_F(EnemyShipContentTest, EachShipTypeHasItsOwnArmedCrewedShipWithHitCollider
       EXPECT_GE(c->minCooldown, 1.5f) << c->name();
       EXPECT_GE(c->maxCooldown, c->minCooldown) << c->name();
       EXPECT_GT(c->damage, 0) << c->name();
-      EXPECT_TRUE(c->gunner && c->intactMesh && c->brokenMesh && c->shootPoint && c->shootEffect && c->cover &&
-                  c->front)
+      EXPECT_TRUE(c->gunner && c->intactMesh && c->brokenMesh && c->shootPoint && c->shootEffect &&
+                  c->cover && c->front)
           << c->name();
       ASSERT_NE(c->cannonballPrefab.Get(), nullptr) << c->name();
       EXPECT_NE(c->cannonballPrefab->GetComponent<game::StandardPoolable>(), nullptr) << "balls are pooled";

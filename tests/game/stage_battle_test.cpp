@@ -87,4 +87,6 @@ TEST_P(StageBattleTest, TheDaysEnemyComesAlongsideOnItsSideAndFiresFromThatSideO
 INSTANTIATE_TEST_SUITE_P(ShippedBattles, StageBattleTest,
                          ::testing::Values(BattleDay{"Day2", 1, "RaiderSloop", ShipBattleVoyage::Side::Right},
                                            BattleDay{"Day3", 2, "BlackSails", ShipBattleVoyage::Side::Left}),
-                         [](const ::testing::TestParamInfo<BattleDay>& p) { return std::string(p.param.what); });
+                         [](const ::testing::TestParamInfo<BattleDay>& p) {
+                           return std::string(p.param.what);
+                         });
