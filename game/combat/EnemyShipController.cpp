@@ -11,6 +11,7 @@
 #include "game/ship/WaterPlaneController.h"
 #include "game/ship/WorldTransform.h"
 #include "game/ship/WorldTransformExtensions.h"
+#include "game/ui/CameraManager.h"
 
 namespace game {
 
@@ -28,6 +29,7 @@ void EnemyShipController::Fields(engine::FieldVisitor& v) {
   v("approachPoint", approachPoint);
   v("lowerLimit", lowerLimit);
   v("sails", sails);
+  v("hitFlash", hitFlash);
 }
 
 void EnemyShipController::Awake() {
@@ -108,6 +110,12 @@ void EnemyShipController::StopShooting() {
   StopRoutine(approach_);
   for (const engine::Ref<EnemyCannonController>& ref : cannons_)
     if (EnemyCannonController* c = ref.Get()) c->StopShooting();
+}
+
+void EnemyShipController::ShowHit() {
+  for (const engine::Ref<BramoMaterialOverrider>& part : hitFlash)
+    if (BramoMaterialOverrider* o = part.Get()) o->TriggerPulse(kHitFlashCount, kHitFlashDelay);
+  if (CameraManager* cams = CameraManager::instance.Get()) cams->Shake(kHitShakeForce);
 }
 
 void EnemyShipController::Sink(float depth, float duration) {

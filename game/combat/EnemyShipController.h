@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/routine/Routine.h"
 #include "game/ship/ShipController.h"
+#include "game/util/BramoMaterialOverrider.h"
 
 namespace game {
 
@@ -31,6 +32,10 @@ class EnemyShipController : public engine::Component {
   // A sinking ship heels over and settles by the head as she goes down (degrees).
   static constexpr float kSinkRoll = 28.0f;
   static constexpr float kSinkPitch = -12.0f;
+  // Every hit she takes flashes her hull (flashes of this many seconds on and off) and shakes the view.
+  static constexpr int kHitFlashCount = 2;
+  static constexpr float kHitFlashDelay = 0.05f;
+  static constexpr float kHitShakeForce = 0.3f;
 
   ShipType shipType = ShipType::Sloop;
   // The enemy captain figure, turned to face the player.
@@ -43,6 +48,8 @@ class EnemyShipController : public engine::Component {
   engine::Ref<engine::Transform> lowerLimit;
   // Shown only in battles on the Left side.
   engine::Ref<engine::GameObject> sails;
+  // The hull parts that flash when she is hit.
+  std::vector<engine::Ref<BramoMaterialOverrider>> hitFlash;
 
   // The enemy has opened fire (the captain's swivel cannon becomes available then).
   bool enemyShoot = false;
@@ -57,6 +64,8 @@ class EnemyShipController : public engine::Component {
   // Side as ShipBattleVoyage::Side numbers it (Left 0, Right 1).
   void StartShooting(int side);
   void StopShooting();
+  // She took a hit: her hull flashes and the view shakes.
+  void ShowHit();
   // Down to world height `depth` over `duration`, heeling over.
   void Sink(float depth, float duration);
 

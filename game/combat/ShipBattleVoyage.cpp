@@ -153,6 +153,7 @@ void ShipBattleVoyage::TakeDamage(float damage) {
   if (dead || failed_) return;
   health -= damage;
   dead = health < 0;
+  if (EnemyShipController* enemy = activeEnemyShip.Get()) enemy->ShowHit();
   if (!dead) return;
 
   if (BattleHPBarManager* bars = BattleHPBarManager::instance.Get()) bars->Hide();

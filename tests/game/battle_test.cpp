@@ -675,6 +675,7 @@ TEST_F(EnemyShipContentTest, EachShipTypeHasItsOwnArmedCrewedShipWithHitCollider
     EXPECT_TRUE(enemy->captain && enemy->cradle && enemy->approachPoint && enemy->lowerLimit && enemy->sails);
     EXPECT_NE(enemy->captain->gameObject().GetComponentInChildren<game::EnemyCaptainController>(true),
               nullptr);
+    EXPECT_FALSE(enemy->hitFlash.empty()) << "her hull flashes when hit";
 
     std::vector<EnemyCannonController*> cannons;
     enemy->gameObject().GetComponentsInChildren(cannons, true);
@@ -730,7 +731,12 @@ TEST_F(EnemyShipContentTest, TheShippedSloopFightsARightBattleFromHerPortSideAnd
   for (const Ref<EnemyTarget>& t : battle->enemyTargetController->validTargets) EXPECT_TRUE(t->onLeft);
   EXPECT_FALSE(battle->enemyTargetController->validTargets.empty());
   ship->DealDirectDamageToEnemyShip(12);
+  game::BramoMaterialOverrider* hull = enemy()->hitFlash.at(0).Get();
+  ASSERT_NE(hull, nullptr);
+  RunSeconds(1);
+  EXPECT_FALSE(hull->IsRoutineRunning(hull->pulseRoutine));
   battle->TakeDamageFromPlayer(9, true);
+  EXPECT_TRUE(hull->IsRoutineRunning(hull->pulseRoutine)) << "a ball straight into her hull flashes it too";
   EXPECT_TRUE(battle->dead);
   RunSeconds(7.5f);
   EXPECT_LT(enemy()->transform().position().y, -19) << "she goes down";
