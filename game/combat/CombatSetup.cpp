@@ -11,6 +11,9 @@
 #include "game/combat/CannonballController.h"
 #include "game/combat/CannonballDiscarder.h"
 #include "game/combat/CaptainCannonBall.h"
+#include "game/combat/EnemyCannonController.h"
+#include "game/combat/EnemyCaptainController.h"
+#include "game/combat/EnemyGunnerController.h"
 #include "game/combat/EnemyShipController.h"
 #include "game/combat/EnemyTarget.h"
 #include "game/combat/HealthBarController.h"
@@ -36,6 +39,9 @@ void RegisterCombatComponents(engine::ComponentRegistry& r) {
   r.Register<EnemyShipController>();
   r.Register<EnemyTarget>();
   r.Register<EnemyTargetController>();
+  r.Register<EnemyCannonController>();
+  r.Register<EnemyGunnerController>();
+  r.Register<EnemyCaptainController>();
   // Ship health and repair.
   r.Register<PlayerShipHealthManager>();
   r.Register<BattleHPBarManager>();

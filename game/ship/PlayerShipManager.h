@@ -26,6 +26,8 @@ class ShipBattleLink {
   virtual ~ShipBattleLink() = default;
   virtual bool IsDead() const = 0;
   virtual void TakeDamageFromPlayer(float damage, bool skipTarget) = 0;
+  // The side of the ship the enemy lies on: 0 left, 1 right.
+  virtual int BattleSide() const = 0;
 };
 
 class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public CaptainsShip {

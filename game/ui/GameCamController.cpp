@@ -21,6 +21,14 @@ engine::Quat AnchorRotation() {
 }
 }  // namespace
 
+std::optional<int> GameCamController::BattleSide() const {
+  const PlayerShipManager* ship = PlayerShipManager::instance.Get();
+  if (!ship || ship->movementState != PlayerShipManager::ShipMovementState::ShipBattle) return std::nullopt;
+  const ShipBattleLink* battle = ship->GetActiveBattle();
+  if (!battle) return std::nullopt;
+  return battle->BattleSide();
+}
+
 std::optional<int> GameCamController::IslandSide() const {
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();
   if (!ship || ship->movementState != PlayerShipManager::ShipMovementState::Plundering) return std::nullopt;
@@ -46,8 +54,10 @@ void GameCamController::LateUpdate() {
   if (std::optional<int> side = BattleSide()) {
     if (*side == kLeftSide) {
       targetOffset = leftOffset;
+      targetRotation = engine::Euler(battleAngles.x, -battleAngles.y, -battleAngles.z);
     } else if (*side == kRightSide) {
       targetOffset = rightOffset;
+      targetRotation = engine::Euler(battleAngles.x, battleAngles.y, battleAngles.z);
     }
   } else if (std::optional<int> island = IslandSide()) {
     const float mirror = *island == kLeftSide ? -1.0f : 1.0f;

@@ -34,6 +34,9 @@ class GameCamController : public engine::Component {
   // right; an island on the left mirrors both.
   engine::Vec3 plunderOffset{0};
   engine::Vec3 plunderAngles{0};
+  // In a battle on the right: the turn (Euler angles, world-local) onto the enemy alongside; a
+  // battle on the left mirrors it.
+  engine::Vec3 battleAngles{0};
   engine::Vec3 currentOffset{0};
   engine::Vec3 targetOffset{0};
   // The camera's turn in the world-local frame: as placed, and eased toward the island's view.
@@ -47,16 +50,16 @@ class GameCamController : public engine::Component {
     v("rightOffset", rightOffset);
     v("plunderOffset", plunderOffset);
     v("plunderAngles", plunderAngles);
+    v("battleAngles", battleAngles);
   }
 
   void Start() override;
   void LateUpdate() override;
 
  protected:
-  // The side of the sea battle the ship is in (kLeftSide, kRightSide), or none outside
-  // battles. The ship's movement states and its battles are not part of the game yet,
-  // so the ship is never in battle here; the ship manager will answer this.
-  virtual std::optional<int> BattleSide() const { return std::nullopt; }
+  // The side of the sea battle the ship is stopped at (kLeftSide, kRightSide), or none; the
+  // side view holds until she sails on, so a won fight is watched to the end.
+  virtual std::optional<int> BattleSide() const;
   // The side of the island the ship is stopped at (kLeftSide, kRightSide), or none.
   virtual std::optional<int> IslandSide() const;
 

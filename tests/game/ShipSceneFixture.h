@@ -55,8 +55,10 @@ class BattleStandIn : public engine::Component, public game::ShipBattleLink {
  public:
   bool dead = false;
   std::vector<std::pair<float, bool>> hits;
+  int side = 1;
   bool IsDead() const override { return dead; }
   void TakeDamageFromPlayer(float damage, bool skipTarget) override { hits.emplace_back(damage, skipTarget); }
+  int BattleSide() const override { return side; }
 };
 
 class ShipSceneFixture : public GameFixture {
