@@ -67,6 +67,7 @@ void Text::Fields(FieldVisitor& v) {
   v("minFontSize", minFontSize);
   v("outlineColor", outlineColor);
   v("outlineWidth", outlineWidth);
+  v("inlineSprites", inlineSprites);
 }
 
 }  // namespace engine::ui

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -100,6 +101,9 @@ class Text : public Graphic {
   // it keeps a label readable over a background of its own colour. 0 draws none.
   Color outlineColor = Color(0, 0, 0, 1);
   float outlineWidth = 0;
+  // The label's own numbered sprites: <sprite=N> draws entry N of this list when it has one, so
+  // content may number a few icons per label; otherwise N is the sprite sheet's own index.
+  std::vector<SpriteId> inlineSprites;
 
   // The glyphs as last laid out, rebuilt when the string, its settings or the box change.
   std::unique_ptr<TextLayout, TextLayoutDeleter> layout;

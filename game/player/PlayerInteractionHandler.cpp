@@ -162,6 +162,14 @@ void PlayerInteractionHandler::SetJoystickCradleShown(bool shown) {
   if (engine::ui::RectTransform* cradle = joystick->cradle.Get()) cradle->gameObject().SetActive(shown);
 }
 
+void PlayerInteractionHandler::ShowIdleIndicator(IdleIndicator kind) {
+  if (IdleIndicators* indicators = Role<IdleIndicators>::Get()) indicators->Show(kind);
+}
+
+void PlayerInteractionHandler::HideIdleIndicator() {
+  if (IdleIndicators* indicators = Role<IdleIndicators>::Get()) indicators->Hide();
+}
+
 void PlayerInteractionHandler::AnimateSailVisibility(bool visible) {
   if (CaptainsShip* ship = Role<CaptainsShip>::Get()) ship->AnimateSailVisibility(visible);
 }

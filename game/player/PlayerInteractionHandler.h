@@ -12,6 +12,7 @@
 #include "engine/tween/Tween.h"
 #include "game/core/MonoSingleton.h"
 #include "game/input/InputManager.h"
+#include "game/player/IdleIndicators.h"
 #include "game/player/PlayerUnit.h"
 
 namespace game {
@@ -23,7 +24,7 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
 
  public:
   // The idle indicators the screens show while the captain is busy.
-  enum class IdleIndicator { Fishing = 0, Cooking = 1, Helming = 2 };
+  using IdleIndicator = IdleIndicators::Kind;
 
   static constexpr float kParkSeconds = 0.5f;
   static constexpr float kTurnSeconds = 0.5f;
@@ -86,9 +87,9 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
   bool IsNestRoutineRunning() const { return IsRoutineRunning(nestArc_); }
 
  protected:
-  // The screens' idle indicator; the screens plug in here.
-  virtual void ShowIdleIndicator(IdleIndicator /*kind*/) {}
-  virtual void HideIdleIndicator() {}
+  // The screens' idle indicator (through the IdleIndicators role).
+  virtual void ShowIdleIndicator(IdleIndicator kind);
+  virtual void HideIdleIndicator();
   // The stage's LookoutSpawner runs, and seaGoodsCollector listens to taps, during the lookout.
   virtual void SetCollectibleSpawner(bool running);
   virtual void SetSeaGoodsCollector(bool on);
@@ -113,5 +114,3 @@ class PlayerInteractionHandler : public MonoSingleton<PlayerInteractionHandler> 
 };
 
 }  // namespace game
-
-ENGINE_ENUM_NAMES(game::PlayerInteractionHandler::IdleIndicator, "Fishing", "Cooking", "Helming");

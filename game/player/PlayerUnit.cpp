@@ -2,8 +2,10 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "game/core/Role.h"
 #include "game/player/AgentMover.h"
 #include "game/player/PlayerController.h"
+#include "game/player/ScreenFader.h"
 #include "game/util/ContentBounds.h"
 
 namespace game {
@@ -33,6 +35,14 @@ void CharacterAnimationLink::Find(const engine::GameObject& object) {
 
 CharacterAnimation& CharacterAnimationLink::Get() const {
   return host_ ? *animation_ : NoAnimation();
+}
+
+void PlayerUnit::FadeOutScreen(float duration) {
+  if (ScreenFader* fader = Role<ScreenFader>::Get()) fader->FadeOutScreen(duration);
+}
+
+void PlayerUnit::FadeInScreen(float duration) {
+  if (ScreenFader* fader = Role<ScreenFader>::Get()) fader->FadeInScreen(duration);
 }
 
 void PlayerUnit::Start() {

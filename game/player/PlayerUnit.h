@@ -97,9 +97,9 @@ class PlayerUnit : public BaseUnit {
   // Shows or hides the health bar, every frame; the bar's canvas visibility control among the
   // captain's children plugs in here.
   virtual void SetHealthBarVisible(bool /*visible*/) {}
-  // Fades of the whole screen to black and back; the screens' fades plug in here.
-  virtual void FadeOutScreen(float /*duration*/) {}
-  virtual void FadeInScreen(float /*duration*/) {}
+  // Fades of the whole screen to black and back (through the ScreenFader role).
+  virtual void FadeOutScreen(float duration);
+  virtual void FadeInScreen(float duration);
   // The captain's melee attack on his object, when none was set; the island melee attack plugs in here.
   virtual engine::Component* FindMeleeAttack() const { return nullptr; }
 

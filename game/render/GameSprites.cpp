@@ -52,12 +52,53 @@ Color Skull(Vec2 p) {
   return Mask(d);
 }
 
+// A screen with a play mark: a button that plays an advertisement. A white mask the UI tints.
+Color AdPlay(Vec2 p) {
+  float d = RoundBox(p, {56, 42}, 12);
+  d = std::max(d, -Polygon(p, {{-14, -22}, {-14, 22}, {24, 0}}));
+  return Mask(d);
+}
+
+// A fish seen from the side, its eye cut out. A white mask.
+Color Fish(Vec2 p) {
+  float body = RoundBox(p - Vec2(-6, 0), {36, 20}, 20);
+  const float tail = Polygon(p, {{26, 0}, {56, 26}, {56, -26}});
+  float d = std::min(body, tail);
+  d = std::max(d, -Circle(p - Vec2(-24, 5), 5));
+  return Mask(d);
+}
+
+// A cooking pot with two handles and a lid knob. A white mask.
+Color Pot(Vec2 p) {
+  float d = RoundBox(p - Vec2(0, -12), {42, 30}, 10);
+  d = std::min(d, RoundBox(p - Vec2(0, 24), {48, 5}, 4));
+  d = std::min(d, Circle(p - Vec2(0, 36), 8));
+  for (float x : {-50.0f, 50.0f}) d = std::min(d, RoundBox(p - Vec2(x, 0), {8, 5}, 4));
+  return Mask(d);
+}
+
+// A ship's wheel: a rim, a hub and eight spokes with their handles. A white mask.
+Color Helm(Vec2 p) {
+  float d = std::fabs(Circle(p, 38)) - 6;
+  d = std::min(d, Circle(p, 12));
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * 0.785398f;
+    const Vec2 dir{std::cos(a), std::sin(a)};
+    d = std::min(d, Segment(p, {0, 0}, dir * 58.0f, 4.5f));
+  }
+  return Mask(d);
+}
+
 GameSprites Register() {
   engine::ui::SpriteRegistry& r = engine::ui::SpriteRegistry::Get();
   GameSprites g;
   g.doubloon = r.Register("doubloon", {128, 128}, Doubloon);
   g.goods = r.Register("goods", {128, 128}, Goods);
   g.skull = r.Register("skull", {128, 128}, Skull);
+  g.adPlay = r.Register("adplay", {128, 128}, AdPlay);
+  g.fish = r.Register("fish", {128, 128}, Fish);
+  g.pot = r.Register("pot", {128, 128}, Pot);
+  g.helm = r.Register("helm", {128, 128}, Helm);
   return g;
 }
 

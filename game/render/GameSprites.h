@@ -1,5 +1,6 @@
 // GameSprites: the game's painted icons in the engine's SpriteRegistry — the doubloon, the goods
-// crate and the skull — which content and rich text (<sprite="doubloon">) name.
+// crate, the skull, the advertisement's play mark and the busy captain's fish, pot and wheel —
+// which content and rich text (<sprite="doubloon">) name.
 #pragma once
 
 #include "engine/ui/draw/SpriteRegistry.h"
@@ -7,7 +8,7 @@
 namespace game {
 
 struct GameSprites {
-  engine::ui::SpriteId doubloon, goods, skull;
+  engine::ui::SpriteId doubloon, goods, skull, adPlay, fish, pot, helm;
 };
 
 // Registers the sprites on the first call (before any content loads) and returns their ids;

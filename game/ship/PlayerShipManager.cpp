@@ -12,6 +12,7 @@
 #include "game/core/Role.h"
 #include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
+#include "game/player/ScreenFader.h"
 #include "game/services/Analytics.h"
 #include "game/ship/HarborBridgeController.h"
 #include "game/ship/HarborManager.h"
@@ -254,6 +255,15 @@ engine::Transform* PlayerShipManager::CaptainSpawnPoint() const {
 
 void PlayerShipManager::AnimateSailVisibility(bool visible) {
   if (ShipController* ship = activeShip.Get()) ship->AnimateSailVisibility(visible);
+}
+
+void PlayerShipManager::FadeScreen(bool in, float duration) {
+  ScreenFader* fader = Role<ScreenFader>::Get();
+  if (!fader) return;
+  if (in)
+    fader->FadeInScreen(duration);
+  else
+    fader->FadeOutScreen(duration);
 }
 
 bool PlayerShipManager::IsPlayerShip(const engine::Collider& collider) {

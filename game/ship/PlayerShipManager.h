@@ -136,8 +136,8 @@ class PlayerShipManager : public MonoSingleton<PlayerShipManager>, public Captai
  protected:
   // The ship panels of the harbor; the ship upgrade panels plug in here.
   virtual void TogglePanels(bool /*state*/) {}
-  // Fades of the whole screen to black (out) and back (in); the screens' fades plug in here.
-  virtual void FadeScreen(bool /*in*/, float /*duration*/) {}
+  // Fades of the whole screen to black (out) and back (in), through the ScreenFader role.
+  virtual void FadeScreen(bool in, float duration);
 
  private:
   void VoyagingMovement();

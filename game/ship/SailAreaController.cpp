@@ -5,10 +5,12 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/core/GameManager.h"
+#include "game/core/Role.h"
 #include "game/core/StoredNumber.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ship/SailScreens.h"
 #include "game/ship/VoyageManager.h"
 
 namespace game {
@@ -104,6 +106,15 @@ void SailAreaController::Sail() {
   }
   StartCrewBoarding();
   StartRoutine(BoardingRoutine());
+}
+
+engine::Event<>* SailAreaController::VictoryPanelDoneEvent() const {
+  VictoryPanel* panel = Role<VictoryPanel>::Get();
+  return panel ? &panel->PanelDone() : nullptr;
+}
+
+void SailAreaController::ToggleCrewImage(bool state) {
+  if (CrewWaitImage* image = Role<CrewWaitImage>::Get()) image->ToggleCrewImage(state);
 }
 
 void SailAreaController::OfferSailButton(bool offered) {

@@ -55,15 +55,15 @@ class SailAreaController : public engine::Component {
   // Whether the pad's player area takes the captain in (and shows its button panel); the
   // captain's area triggers plug in here.
   virtual void ToggleTriggerEntry(bool /*state*/) {}
-  // Raised when the victory screen is done after a won battle; the victory screen plugs in here.
-  virtual engine::Event<>* VictoryPanelDoneEvent() const { return nullptr; }
+  // Raised when the victory screen is done after a won battle (through the VictoryPanel role).
+  virtual engine::Event<>* VictoryPanelDoneEvent() const;
   // The crew: set boarding, their positions while they walk aboard, and boarding over (idle);
   // the crew roster plugs in here.
   virtual void StartCrewBoarding() {}
   virtual void GetCrewPositions(std::vector<engine::Vec3>& /*out*/) const {}
   virtual void EndCrewBoarding() {}
-  // The waiting-for-crew image of the game screen; the screens plug in here.
-  virtual void ToggleCrewImage(bool /*state*/) {}
+  // The waiting-for-crew image of the game screen (through the CrewWaitImage role).
+  virtual void ToggleCrewImage(bool state);
 
  private:
   // The button is interactable and shown while offered, and neither once withdrawn.

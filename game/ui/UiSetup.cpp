@@ -4,7 +4,7 @@
 #include "game/ui/CameraManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/ui/GameCamController.h"
-#include "game/ui/MainMenuPanel.h"
+#include "game/ui/HiddenUnderMenu.h"
 #include "game/ui/OrbitCamController.h"
 #include "game/ui/UIWindlines.h"
 #include "game/ui/VoyageBarManager.h"
@@ -13,7 +13,6 @@
 namespace game {
 
 void RegisterUiComponents(engine::ComponentRegistry& r) {
-  r.Register<MainMenuPanel>();
   r.Register<HiddenUnderMenu>();
   r.Register<VoyageBarManager>();
   r.Register<UIWindlines>();

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -82,11 +83,26 @@ TEST(GameSprites, EveryRichTextSpriteOfTheContentIsARegisteredName) {
     std::stringstream text;
     text << std::ifstream(entry.path()).rdbuf();
     const std::string s = text.str();
+    // A numbered tag picks from its label's own list of sprites, which must name registered ones.
+    std::vector<std::string> numbered;
+    const std::regex list(R"re("inlineSprites":\s*\[([^\]]*)\])re"), quoted(R"re("([^"]*)")re");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), list); it != std::sregex_iterator(); ++it) {
+      const std::string entries = (*it)[1].str();
+      for (auto q = std::sregex_iterator(entries.begin(), entries.end(), quoted); q != std::sregex_iterator(); ++q)
+        numbered.push_back((*q)[1].str());
+    }
+    for (const std::string& name : numbered) {
+      SpriteId id;
+      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id)) << entry.path().filename() << ": inlineSprites " << name;
+    }
     for (auto it = std::sregex_iterator(s.begin(), s.end(), tag); it != std::sregex_iterator(); ++it) {
       const std::string name = (*it)[1].str();
       SpriteId id;
-      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id))
-          << entry.path().filename() << ": <sprite=" << name << ">";
+      if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+        EXPECT_LT(std::stoul(name), numbered.size()) << entry.path().filename() << ": <sprite=" << name << ">";
+      else
+        EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id))
+            << entry.path().filename() << ": <sprite=" << name << ">";
       ++tags;
     }
   }

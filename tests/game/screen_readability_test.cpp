@@ -23,7 +23,6 @@
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
-#include "game/ui/MainMenuPanel.h"
 #include "game/ui/WorldPointFollower.h"
 #include "game/upgrades/RewardedButton.h"
 #include "tests/game/StageFixture.h"
@@ -146,11 +145,11 @@ TEST_F(ScreenReadabilityTest, BeforeTheFirstTouchOnlyTheMenuShowsAndAfterItTheBo
   ASSERT_EQ(badges.size(), 5u) << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
   for (const WorldPointFollower* badge : badges)
     EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
-  EXPECT_TRUE(Object("Canvas/MainMenu").activeInHierarchy());
+  EXPECT_EQ(DrawnAlpha(Object("Canvas/Screens/MainMenu")), 1);
 
   finger.Tap({270, 900});
   engine.Step(kDt);
-  EXPECT_FALSE(Object("Canvas/MainMenu").activeInHierarchy());
+  EXPECT_LT(DrawnAlpha(Object("Canvas/Screens/MainMenu")), 1) << "the menu goes with the first touch";
   EXPECT_TRUE(testtouch::Finger::Pressable(sail));
   EXPECT_EQ(DrawnAlpha(Board()), 1);
   for (const WorldPointFollower* badge : badges) EXPECT_EQ(DrawnAlpha(badge->gameObject()), 1);

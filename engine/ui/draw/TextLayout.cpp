@@ -159,7 +159,15 @@ bool TextLayout::ParseTag(std::string_view tag) {
     sizes_.pop_back();
   } else if (StartsWith(tag, "sprite=", v) || StartsWith(tag, "sprite index=", v) ||
              StartsWith(tag, "sprite name=", v)) {
-    const int index = sprites_->Find(Unquote(v));
+    const std::string_view name = Unquote(v);
+    int index = -1;
+    size_t n = 0;
+    if (auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), n);
+        !numbered_.empty() && err == std::errc() && end == name.data() + name.size()) {
+      if (n < numbered_.size() && sprites_->Get(numbered_[n].index)) index = numbered_[n].index;
+    } else {
+      index = sprites_->Find(name);
+    }
     if (index < 0) return false;
     Push(Element::kSprite, static_cast<uint32_t>(index));
   } else {
@@ -379,9 +387,11 @@ void TextLayout::Place() {
 }
 
 bool TextLayout::Update(std::string_view text, const TextSettings& settings, const Font& font,
-                        const SpriteSheet& sprites) {
-  if (valid_ && font_ == &font && sprites_ == &sprites && settings_ == settings && text_ == text)
+                        const SpriteSheet& sprites, std::span<const SpriteId> numbered) {
+  const bool sameNumbered = std::equal(numbered.begin(), numbered.end(), numbered_.begin(), numbered_.end());
+  if (valid_ && font_ == &font && sprites_ == &sprites && settings_ == settings && text_ == text && sameNumbered)
     return false;
+  if (!sameNumbered) numbered_.assign(numbered.begin(), numbered.end());
   text_.assign(text);
   settings_ = settings;
   font_ = &font;

@@ -6,10 +6,12 @@
 //
 // Markup (when rich text is on): <br>, <color=#RRGGBB[AA]> or a colour name, <size=N> (canvas units)
 // or <size=N%> (of the enclosing size), <b>, <i>, <sprite=N> or <sprite="name"> from the sprite sheet
-// at the height of the line. A tag that is not one of these, or closes nothing, is shown as written.
+// at the height of the line (with a list of numbered sprites, <sprite=N> is entry N of the list). A
+// tag that is not one of these, or closes nothing, is shown as written.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +62,10 @@ struct TextSettings {
 class TextLayout {
  public:
   // Lays out again only when something it depends on differs from last time; true when it did.
-  // Once warm, a new string of no greater size reuses the buffers.
+  // Once warm, a new string of no greater size reuses the buffers. `numbered`, when not empty, is
+  // what <sprite=N> picks from.
   bool Update(std::string_view text, const TextSettings& settings, const Font& font,
-              const SpriteSheet& sprites);
+              const SpriteSheet& sprites, std::span<const SpriteId> numbered = {});
 
   const std::vector<TextQuad>& quads() const { return quads_; }
   const std::vector<TextLine>& lines() const { return lines_; }
@@ -110,6 +113,7 @@ class TextLayout {
   TextSettings settings_;
   const Font* font_ = nullptr;
   const SpriteSheet* sprites_ = nullptr;
+  std::vector<SpriteId> numbered_;
   bool valid_ = false;
   int builds_ = 0;
 

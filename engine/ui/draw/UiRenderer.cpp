@@ -360,7 +360,7 @@ void UiRenderer::DrawText(Text& text, const RectLayout& layout, float alpha) {
   settings.minFontSize = static_cast<float>(text.minFontSize);
   settings.rect = layout.rect;
   settings.pixelsPerUnit = scale_ * glm::length(layout.axisY);
-  if (text.layout->Update(text.text, settings, *font.font, *sheet_)) ++stats_.textLayouts;
+  if (text.layout->Update(text.text, settings, *font.font, *sheet_, text.inlineSprites)) ++stats_.textLayouts;
 
   const ScreenMap map = ScreenMap::For(layout, scale_);
   if (text.outlineWidth > 0 && text.outlineColor.a > 0) DrawOutline(text, map, font.texture, base.a);

@@ -1,7 +1,5 @@
-// MainMenuPanel: the panel a stage comes up behind, with the level label, until the
-// first touch starts the session. The screens manager takes it over when it lands.
 // HiddenUnderMenu: an element of the play screens (a button, a board over the world) that stays out
-// of sight and takes no presses while that panel is up, and shows once the session starts.
+// of sight and takes no presses while the main menu is up, and shows once the session starts.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -9,20 +7,6 @@
 #include "engine/ui/Graphic.h"
 
 namespace game {
-
-class MainMenuPanel : public engine::Component {
-  ENGINE_COMPONENT(MainMenuPanel)
-
- public:
-  engine::Ref<engine::ui::Text> levelLabel;
-
-  void Fields(engine::FieldVisitor& v) override { v("levelLabel", levelLabel); }
-  void Start() override;
-  void OnDestroy() override;
-
- private:
-  void OnLevelStarted();
-};
 
 // Works through a canvas group on its own object (added when there is none), so whoever else shows,
 // hides or activates the element keeps doing so; the group is only held shut until the first touch.
