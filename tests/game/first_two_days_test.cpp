@@ -1,7 +1,9 @@
 // A new player's first two days on the shipped stage, by touch alone: the deck's coins at the
 // mooring, the first voyage (a look from the crow's nest, the island's coins, goods and treasure,
-// back aboard), home to buy the fishing spot and the galley on their pads, out again on day 2 to fish
-// and to plunder the port-side island and the next, and home to sell the goods at the stall. Every step is a finger on the screen; what
+// back aboard), home to buy the fishing spot, the galley and the two deck cannons on their pads, out
+// again on day 2 to fish, to plunder the port-side island, to fight the raider sloop that comes
+// alongside (the cannon loaded and fired, the swivel manned) and claim her treasure, and to plunder
+// the next island, and home to sell the goods at the stall. Every step is a finger on the screen; what
 // each step earns is checked as it lands, so the loop a player follows is known to close. The fingers
 // are recorded as they go; with BROADSIDE_KEEP_RECORDING=FILE the recording is kept there, which is
 // how the README's demo of these days is made.
@@ -17,6 +19,7 @@
 #include "engine/input/FingerRecording.h"
 #include "engine/input/Input.h"
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Graphic.h"
 #include "game/activities/DivePointController.h"
 #include "game/activities/TreasureCrossController.h"
 #include "game/economy/BaseCollectable.h"
@@ -33,7 +36,7 @@
 #include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
 #include "game/upgrades/UpgradeAreaController.h"
-#include "tests/game/StageFixture.h"
+#include "tests/game/BattleSteps.h"
 
 using namespace engine;
 using namespace game;
@@ -41,16 +44,11 @@ using Resource = ResourceController::ResourceType;
 
 namespace {
 
-class FirstTwoDaysTest : public gametest::StageFixture {
+class FirstTwoDaysTest : public gametest::BattleFixture {
  protected:
   static int Count(Resource type) { return ResourceManager::instance->GetController(type)->GetResource(); }
   static PlayerController& Captain() { return *PlayerController::instance; }
   static PlayerInteractionHandler& Handler() { return *PlayerInteractionHandler::instance; }
-  using StageFixture::StepUntil;
-  bool StepUntil(const std::function<bool()>& done, double seconds) {
-    for (double t = 0; t < seconds && !done(); t += kDt) engine.Step(kDt);
-    return done();
-  }
   // Taps `element` once a press on it would act.
   void TapWhenReady(const GameObject& element, double seconds = 4) {
     ASSERT_TRUE(StepUntil([&] { return bool(testtouch::Finger::Enabled(element)); }, seconds))
@@ -178,17 +176,19 @@ TEST_F(FirstTwoDaysTest, ANewPlayersFirstTwoDaysByTouchCloseTheLoop) {
   EXPECT_EQ(VoyageManager::instance->GetDay(), 2);
   engine.RunFor(3.5, kDt);
 
-  // Day 2 at the mooring: the fishing spot's and the galley's pads.
+  // Day 2 at the mooring: the fishing spot's, the galley's and the two deck cannons' pads.
   const int doubloons = Count(Resource::Doubloon);
-  ASSERT_GE(doubloons, 140) << "a first day pays for both spots";
+  ASSERT_GE(doubloons, 180) << "a first day pays for both spots and both cannons";
   UpgradeAreaController& fishingPad = Pad("FishingSpot");
   ASSERT_TRUE(WalkTo(fishingPad.transform().position(), 0.3f));
   ASSERT_TRUE(StepUntil([&] { return fishingPad.GetLevel() == 1; }, 10)) << "paid by standing on the pad";
   UpgradeAreaController& galleyPad = Pad("CookingSpot");
   ASSERT_TRUE(WalkTo(galleyPad.transform().position(), 0.3f));
   ASSERT_TRUE(StepUntil([&] { return galleyPad.GetLevel() == 1; }, 12));
+  ASSERT_NO_FATAL_FAILURE(BuyDeckGun("CannonPort"));
+  ASSERT_NO_FATAL_FAILURE(BuyDeckGun("CannonStarboard"));
   engine.RunFor(2.0, kDt);
-  EXPECT_LE(Count(Resource::Doubloon), doubloons - 140);
+  EXPECT_LE(Count(Resource::Doubloon), doubloons - 180);
   // Day 2 under way: a spell of fishing, then the port-side Reef Island and Turtle Island.
   SailOut();
   ASSERT_TRUE(WalkToPrompt(Ship().Find("FishingSpot")->position(), Kind::Fishing));
@@ -200,6 +200,19 @@ TEST_F(FirstTwoDaysTest, ANewPlayersFirstTwoDaysByTouchCloseTheLoop) {
   finger.Tap(JoystickSpot());  // a touch ends the bout
   EXPECT_FALSE(Handler().fishing);
   Plunder(125);
+  // The raider comes alongside to starboard: fought by touch, sunk, her treasure claimed plainly.
+  ASSERT_TRUE(StepUntil(State::ShipBattle, 60)) << "the raider sloop stops the ship";
+  EXPECT_EQ(Battle().gameObject().name, "RaiderSloop");
+  const int beforeBattle = Count(Resource::Doubloon);
+  FightToVictory(60);
+  ASSERT_TRUE(Battle().dead) << "sunk by a new player's touches in a minute";
+  ASSERT_NO_FATAL_FAILURE(ClaimPlainly());
+  EXPECT_GE(Count(Resource::Doubloon), beforeBattle + Battle().treasure) << "her treasure, and a doubloon a hit";
+  EXPECT_EQ(store.GetInt("n_Doubloon_count", -1), Count(Resource::Doubloon)) << "stored as the counter shows";
+  EXPECT_EQ(Object("Canvas/HudCounters/DoubloonCounter/Count").GetComponent<ui::Text>()->text,
+            std::to_string(Count(Resource::Doubloon)));
+  ASSERT_TRUE(finger.StepUntilPressable(Object("Canvas/SailButton"), 2.0)) << "SET SAIL again";
+  SailOut();
   Plunder(125);  // and Turtle Island to starboard
   ASSERT_TRUE(StepUntilMoored()) << "home at the end of day 2";
   EXPECT_EQ(VoyageManager::instance->GetDay(), 3);
