@@ -163,14 +163,17 @@ class BattleFixture : public StageFixture {
     StepUntil([] { return Magazine().currentBallCount == 0 || Battle().dead; }, seconds);
     engine.RunFor(0.7, kDt);  // the last ball on its way
   }
-  // Taps "CptCannonLeave" and waits until he walks again.
+  // Taps "CptCannonLeave" and waits until he walks again; once she has sunk the gun puts him off
+  // by itself.
   void LeaveSwivel() {
-    if (!SwivelGun().inUse) return;  // a sunk enemy puts him off
-    ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::CptCannonLeave).button->gameObject(), 2));
+    if (!Battle().dead) {
+      ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::CptCannonLeave).button->gameObject(), 2));
+    }
     ASSERT_TRUE(StepUntil([] { return !SwivelGun().inUse; }, 2)) << "off the swivel";
     engine.RunFor(0.25, kDt);
   }
-  // Walks to each spot the enemy has holed that he can reach (the hull's only through a bought hatch) and stands there until it is mended.
+  // Walks to each spot the enemy has holed that he can reach (the hull's only through a bought
+  // hatch) and stands there until it is mended.
   void MendDamage() {
     for (const auto& ref : game::PlayerShipHealthManager::instance->allRepairTargets) {
       game::BaseRepairTarget* spot = ref.Get();
@@ -211,6 +214,17 @@ class BattleFixture : public StageFixture {
     engine::GameObject& claim = Object("Canvas/Screens/Victory/Panel/Claim");
     ASSERT_TRUE(finger.TapWhenPressable(claim, game::VictoryCanvasManager::kRegularClaimDelay + 1)) << "CLAIM";
     engine.RunFor(2.0, kDt);  // the coins fly to the counter
+  }
+  // The battle the ship has stopped for, fought until she sinks (within `seconds`), her treasure
+  // claimed plainly, and the sail set again once SET SAIL is offered.
+  void WinAndSailOn(double seconds = 60) {
+    const double took = FightToVictory(seconds);
+    ASSERT_TRUE(Battle().dead) << Battle().gameObject().name << " still had " << Battle().health
+                               << " hit points after " << took << " s";
+    ASSERT_NO_FATAL_FAILURE(ClaimPlainly());
+    ASSERT_TRUE(finger.StepUntilPressable(Object("Canvas/SailButton"), 2.0)) << "SET SAIL offered again";
+    TapSail();
+    ASSERT_TRUE(StepUntil(State::Voyaging, 3)) << "under way again";
   }
 };
 
