@@ -2,28 +2,28 @@
 // slows toward each stop and the quay's at load, so no stop builds a tile itself; the ground comes
 // back from the surfaces' tile stores at the next stop, and the captain
 // still goes over the side, walks the island and climbs back aboard, and walks the gangway to
-// the quay and back, by the joystick.
+// the quay and back, by the joystick. The battles met on the way are fought by touch on the deck.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/render/Renderer.h"
 #include "game/activities/DivePointController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/WalkableAreaManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
-#include "tests/game/StageFixture.h"
+#include "tests/game/BattleSteps.h"
 
 using namespace engine;
 using namespace game;
 
 namespace {
 
-class WalkableStopsTest : public gametest::StageFixture {
+class WalkableStopsTest : public gametest::BattleFixture {
  protected:
   void SetUp() override { Launch(); }
 
@@ -42,6 +42,15 @@ class WalkableStopsTest : public gametest::StageFixture {
       if (const NavMeshSurface* surface = ref.Get()) reused += surface->tilesReused();
     return reused;
   }
+  // The island's ground as its tiles see it: the first island stopped at on it, its shape's seed and
+  // its place beside the ship.
+  static std::string GroundOf(const PlunderVoyage& island) {
+    const Transform& ground = *island.clonedHolder->transform().Find("Ground");
+    const MeshSource& mesh = ground.gameObject().GetComponent<MeshRenderer>()->mesh;
+    const Vec3 at = ground.localPosition();
+    return "ground of seed " + std::to_string(mesh.seed) + " at (" + std::to_string(static_cast<int>(at.x)) + ", " +
+           std::to_string(static_cast<int>(at.z)) + ")";
+  }
   DivePointController& DivePoint(bool fromSea) {
     const bool left = Island().hasIslandOnLeft;
     const char* name =
@@ -52,13 +61,6 @@ class WalkableStopsTest : public gametest::StageFixture {
     ASSERT_TRUE(StepUntil([&] { return Prompt(kind).isShown; }, 3));
     engine.RunFor(0.5, kDt);  // faded in
     TapPrompt(kind);
-  }
-  using StageFixture::StepUntil;
-  template <class Done>
-  requires std::is_invocable_r_v<bool, Done>
-  bool StepUntil(Done done, double seconds) {
-    for (double t = 0; t < seconds && !done(); t += kDt) engine.Step(kDt);
-    return done();
   }
 
   // Over the side by the dive point, across the water onto the island to its treasure cross, and
@@ -86,8 +88,9 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
   ASSERT_TRUE(StepUntilMoored());
   engine.RunFor(3.5, kDt);
   EXPECT_EQ(TilesBuilt(), builtAtLoad) << "the first mooring";
-  // Tiles built at each island's stops, first stop first.
-  std::map<const PlunderVoyage*, std::vector<int>> builtAt;
+  // Tiles built at the stops at each ground, first stop first. Two islands laid out on the same
+  // ground (shape, seed and place) share its tiles, so the ground, not the island, is built once.
+  std::map<std::string, std::vector<int>> builtAt;
   std::vector<int> builtAtMooring;
   bool walkedAgain = false;
   for (int day = 0; day < 8 && !walkedAgain; ++day) {
@@ -95,6 +98,10 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
     ASSERT_TRUE(StepUntil(State::Voyaging, 5));
     int before = TilesBuilt();
     for (double t = 0; t < 300 && state() != State::IdleAtHarbor; t += kDt) {
+      if (state() == State::ShipBattle) {
+        ASSERT_NO_FATAL_FAILURE(WinAndSailOn());
+        continue;
+      }
       if (state() != State::Plundering) {
         engine.Step(kDt);
         continue;
@@ -116,7 +123,7 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
         }
       }
       EXPECT_TRUE(stopped);
-      std::vector<int>& stops = builtAt[&Island()];
+      std::vector<int>& stops = builtAt[GroundOf(Island())];
       stops.push_back(TilesBuilt() - before);
       if (stops.size() == 2 && !walkedAgain) {
         WalkTheIsland();
@@ -131,11 +138,11 @@ TEST_F(WalkableStopsTest, GroundIsBuiltAtItsFirstStopAndWalkedAgainAtTheNext) {
     builtAtMooring.push_back(TilesBuilt() - before);
   }
   ASSERT_TRUE(walkedAgain) << "no island was stopped at twice";
-  for (const auto& [island, stops] : builtAt) {
+  for (const auto& [ground, stops] : builtAt) {
     ASSERT_FALSE(stops.empty());
-    EXPECT_GT(stops[0], 4) << island->gameObject().name << ": its ground is built at the first stop";
+    EXPECT_GT(stops[0], 4) << ground << ": built at its first stop";
     for (size_t i = 1; i < stops.size(); ++i)
-      EXPECT_LE(stops[i] * 4, stops[0]) << island->gameObject().name << " stop " << i + 1
+      EXPECT_LE(stops[i] * 4, stops[0]) << ground << " stop " << i + 1
                                         << ": at most the tiles along the hull are built again";
   }
   // The quay's tiles were built at the first mooring, before the first voyage.
