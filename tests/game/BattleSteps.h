@@ -11,7 +11,6 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "game/combat/BaseRepairTarget.h"
 #include "game/combat/CannonController.h"
 #include "game/combat/CannonShipPart.h"
 #include "game/combat/EnemyShipController.h"
@@ -27,6 +26,7 @@
 
 namespace gametest {
 
+// The shipped stage with the steps of a sea battle, for tests that play through the days' battles.
 class BattleFixture : public StageFixture {
  protected:
   using StageFixture::StepUntil;
@@ -44,7 +44,10 @@ class BattleFixture : public StageFixture {
   static game::StackController& Carried() { return *game::PlayerController::instance->stack; }
   // The bought deck cannon on the battle's side.
   static game::CannonShipPart& DeckGun() {
-    return *Ship().Find(RightSide() ? "CannonStarboard" : "CannonPort")->gameObject().GetComponent<game::CannonShipPart>();
+    return *Ship()
+                .Find(RightSide() ? "CannonStarboard" : "CannonPort")
+                ->gameObject()
+                .GetComponent<game::CannonShipPart>();
   }
   static const engine::Transform& Swivel() {
     return *Ship().Find(RightSide() ? "CaptainCannonStarboard" : "CaptainCannonPort");
@@ -59,9 +62,11 @@ class BattleFixture : public StageFixture {
   // At the harbor: stands on the pad of the deck cannon `gun` ("CannonPort", "CannonStarboard")
   // until it is bought.
   void BuyDeckGun(const std::string& gun) {
-    auto& pad = *Ship().Find(gun + "/" + gun + "Area")->gameObject().GetComponent<game::UpgradeAreaController>();
+    auto& pad =
+        *Ship().Find(gun + "/" + gun + "Area")->gameObject().GetComponent<game::UpgradeAreaController>();
     ASSERT_TRUE(WalkTo(pad.transform().position(), 0.3f)) << "to the pad of " << gun;
-    ASSERT_TRUE(StepUntil([&] { return pad.GetLevel() == 1; }, 10)) << gun << " bought by standing on its pad";
+    ASSERT_TRUE(StepUntil([&] { return pad.GetLevel() == 1; }, 10))
+        << gun << " bought by standing on its pad";
     ASSERT_TRUE(Ship().Find(gun)->gameObject().GetComponent<game::CannonShipPart>()->isActive);
   }
   // Walks to `at` until the prompt of `kind` comes up; a captain who was already in the spot's area
@@ -87,7 +92,8 @@ class BattleFixture : public StageFixture {
     game::CannonShipPart& gun = DeckGun();
     if (gun.readyToShoot) return;
     ASSERT_FALSE(Carried().IsEmpty()) << "no ball to load";
-    ASSERT_TRUE(WalkToward(gun.usePoint->position(), 0.2f, 20, [&] { return gun.readyToShoot; })) << "to the cannon";
+    ASSERT_TRUE(WalkToward(gun.usePoint->position(), 0.2f, 20, [&] { return gun.readyToShoot; }))
+        << "to the cannon";
     ASSERT_TRUE(StepUntil([&] { return gun.readyToShoot; }, 1)) << "loaded";
   }
   // Taps `element` once a press would act and it holds still on screen: a prompt over a deck
@@ -114,7 +120,8 @@ class BattleFixture : public StageFixture {
     for (int shot = 0; shot < shots && !Battle().dead; ++shot) {
       const float health = Battle().health;
       ASSERT_NO_FATAL_FAILURE(TapWhenSteady(shoot));
-      EXPECT_FLOAT_EQ(health - Battle().health, game::CannonShipPart::kPlayerDamage) << "shot " << shot << " landed";
+      EXPECT_FLOAT_EQ(health - Battle().health, game::CannonShipPart::kPlayerDamage)
+          << "shot " << shot << " landed";
     }
   }
   // Stands at the swivel's magazine until every carried ball is in it (or it is full).
@@ -135,20 +142,22 @@ class BattleFixture : public StageFixture {
   // waterline below the plank patch he means to hit; this far below the patch's middle.
   static constexpr float kSwivelAimBelow = 1.2f;
   // On the swivel: a drag on the free screen that swings the barrel onto the nearest intact patch of
-  // her hull, a second to correct once it has swung, and the gun left to settle.
+  // her hull, a second drag to correct once it has swung, and the gun left to settle.
   void AimSwivel() {
     const game::EnemyTarget* patch = nullptr;
     const engine::Vec3 from = SwivelGun().cannonBarrel->position();
     for (const engine::Ref<game::EnemyTarget>& t : Battle().enemyTargetController->validTargets)
       if (t && !t->isCannonTarget && !t->broken &&
-          (!patch || glm::length(t->transform().position() - from) < glm::length(patch->transform().position() - from)))
+          (!patch ||
+           glm::length(t->transform().position() - from) < glm::length(patch->transform().position() - from)))
         patch = t.Get();
     if (!patch) return;
     const engine::Vec3 aim = patch->transform().position() - engine::Vec3(0, kSwivelAimBelow, 0);
     const engine::Transform& mount = SwivelGun().transform();
     auto angles = [&](engine::Vec3 d) {
       d = mount.InverseTransformDirection(d);
-      return engine::Vec2{glm::degrees(std::atan2(d.x, d.z)), glm::degrees(std::atan2(d.y, std::hypot(d.x, d.z)))};
+      return engine::Vec2{glm::degrees(std::atan2(d.x, d.z)),
+                          glm::degrees(std::atan2(d.y, std::hypot(d.x, d.z)))};
     };
     const float pixelsPerDegree = static_cast<float>(engine::Screen::width()) / SwivelGun().sensitivity;
     for (int pass = 0; pass < 2; ++pass) {
@@ -172,18 +181,6 @@ class BattleFixture : public StageFixture {
     ASSERT_TRUE(StepUntil([] { return !SwivelGun().inUse; }, 2)) << "off the swivel";
     engine.RunFor(0.25, kDt);
   }
-  // Walks to each spot the enemy has holed that he can reach (the hull's only through a bought
-  // hatch) and stands there until it is mended.
-  void MendDamage() {
-    for (const auto& ref : game::PlayerShipHealthManager::instance->allRepairTargets) {
-      game::BaseRepairTarget* spot = ref.Get();
-      if (!spot || !spot->exposed || Battle().dead) continue;
-      if (spot->onLower && !game::PlayerShipManager::instance->activeShip->IsHullAvailable()) continue;
-      WalkToward(spot->transform().position(), 0.2f, 15, [&] { return !spot->exposed; });
-      StepUntil([&] { return !spot->exposed; }, 4);
-    }
-  }
-
   // One round as a player plays it: an armful of balls, the deck cannon (when bought) fired twice
   // (he loads it from his arms after each shot), the rest into the swivel's magazine and fired from it.
   void FightRound() {
@@ -195,8 +192,10 @@ class BattleFixture : public StageFixture {
     }
     ASSERT_NO_FATAL_FAILURE(FillMagazine());
     ASSERT_NO_FATAL_FAILURE(ManSwivel());
-    AimSwivel();
+    const float health = Battle().health;
+    AimSwivel();  // it fires from the moment he is on it
     FireSwivelDry();
+    EXPECT_LT(Battle().health, health) << "the swivel's balls strike her";
     ASSERT_NO_FATAL_FAILURE(LeaveSwivel());
   }
   // Fights rounds until the enemy sinks, for at most `seconds` of game time; the seconds it took.
@@ -204,7 +203,6 @@ class BattleFixture : public StageFixture {
     const double start = engine.time().time;
     while (!Battle().dead && engine.time().time - start < seconds && !::testing::Test::HasFatalFailure()) {
       FightRound();
-      if (game::PlayerShipHealthManager::instance->currentHealth < 60) MendDamage();
     }
     return engine.time().time - start;
   }
@@ -212,15 +210,21 @@ class BattleFixture : public StageFixture {
   // The victory panel's plain claim, tapped once it is offered.
   void ClaimPlainly() {
     engine::GameObject& claim = Object("Canvas/Screens/Victory/Panel/Claim");
-    ASSERT_TRUE(finger.TapWhenPressable(claim, game::VictoryCanvasManager::kRegularClaimDelay + 1)) << "CLAIM";
+    ASSERT_TRUE(finger.TapWhenPressable(claim, game::VictoryCanvasManager::kRegularClaimDelay + 1))
+        << "CLAIM";
     engine.RunFor(2.0, kDt);  // the coins fly to the counter
   }
   // The battle the ship has stopped for, fought until she sinks (within `seconds`), her treasure
   // claimed plainly, and the sail set again once SET SAIL is offered.
   void WinAndSailOn(double seconds = 60) {
     const double took = FightToVictory(seconds);
-    ASSERT_TRUE(Battle().dead) << Battle().gameObject().name << " still had " << Battle().health
-                               << " hit points after " << took << " s";
+    const std::string& name = Battle().gameObject().name;
+    ASSERT_TRUE(Battle().dead) << name << " still had " << Battle().health << " hit points after " << took
+                               << " s";
+    // The fight's numbers, in the test report, for tuning the battles.
+    ::testing::Test::RecordProperty(name + "_seconds_to_win", std::to_string(took));
+    ::testing::Test::RecordProperty(name + "_ship_health_left",
+                                    std::to_string(game::PlayerShipHealthManager::instance->currentHealth));
     ASSERT_NO_FATAL_FAILURE(ClaimPlainly());
     ASSERT_TRUE(finger.StepUntilPressable(Object("Canvas/SailButton"), 2.0)) << "SET SAIL offered again";
     TapSail();

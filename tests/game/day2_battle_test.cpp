@@ -25,9 +25,12 @@ constexpr const char* kGunLevelKey = "Sloop_CannonStarboard_currentLevel";
 class Day2BattleTest : public gametest::BattleFixture {
  protected:
   static int Doubloons() {
-    return ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)->GetResource();
+    return ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)
+        ->GetResource();
   }
-  std::string Counter() { return Object("Canvas/HudCounters/DoubloonCounter/Count").GetComponent<ui::Text>()->text; }
+  std::string Counter() {
+    return Object("Canvas/HudCounters/DoubloonCounter/Count").GetComponent<ui::Text>()->text;
+  }
 
   // Day 2 with `doubloons` stored: the starboard cannon bought on its pad at the mooring, the sail
   // set, Reef Island left on the button, and the ship stopped for the raider.
@@ -60,7 +63,8 @@ TEST_F(Day2BattleTest, AFightByTouchSinksTheRaiderAndItsClaimPaysAndOffersTheSai
   const int before = Doubloons();
   PlayerShipHealthManager& health = *PlayerShipHealthManager::instance;
   const double took = FightToVictory(60);
-  ASSERT_TRUE(Battle().dead) << "the raider still had " << Battle().health << " hit points after " << took << " s";
+  ASSERT_TRUE(Battle().dead) << "the raider still had " << Battle().health << " hit points after " << took
+                             << " s";
   RecordProperty("seconds_to_win", std::to_string(took));
   RecordProperty("ship_health_left", std::to_string(health.currentHealth));
   EXPECT_FALSE(health.dead);
@@ -88,7 +92,8 @@ TEST_F(Day2BattleTest, ALeftAloneBattleSinksTheShipAndRestartBringsTheStageBackW
   RecordProperty("seconds_to_lose", std::to_string(engine.time().time - battleStart));
   ASSERT_TRUE(finger.TapWhenPressable(restart, 3)) << "RESTART on the fail panel";
   ASSERT_TRUE(finger.TapCentreOf(restart)) << "a second, impatient tap";
-  EXPECT_TRUE(StepUntil([&] { return GameManager::instance && GameManager::instance.Get() != stage.Get(); }, 3))
+  EXPECT_TRUE(
+      StepUntil([&] { return GameManager::instance && GameManager::instance.Get() != stage.Get(); }, 3))
       << "the stage was loaded again";
   engine.RunFor(3.0, kDt);
   EXPECT_EQ(CallsOf("publisher", "level_failed").size(), 1u) << "loaded once";

@@ -204,8 +204,9 @@ TEST_F(FirstTwoDaysTest, ANewPlayersFirstTwoDaysByTouchCloseTheLoop) {
   ASSERT_TRUE(StepUntil(State::ShipBattle, 60)) << "the raider sloop stops the ship";
   EXPECT_EQ(Battle().gameObject().name, "RaiderSloop");
   const int beforeBattle = Count(Resource::Doubloon);
-  FightToVictory(60);
+  const double took = FightToVictory(60);
   ASSERT_TRUE(Battle().dead) << "sunk by a new player's touches in a minute";
+  RecordProperty("seconds_to_win", std::to_string(took));
   ASSERT_NO_FATAL_FAILURE(ClaimPlainly());
   EXPECT_GE(Count(Resource::Doubloon), beforeBattle + Battle().treasure) << "her treasure, and a doubloon a hit";
   EXPECT_EQ(store.GetInt("n_Doubloon_count", -1), Count(Resource::Doubloon)) << "stored as the counter shows";

@@ -15,8 +15,8 @@
 #include "game/ship/PlunderVoyage.h"
 #include "game/ship/VoyageManager.h"
 #include "game/ship/VoyageSegmentController.h"
-#include "tests/game/ShipSceneFixture.h"
 #include "tests/game/BattleSteps.h"
+#include "tests/game/ShipSceneFixture.h"
 
 using namespace engine;
 using namespace game;
@@ -57,7 +57,8 @@ TEST_P(VoyageStopsTest, TheShipStopsOnceAtEachIslandOfTheDayAndNowhereElse) {
   Prefs::SetInt("vm_voyageIndex", day.voyageIndex);
   Prefs::SetInt("vm_cumulativeVoyages", day.voyageIndex);
   // Both deck cannons bought in an earlier launch, as a player has them by these days.
-  for (const char* gun : {"CannonPort", "CannonStarboard"}) Prefs::SetInt(std::string("Sloop_") + gun + "_currentLevel", 1);
+  for (const char* gun : {"CannonPort", "CannonStarboard"})
+    Prefs::SetInt(std::string("Sloop_") + gun + "_currentLevel", 1);
   Launch();
   ASSERT_TRUE(StepUntilMoored());
   TapSail();
@@ -95,12 +96,13 @@ TEST_P(VoyageStopsTest, TheShipStopsOnceAtEachIslandOfTheDayAndNowhereElse) {
   EXPECT_EQ(stops, day.stops);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedVoyages, VoyageStopsTest,
-                         ::testing::Values(DayCase{"Day1", 0, {"CoveIsland"}},
-                                           DayCase{"Day2", 1, {"ReefIsland", "RaiderSloop", "TurtleIsland"}},
-                                           DayCase{"Day3", 2, {"GullIsland", "BlackSails", "SkullIsland", "PalmIsland"}},
-                                           DayCase{"Day4", 3, {"FogIsland", "SchoonerRaid"}}),
-                         [](const ::testing::TestParamInfo<DayCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    ShippedVoyages, VoyageStopsTest,
+    ::testing::Values(DayCase{"Day1", 0, {"CoveIsland"}},
+                      DayCase{"Day2", 1, {"ReefIsland", "RaiderSloop", "TurtleIsland"}},
+                      DayCase{"Day3", 2, {"GullIsland", "BlackSails", "SkullIsland", "PalmIsland"}},
+                      DayCase{"Day4", 3, {"FogIsland", "SchoonerRaid"}}),
+    [](const ::testing::TestParamInfo<DayCase>& p) { return std::string(p.param.what); });
 
 namespace {
 
