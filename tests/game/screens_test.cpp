@@ -16,6 +16,7 @@
 #include "game/player/PlayerUnit.h"
 #include "game/screens/CanvasManager.h"
 #include "game/screens/IdleIndicatorCanvas.h"
+#include "game/screens/MagazineCanvasManager.h"
 #include "game/screens/VictoryCanvasManager.h"
 #include "game/upgrades/RewardedButton.h"
 #include "tests/game/StageFixture.h"
@@ -206,6 +207,25 @@ TEST_F(ScreensTest, TheFishingIconPulsesWhileHeFishesAndFadesOutOnTheCancellingT
   engine.RunFor(IdleIndicatorCanvas::kFadeSeconds + kDt, kDt);
   EXPECT_EQ(icon.color.a, 0);
   EXPECT_FALSE(tween::IsTweening(&fish.transform()));
+}
+
+TEST_F(ScreensTest, TheMagazineCounterShowsWhileTheCannonFeedsItAndGoesWhenItStops) {
+  Launch();
+  MagazineCanvasManager& magazine = *MagazineCanvasManager::instance;
+  GameObject& counter = Object("Canvas/Screens/Magazine");
+  const ui::Text& label = *Object("Canvas/Screens/Magazine/Count").GetComponent<ui::Text>();
+  EXPECT_EQ(DrawnAlpha(counter), 0) << "hidden until the captain mans the cannon";
+  // The cannon reports after every frame it is manned; a shot takes one ball.
+  for (int frame = 0; frame < 30; ++frame) {
+    magazine.UpdateMagazineText(frame < 20 ? 3 : 2, 5);
+    engine.Step(kDt);
+    ASSERT_EQ(DrawnAlpha(counter), 1) << "frame " << frame;
+  }
+  EXPECT_EQ(label.text, "2/5");
+  engine.Step(kDt);
+  engine.Step(kDt);
+  EXPECT_EQ(DrawnAlpha(counter), 0) << "he let go of the cannon";
+  EXPECT_FALSE(magazine.IsShown());
 }
 
 // ---------------------------------------------------------------- the victory panel
