@@ -23,6 +23,7 @@ struct DayLedger {
   int doubloonsSpentOnPads = 0, goodsSpentAtStall = 0, otherSpent = 0;
   std::vector<std::string> bought;
   int battlesWon = 0, battlesLost = 0;
+  float lowestShipHealth = 1;  // the least share of her hit points the ship fell to in a battle
   std::array<double, static_cast<size_t>(Activity::Count)> seconds{};
   bool stuck = false;
   double frameMedianUs = 0, frameWorstUs = 0;  // wall clock; a figure, never compared

@@ -176,6 +176,8 @@ void PlayerBot::Account(double dt) {
   const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
   const bool sunk = health && health->dead;
   if (sunk && !defeatCounted_) ++ledger_.battlesLost;
+  if (battling && health && health->maxHealth > 0)
+    ledger_.lowestShipHealth = std::min(ledger_.lowestShipHealth, std::max(0.0f, health->currentHealth / health->maxHealth));
   defeatCounted_ = sunk;
 
   if (ResourceManager::instance) {
