@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/ShippedStage.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/Asset.h"
@@ -163,3 +164,38 @@ void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BattleFrameWithEveryCannonFiring)->Unit(benchmark::kMicrosecond)->Iterations(64 * 60);
+
+namespace {
+
+// The day-2 battle on the shipped stage at its busiest (see BusyBattle): each frame's simulation, headless.
+void BM_ShippedBattleFrameAtItsBusiest(benchmark::State& state) {
+  benchstage::ShippedStage stage(benchstage::ShippedStage::Until::Moored, nullptr, {},
+                                 benchstage::ShippedStage::kDayTwoArmed);
+  benchstage::BusyBattle busy;
+  if (!stage.launched() || !stage.SailToBattle() || !busy.Begin(stage, true)) {
+    state.SkipWithError("the stage did not reach a busy battle");
+    return;
+  }
+  std::vector<double> frames;
+  frames.reserve(1 << 16);
+  for (auto _ : state) {
+    state.PauseTiming();
+    busy.TopUp();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    stage.engine().Step(benchstage::ShippedStage::kDt);
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    state.counters["median_us"] = frames[frames.size() / 2];
+    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+  }
+  state.counters["in_flight"] = busy.inFlight;
+  state.counters["manned"] = busy.swivel && busy.swivel->inUse ? 1 : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShippedBattleFrameAtItsBusiest)->Unit(benchmark::kMicrosecond)->Iterations(64 * 30);
