@@ -75,6 +75,15 @@ void KinematicBox(GameObject* go, const Vec3& size, bool trigger) {
   box->isTrigger = trigger;
 }
 
+// The typical, the 99th-percentile and the worst of the frames timed.
+void ReportFrames(benchmark::State& state, std::vector<double>& frames) {
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  state.counters["median_us"] = frames[frames.size() / 2];
+  state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+  state.counters["max_us"] = frames.back();
+}
+
 void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
   engine::MemoryStore store;
   engine::Prefs::Bind(&store);
@@ -150,22 +159,13 @@ void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
     frames.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(frames.begin(), frames.end());
-  if (!frames.empty()) {
-    state.counters["median_us"] = frames[frames.size() / 2];
-    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
-    state.counters["max_us"] = frames.back();
-  }
+  ReportFrames(state, frames);
   state.counters["firing_cannons"] = firing;
   state.counters["shots"] = range->shots - shotsBefore;
   engine::Prefs::Bind(nullptr);
 }
 
 }  // namespace
-
-BENCHMARK(BM_BattleFrameWithEveryCannonFiring)->Unit(benchmark::kMicrosecond)->Iterations(64 * 60);
-
-namespace {
 
 // The day-2 battle on the shipped stage at its busiest (see BusyBattle): each frame's simulation, headless.
 void BM_ShippedBattleFrameAtItsBusiest(benchmark::State& state) {
@@ -187,15 +187,12 @@ void BM_ShippedBattleFrameAtItsBusiest(benchmark::State& state) {
     frames.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(frames.begin(), frames.end());
-  if (!frames.empty()) {
-    state.counters["median_us"] = frames[frames.size() / 2];
-    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
-  }
+  ReportFrames(state, frames);
   state.counters["in_flight"] = busy.inFlight;
   state.counters["manned"] = busy.swivel && busy.swivel->inUse ? 1 : 0;
 }
 
 }  // namespace
 
+BENCHMARK(BM_BattleFrameWithEveryCannonFiring)->Unit(benchmark::kMicrosecond)->Iterations(64 * 60);
 BENCHMARK(BM_ShippedBattleFrameAtItsBusiest)->Unit(benchmark::kMicrosecond)->Iterations(64 * 30);
