@@ -165,8 +165,6 @@ void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
   engine::Prefs::Bind(nullptr);
 }
 
-}  // namespace
-
 // The day-2 battle on the shipped stage at its busiest (see BusyBattle): each frame's simulation, headless.
 void BM_ShippedBattleFrameAtItsBusiest(benchmark::State& state) {
   benchstage::ShippedStage stage(benchstage::ShippedStage::Until::Moored, nullptr, {},
