@@ -8,16 +8,16 @@
 namespace game::bot {
 namespace {
 
-constexpr const char* kSources[] = {"deck",    "island",  "treasure", "stall",
-                                    "lookout", "fishing", "cooking",  "other"};
+constexpr const char* kSources[] = {"deck",    "island",  "treasure", "stall", "lookout",
+                                    "fishing", "cooking", "battle",   "other"};
 constexpr const char* kActivities[] = {"title",   "harbor",  "sailing", "lookout",
-                                       "fishing", "cooking", "island"};
+                                       "fishing", "cooking", "island",  "battle"};
 static_assert(std::size(kSources) == static_cast<size_t>(Source::Count));
 static_assert(std::size(kActivities) == static_cast<size_t>(Activity::Count));
 
 // The sources each resource can come from; a column per pair.
-constexpr Source kDoubloonSources[] = {Source::Deck, Source::Island, Source::Treasure, Source::Stall,
-                                       Source::Other};
+constexpr Source kDoubloonSources[] = {Source::Deck,  Source::Island, Source::Treasure,
+                                       Source::Stall, Source::Battle, Source::Other};
 constexpr Source kGoodsSources[] = {Source::Island, Source::Lookout, Source::Fishing, Source::Cooking,
                                     Source::Other};
 
@@ -58,7 +58,7 @@ std::string BotReport::Header() {
   std::string h = "day,ship,doubloons,goods";
   for (Source s : kDoubloonSources) h += std::string(",doubloons_from_") + kSources[static_cast<size_t>(s)];
   for (Source s : kGoodsSources) h += std::string(",goods_from_") + kSources[static_cast<size_t>(s)];
-  h += ",doubloons_to_pads,goods_to_stall,spent_other,bought";
+  h += ",doubloons_to_pads,goods_to_stall,spent_other,bought,battles_won,battles_lost,battle_lowest_hp";
   for (const char* a : kActivities) h += std::string(",seconds_") + a;
   return h + ",stuck,frame_us_median,frame_us_worst,rss_kb,peak_rss_kb";
 }
@@ -71,6 +71,8 @@ std::string BotReport::Line(const DayLedger& d) {
   l += "," + std::to_string(d.doubloonsSpentOnPads) + "," + std::to_string(d.goodsSpentAtStall) + "," +
        std::to_string(d.otherSpent) + ",";
   for (size_t i = 0; i < d.bought.size(); ++i) l += (i ? "+" : "") + d.bought[i];
+  l += "," + std::to_string(d.battlesWon) + "," + std::to_string(d.battlesLost) + "," +
+       Fixed(d.lowestShipHealth, 2);
   for (double s : d.seconds) l += "," + Fixed(s, 2);
   return l + "," + (d.stuck ? "1" : "0") + "," + Fixed(d.frameMedianUs, 1) + "," + Fixed(d.frameWorstUs, 1) +
          "," + Kilobytes(d.rssKb) + "," + Kilobytes(d.peakRssKb);

@@ -11,9 +11,9 @@
 namespace game::bot {
 
 // Where an earning came from: what the bot was doing as it landed.
-enum class Source { Deck, Island, Treasure, Stall, Lookout, Fishing, Cooking, Other, Count };
+enum class Source { Deck, Island, Treasure, Stall, Lookout, Fishing, Cooking, Battle, Other, Count };
 // What the bot spends its time on.
-enum class Activity { Title, Harbor, Sailing, Lookout, Fishing, Cooking, Island, Count };
+enum class Activity { Title, Harbor, Sailing, Lookout, Fishing, Cooking, Island, Battle, Count };
 
 struct DayLedger {
   int day = 0;
@@ -22,6 +22,8 @@ struct DayLedger {
   std::array<int, static_cast<size_t>(Source::Count)> doubloonsEarned{}, goodsEarned{};
   int doubloonsSpentOnPads = 0, goodsSpentAtStall = 0, otherSpent = 0;
   std::vector<std::string> bought;
+  int battlesWon = 0, battlesLost = 0;
+  float lowestShipHealth = 1;  // the least share of her hit points the ship fell to in a battle
   std::array<double, static_cast<size_t>(Activity::Count)> seconds{};
   bool stuck = false;
   double frameMedianUs = 0, frameWorstUs = 0;  // wall clock; a figure, never compared

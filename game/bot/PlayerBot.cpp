@@ -18,14 +18,24 @@
 #include "game/activities/InteractionCanvasManager.h"
 #include "game/activities/TreasureCrossController.h"
 #include "game/bot/ButtonFinder.h"
+#include "game/combat/BaseRepairTarget.h"
+#include "game/combat/CannonController.h"
+#include "game/combat/CannonShipPart.h"
+#include "game/combat/CannonShootingController.h"
+#include "game/combat/PlayerShipHealthManager.h"
+#include "game/combat/ShipBattleVoyage.h"
 #include "game/core/GameManager.h"
 #include "game/economy/BaseCollectable.h"
 #include "game/economy/CollectibleSpawner.h"
 #include "game/economy/NestCollectibleGoods.h"
 #include "game/economy/ResourceManager.h"
+#include "game/economy/StorageBallSource.h"
 #include "game/economy/TradeAreaController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
+#include "game/player/StackController.h"
+#include "game/screens/CanvasManager.h"
+#include "game/screens/VictoryCanvasManager.h"
 #include "game/ship/HarborManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/PlunderVoyage.h"
@@ -89,6 +99,8 @@ void PlayerBot::OnSceneUnloaded() {
   padsShip_ = {};
   parts_ = {};
   finds_.clear();
+  battleGoal_ = BattleGoal::Wait;
+  victoryCounted_ = defeatCounted_ = false;
 }
 
 void PlayerBot::OnPhase(engine::FramePhase phase) {
@@ -133,9 +145,12 @@ void PlayerBot::Account(double dt) {
   const bool moored = ship && (ship->movementState == ShipState::IdleAtHarbor ||
                                ship->movementState == ShipState::EnteringHarbor);
 
+  const bool battling = ship && ship->movementState == ShipState::ShipBattle;
   Activity activity = Activity::Sailing;
   if (!session || !session->isLevelActive)
     activity = Activity::Title;
+  else if (battling)
+    activity = Activity::Battle;
   else if (onIsland)
     activity = Activity::Island;
   else if (lookingOut)
@@ -152,6 +167,19 @@ void PlayerBot::Account(double dt) {
   if (cooking) cookingUntil_ = now_ + kLandingSeconds;
   if (onIsland) islandUntil_ = now_ + kLandingSeconds;
   if (task_ == Task::PickUp) deckUntil_ = now_ + kLandingSeconds;
+  if (battling) battleUntil_ = now_ + kLandingSeconds;
+  // A battle is counted as the player sees it end: the victory panel up, or the ship gone down.
+  const VictoryCanvasManager* victory = VictoryCanvasManager::instance.Get();
+  const bool won = victory && victory->IsOpen();
+  if (won && !victoryCounted_) ++ledger_.battlesWon;
+  victoryCounted_ = won;
+  const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
+  const bool sunk = health && health->dead;
+  if (sunk && !defeatCounted_) ++ledger_.battlesLost;
+  if (battling && health && health->maxHealth > 0)
+    ledger_.lowestShipHealth =
+        std::min(ledger_.lowestShipHealth, std::max(0.0f, health->currentHealth / health->maxHealth));
+  defeatCounted_ = sunk;
 
   if (ResourceManager::instance) {
     const int doubloons = Count(Resource::Doubloon), goods = Count(Resource::TradeGoods);
@@ -161,6 +189,8 @@ void PlayerBot::Account(double dt) {
         Source s = Source::Other;
         if (now_ < treasureUntil_)
           s = Source::Treasure;
+        else if (now_ < battleUntil_)
+          s = Source::Battle;
         else if (now_ < sellingUntil_)
           s = Source::Stall;
         else if (now_ < islandUntil_)
@@ -390,6 +420,25 @@ void PlayerBot::FindShipParts() {
   parts_.diveStarboard = engine::Ref<engine::Transform>(hull.Find("DiveStarboard"));
   parts_.climbPort = engine::Ref<engine::Transform>(hull.Find("ClimbPort"));
   parts_.climbStarboard = engine::Ref<engine::Transform>(hull.Find("ClimbStarboard"));
+  parts_.ballPile = engine::Ref<engine::Transform>(hull.Find("BallPile"));
+  parts_.cannons.clear();
+  std::vector<CannonShipPart*> cannons;
+  active->gameObject().GetComponentsInChildren<CannonShipPart>(cannons, true);
+  for (CannonShipPart* c : cannons) parts_.cannons.emplace_back(c);
+  parts_.swivels.clear();
+  parts_.magazines.clear();
+  std::vector<CannonController*> swivels;
+  active->gameObject().GetComponentsInChildren<CannonController>(swivels, true);
+  for (CannonController* c : swivels) {
+    parts_.swivels.emplace_back(c);
+    const CannonShootingController* gun = c->shootingController.Get();
+    parts_.magazines.push_back(gun ? gun->ballStorage : engine::Ref<StorageBallSource>());
+  }
+  parts_.spots.clear();
+  std::vector<BaseRepairTarget*> spots;
+  active->gameObject().GetComponentsInChildren<BaseRepairTarget>(spots, true);
+  for (BaseRepairTarget* spot : spots)
+    if (!spot->IsCannonTarget()) parts_.spots.emplace_back(spot);
   pads_.clear();
   std::vector<UpgradeAreaController*> areas;
   active->gameObject().GetComponentsInChildren<UpgradeAreaController>(areas, true);
@@ -439,6 +488,11 @@ void PlayerBot::Plan() {
   const PlayerController* captain = PlayerController::instance.Get();
   const PlayerInteractionHandler* hands = PlayerInteractionHandler::instance.Get();
   if (!session || !ship || !captain || !hands) return;  // the stage is still loading
+  if (const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
+      health && health->dead) {
+    FindShipParts();
+    return Begin(Task::Battle, Hesitation(1.0, 2.0));
+  }
   if (!session->isLevelActive) {
     Begin(Task::StartSession, Hesitation(0.5, 1.5));
     return;
@@ -504,8 +558,18 @@ void PlayerBot::Plan() {
       if (hands->BirdViewing || now_ - stateSince_ < PlayerShipManager::kStopDuration + 0.5) return;
       if (captain->onPlunder) return Begin(Task::Loot, Hesitation());
       return Begin(Task::Dive, Hesitation());
+    case ShipState::ShipBattle: {
+      if (busy) return Begin(Task::StopBout, Hesitation());
+      if (hands->BirdViewing || now_ - stateSince_ < PlayerShipManager::kStopDuration + 0.5) return;
+      const ShipBattleVoyage* battle = ShipBattleVoyage::Current();
+      const VictoryCanvasManager* victory = VictoryCanvasManager::instance.Get();
+      // Won and claimed: on with the voyage.
+      if (battle && battle->dead && !(victory && victory->IsOpen())) return Begin(Task::SailOn, Hesitation());
+      FindShipParts();
+      battleGoal_ = BattleGoal::Wait;
+      return Begin(Task::Battle, Hesitation(0.3, 0.8));
+    }
     case ShipState::EnteringHarbor:
-    case ShipState::ShipBattle:
       if (busy) return Begin(Task::StopBout, Hesitation());
       return;
   }
@@ -566,6 +630,8 @@ void PlayerBot::RunTask() {
     case Task::Climb:
     case Task::SailOn:
       return RunIslandTask();
+    case Task::Battle:
+      return RunBattleTask();
     case Task::None:
       return;
   }
@@ -879,6 +945,197 @@ void PlayerBot::RunIslandTask() {
       return;
     }
     default:
+      return;
+  }
+}
+
+namespace {
+
+bool OnSide(const engine::Vec3& position, const ShipBattleVoyage* battle) {
+  if (!battle) return false;
+  return battle->side == ShipBattleVoyage::Side::Left ? position.x < 0 : position.x >= 0;
+}
+
+// Where the captain can stand nearest `point` on the walkable deck.
+engine::Vec3 Standable(const engine::Vec3& point) {
+  engine::NavMeshHit hit;
+  return engine::NavMesh::SamplePosition(point, hit, 1.5f) ? hit.position : point;
+}
+
+float LevelDistanceSq(const engine::Vec3& a, const engine::Vec3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+void PlayerBot::ReadBattle(BattleView& view) {
+  const ShipBattleVoyage* battle = ShipBattleVoyage::Current();
+  const VictoryCanvasManager* victory = VictoryCanvasManager::instance.Get();
+  const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
+  PlayerController* captain = PlayerController::instance.Get();
+  view.victoryShown = victory && victory->IsOpen();
+  view.failShown = health && health->dead;
+  if (health && health->maxHealth > 0) view.shipHealth = health->currentHealth / health->maxHealth;
+  StackController* stack = captain ? captain->GetComponent<StackController>() : nullptr;
+  view.carried = stack ? stack->GetElementCount() : 0;
+  view.ballsToFetch = parts_.ballPile.Get() != nullptr;
+  for (const engine::Ref<CannonShipPart>& ref : parts_.cannons) {
+    const CannonShipPart* c = ref.Get();
+    if (!c || !c->isActive || c->isOccupied || !OnSide(c->transform().position(), battle)) continue;
+    ++(c->readyToShoot ? view.loadedCannons : view.emptyCannons);
+  }
+  for (size_t i = 0; i < parts_.swivels.size(); ++i) {
+    const CannonController* gun = parts_.swivels[i].Get();
+    const StorageBallSource* magazine = parts_.magazines[i].Get();
+    if (!gun || !OnSide(gun->transform().position(), battle)) continue;
+    if (gun->IsManned()) view.manning = true;
+    view.swivelOffered = view.swivelOffered || gun->isActive;
+    if (magazine) {
+      view.swivelBalls += magazine->currentBallCount;
+      view.swivelRoom += magazine->maxBallCount - magazine->currentBallCount;
+    }
+  }
+  for (const engine::Ref<BaseRepairTarget>& ref : parts_.spots)
+    if (const BaseRepairTarget* spot = ref.Get();
+        spot && spot->exposed && spot->gameObject().activeInHierarchy())
+      ++view.exposedSpots;
+}
+
+void PlayerBot::RunBattleTask() {
+  const PlayerShipManager& ship = *PlayerShipManager::instance;
+  const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
+  const bool sunk = health && health->dead;
+  if (!sunk && ship.movementState != ShipState::ShipBattle) return EndTask(0);
+  const ShipBattleVoyage* battle = ShipBattleVoyage::Current();
+  const VictoryCanvasManager* victory = VictoryCanvasManager::instance.Get();
+  if (!sunk && battle && battle->dead && !(victory && victory->IsOpen())) return EndTask(Hesitation());
+  BattleView view;
+  ReadBattle(view);
+  BattleGoal goal = PlanBattle(view);
+  // An armful at a time, as a player fetches: he stays at the pile until there are balls for the work.
+  if (battleGoal_ == BattleGoal::Fetch && (goal == BattleGoal::Load || goal == BattleGoal::Fill)) {
+    const StackController* stack = PlayerController::instance->GetComponent<StackController>();
+    const int want = std::min(stack ? stack->elementLimit : 1, view.emptyCannons + view.swivelRoom);
+    if (view.carried < want && StepTime() < 12) goal = BattleGoal::Fetch;
+  }
+  if (goal != battleGoal_) {
+    battleGoal_ = goal;
+    walker_.Stop(finger_);
+    backingOff_ = false;
+    step_ = 0;
+    stepStart_ = now_;
+    waitUntil_ = now_ + Hesitation(0.2, 0.6);
+    return;
+  }
+  RunBattleGoal(view);
+}
+
+void PlayerBot::RunBattleGoal(const BattleView& view) {
+  const ShipBattleVoyage* battle = ShipBattleVoyage::Current();
+  const engine::Vec3 here = PlayerController::instance->transform().position();
+  // The nearest of `items` that `wanted` accepts, by `where` it is worked at.
+  auto nearest = [&here](const auto& items, auto wanted, auto where) -> const engine::Transform* {
+    const engine::Transform* best = nullptr;
+    float bestD = 0;
+    for (const auto& ref : items) {
+      const auto* item = ref.Get();
+      if (!item || !wanted(*item)) continue;
+      const engine::Transform* at = where(*item);
+      if (!at) continue;
+      const float d = LevelDistanceSq(at->position(), here);
+      if (!best || d < bestD) best = at, bestD = d;
+    }
+    return best;
+  };
+  auto onSide = [battle](const auto& c) { return c.isActive && OnSide(c.transform().position(), battle); };
+  auto usePoint = [](const auto& c) -> const engine::Transform* {
+    return c.usePoint ? c.usePoint.Get() : &c.transform();
+  };
+  switch (battleGoal_) {
+    case BattleGoal::Claim: {
+      // The plain claim; the rewarded one would play an advertisement.
+      const VictoryCanvasManager* victory = VictoryCanvasManager::instance.Get();
+      const engine::ui::Button* claim = victory ? victory->regularClaimButton.Get() : nullptr;
+      if (claim && TapWhenPressable(&claim->gameObject())) waitUntil_ = now_ + Hesitation(1.0, 2.0);
+      return;
+    }
+    case BattleGoal::Restart: {
+      const CanvasManager* screens = CanvasManager::instance.Get();
+      const engine::ui::Button* restart = screens ? screens->restartButton.Get() : nullptr;
+      if (restart && TapWhenPressable(&restart->gameObject())) waitUntil_ = now_ + 3.0;
+      return;
+    }
+    case BattleGoal::Fire: {
+      const engine::Transform* at = nearest(
+          parts_.cannons,
+          [&](const CannonShipPart& c) { return onSide(c) && c.readyToShoot && !c.isOccupied; }, usePoint);
+      if (!at) return;
+      if (step_ == 0) {
+        if (ApproachPrompt(Standable(at->position()), 0.3f, static_cast<int>(Kind::Shoot)))
+          NextStep(Hesitation());
+        return;
+      }
+      if (TapPrompt(static_cast<int>(Kind::Shoot))) {
+        waitUntil_ = now_ + Hesitation(0.3, 0.8);
+        step_ = 0;
+      } else if (!PromptShown(static_cast<int>(Kind::Shoot))) {
+        step_ = 0;
+      }
+      return;
+    }
+    case BattleGoal::Man: {
+      const engine::Transform* at = nearest(
+          parts_.swivels,
+          [&](const CannonController& c) { return OnSide(c.transform().position(), battle) && c.isActive; },
+          usePoint);
+      if (!at) return;
+      if (step_ == 0) {
+        if (ApproachPrompt(Standable(at->position()), 0.3f, static_cast<int>(Kind::CptCannonEnter)))
+          NextStep(Hesitation());
+        return;
+      }
+      if (TapPrompt(static_cast<int>(Kind::CptCannonEnter)))
+        waitUntil_ = now_ + 1.5;
+      else if (!PromptShown(static_cast<int>(Kind::CptCannonEnter)))
+        step_ = 0;
+      return;
+    }
+    case BattleGoal::Leave:
+      if (TapPrompt(static_cast<int>(Kind::CptCannonLeave))) waitUntil_ = now_ + 1.5;
+      return;
+    case BattleGoal::Repair: {
+      const engine::Transform* at = nearest(
+          parts_.spots,
+          [](const BaseRepairTarget& s) { return s.exposed && s.gameObject().activeInHierarchy(); },
+          [](const BaseRepairTarget& s) { return &s.transform(); });
+      // Walks up to the spot and stands there while the ring fills.
+      if (at && WalkTo(Standable(at->position()), 0.25f)) walker_.Stop(finger_);
+      return;
+    }
+    case BattleGoal::Load: {
+      const engine::Transform* at = nearest(
+          parts_.cannons,
+          [&](const CannonShipPart& c) { return onSide(c) && !c.readyToShoot && !c.isOccupied; }, usePoint);
+      if (at) WalkTo(Standable(at->position()), 0.3f);
+      return;
+    }
+    case BattleGoal::Fill: {
+      const engine::Transform* at = nearest(
+          parts_.magazines,
+          [&](const StorageBallSource& m) {
+            return OnSide(m.transform().position(), battle) && m.currentBallCount < m.maxBallCount;
+          },
+          [](const StorageBallSource& m) { return &m.transform(); });
+      if (at) WalkTo(Standable(at->position()), 0.35f);
+      return;
+    }
+    case BattleGoal::Fetch:
+      if (const engine::Transform* pile = parts_.ballPile.Get()) WalkTo(Standable(pile->position()), 0.4f);
+      return;
+    case BattleGoal::Wait:
+      if (view.manning) return;
+      walker_.Stop(finger_);
       return;
   }
 }

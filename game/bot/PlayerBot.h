@@ -26,6 +26,10 @@ class Button;
 
 namespace game {
 class BaseCollectable;
+class BaseRepairTarget;
+class CannonController;
+class CannonShipPart;
+class StorageBallSource;
 class NestCollectibleGoods;
 class ShipController;
 class TradeAreaController;
@@ -71,6 +75,7 @@ class PlayerBot final : public engine::EngineModule {
     Climb,
     SailOn,
     StopBout,
+    Battle,
     Recover
   };
 
@@ -125,6 +130,10 @@ class PlayerBot final : public engine::EngineModule {
   void RunHarborTask();
   void RunVoyageTask();
   void RunIslandTask();
+  // In a sea battle, each frame: what the fight needs now, from the planner, and the walk or tap for it.
+  void ReadBattle(BattleView& view);
+  void RunBattleTask();
+  void RunBattleGoal(const BattleView& view);
   void TapCrate();
   const engine::GameObject* SailButton() const;
 
@@ -153,6 +162,11 @@ class PlayerBot final : public engine::EngineModule {
     engine::Ref<TradeAreaController> stall;
     engine::Ref<engine::Transform> crowNest, fishingSpot, cookingSpot;
     engine::Ref<engine::Transform> divePort, diveStarboard, climbPort, climbStarboard;
+    engine::Ref<engine::Transform> ballPile;
+    std::vector<engine::Ref<CannonShipPart>> cannons;
+    std::vector<engine::Ref<CannonController>> swivels;
+    std::vector<engine::Ref<StorageBallSource>> magazines;  // one per swivel cannon, beside it
+    std::vector<engine::Ref<BaseRepairTarget>> spots;
   };
   ShipParts parts_;
   std::vector<Pad> pads_;
@@ -165,6 +179,11 @@ class PlayerBot final : public engine::EngineModule {
   engine::Ref<TreasureCrossController> cross_;
   engine::Ref<NestCollectibleGoods> lastCrate_;
   double nextCrateLook_ = 0;
+  // The fight: the goal being worked at, where, and what the day book has counted.
+  BattleGoal battleGoal_ = BattleGoal::Wait;
+  engine::Vec3 battleSpot_{0, 0, 0};
+  bool victoryCounted_ = false, defeatCounted_ = false;
+  double battleUntil_ = 0;
 
   // The day's book and what it is worked out from.
   DayLedger ledger_;
@@ -188,4 +207,5 @@ bool InstallBot(engine::Engine& engine, const BotOptions& options);
 }  // namespace game::bot
 
 ENGINE_ENUM_NAMES(game::bot::PlayerBot::Task, "None", "StartSession", "PickUp", "Sell", "Buy", "SetSail",
-                  "Lookout", "Fish", "Cook", "Dive", "Loot", "Dig", "Climb", "SailOn", "StopBout", "Recover");
+                  "Lookout", "Fish", "Cook", "Dive", "Loot", "Dig", "Climb", "SailOn", "StopBout", "Battle",
+                  "Recover");

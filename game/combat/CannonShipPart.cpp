@@ -20,7 +20,6 @@
 #include "game/player/PlayerCollisionSignaller.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ui/CameraManager.h"
-#include "game/util/PoolingManager.h"
 
 namespace game {
 
@@ -147,26 +146,15 @@ void CannonShipPart::Shoot(float damage, bool skipBall) {
   } else if (const CannonballController* prefab = cannonballPrefab.Get()) {
     const engine::Vec3 from = shootPoint ? shootPoint->position() : transform().position();
     const engine::Vec3 to = target->transform().position();
-    CannonballController* ball = nullptr;
-    if (Pool* pool = PoolingManager::PoolFor(prefab->gameObject()))
-      if (StandardPoolable* pooled = pool->Request(from, prefab->transform().localRotation()))
-        ball = pooled->GetComponent<CannonballController>();
-    if (!ball) {
-      engine::GameObject* copy = engine::Instantiate(prefab->gameObject(), nullptr);
-      copy->SetActive(true);
-      ball = copy->GetComponent<CannonballController>();
-    }
-    if (ball) {
-      engine::Ref<EnemyTarget> aimed(target);
-      engine::Ref<CannonShipPart> self(this);
-      ball->ShootAt(from, to, [aimed, self, damage] {
-        EnemyTarget* hit = aimed.Get();
-        if (!hit) return;
-        const bool broken = hit->TakeDamage(damage);
-        PayDoubloon();
-        if (CannonShipPart* cannon = self.Get(); cannon && broken) cannon->AcquireNewTarget();
-      });
-    }
+    engine::Ref<EnemyTarget> aimed(target);
+    engine::Ref<CannonShipPart> self(this);
+    CannonballController::Fire(*prefab, from, to, [aimed, self, damage] {
+      EnemyTarget* hit = aimed.Get();
+      if (!hit) return;
+      const bool broken = hit->TakeDamage(damage);
+      PayDoubloon();
+      if (CannonShipPart* cannon = self.Get(); cannon && broken) cannon->AcquireNewTarget();
+    });
   }
   if (CameraManager* cameras = CameraManager::instance.Get()) cameras->Shake(kShakeForce);
 }
@@ -230,9 +218,14 @@ void CannonShipPart::OnPlayerExited() {
 }
 
 void CannonShipPart::LateUpdate() {
+  const bool battling = ShipBattling();
+  // The battle is over (won or lost): its prompt goes with it, even while the captain still stands here.
+  if (InteractionCanvasController* prompt = interaction.Get();
+      !battling && prompt && prompt->isShown && prompt->lender() == this)
+    prompt->Hide();
   engine::Transform* sign = loadSign.Get();
   if (!sign) return;
-  const bool wanted = isActive && !readyToShoot && ShipBattling();
+  const bool wanted = isActive && !readyToShoot && battling;
   if (sign->gameObject().activeSelf() != wanted) sign->gameObject().SetActive(wanted);
   if (!wanted) return;
   const float pulse = 1 + 0.2f * std::sin(6 * engine::Time::time());

@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "game/util/BramoUtilities.h"
 #include "game/util/ContentBounds.h"
+#include "game/util/PoolingManager.h"
 #include "game/util/StandardPoolable.h"
 
 namespace game {
@@ -31,6 +32,23 @@ engine::Routine CannonballController::ShootRoutine(engine::Vec3 from, engine::Ve
 void CannonballController::ShootAt(const engine::Vec3& from, const engine::Vec3& to, Landed callback) {
   transform().SetPosition(from);
   StartRoutine(ShootRoutine(from, to, std::move(callback)));
+}
+
+CannonballController* CannonballController::Fire(const CannonballController& prefab, const engine::Vec3& from,
+                                                const engine::Vec3& to, Landed callback) {
+  CannonballController* ball = nullptr;
+  // A battle fires many: balls come from the stage's pool when it keeps one.
+  if (Pool* pool = PoolingManager::PoolFor(prefab.gameObject()))
+    if (StandardPoolable* pooled = pool->Request(from, prefab.transform().localRotation()))
+      ball = pooled->GetComponent<CannonballController>();
+  if (!ball) {
+    engine::GameObject* copy = engine::Instantiate(prefab.gameObject(), nullptr);
+    copy->transform().SetPosition(from);
+    copy->SetActive(true);
+    ball = copy->GetComponent<CannonballController>();
+  }
+  if (ball) ball->ShootAt(from, to, std::move(callback));
+  return ball;
 }
 
 }  // namespace game

@@ -38,6 +38,10 @@ class CannonballController : public engine::Component {
   engine::Routine ShootRoutine(engine::Vec3 from, engine::Vec3 to, Landed callback);
   // Starts the flight on this ball; `callback` runs when it lands.
   void ShootAt(const engine::Vec3& from, const engine::Vec3& to, Landed callback);
+  // A ball like `prefab` (from the stage's pool when it keeps one, else a copy) fired from `from`
+  // to `to`; null when none could be made.
+  static CannonballController* Fire(const CannonballController& prefab, const engine::Vec3& from,
+                                    const engine::Vec3& to, Landed callback);
   // The arc height of a flight from `from` to `to`.
   static float ArcHeight(const engine::Vec3& from, const engine::Vec3& to) {
     return from.y > to.y ? kDownwardArc : 0;

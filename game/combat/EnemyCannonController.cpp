@@ -15,7 +15,6 @@
 #include "game/combat/PlayerShipHealthManager.h"
 #include "game/core/Role.h"
 #include "game/ui/CameraManager.h"
-#include "game/util/PoolingManager.h"
 
 namespace game {
 
@@ -146,19 +145,7 @@ void EnemyCannonController::Shoot(BaseRepairTarget& target, bool hit) {
   if (!prefab) return;
   const Vec3 from = muzzle ? muzzle->position() : transform().position();
   const Vec3 to = target.transform().position();
-  CannonballController* ball = nullptr;
-  // Balls come from the stage's pool when it keeps one: a battle fires many.
-  if (Pool* pool = PoolingManager::PoolFor(prefab->gameObject()))
-    if (StandardPoolable* pooled = pool->Request(from, engine::Quat(1, 0, 0, 0)))
-      ball = pooled->GetComponent<CannonballController>();
-  if (!ball) {
-    engine::GameObject* copy = engine::Instantiate(prefab->gameObject());
-    copy->transform().SetPosition(from);
-    copy->SetActive(true);
-    ball = copy->GetComponent<CannonballController>();
-  }
-  if (!ball) return;
-  ball->ShootAt(from, to, [spot = engine::Ref<BaseRepairTarget>(&target), dealt = damage] {
+  CannonballController::Fire(*prefab, from, to, [spot = engine::Ref<BaseRepairTarget>(&target), dealt = damage] {
     if (BaseRepairTarget* t = spot.Get()) t->TakeDamage(dealt);
   });
 }

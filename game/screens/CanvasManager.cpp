@@ -38,7 +38,8 @@ void CanvasManager::Awake() {
   }
   Fade(1, 0, FadeDone(), kSceneFadeInSeconds);
   ShowPanel(PanelType::MainMenu);
-  if (engine::ui::Button* restart = restartButton.Get()) restart->onClick.Add(this, &CanvasManager::OnTapRestart);
+  if (engine::ui::Button* restart = restartButton.Get())
+    restart->onClick.Add(this, &CanvasManager::OnTapRestart);
   if (engine::ui::Button* next = continueButton.Get()) next->onClick.Add(this, &CanvasManager::OnTapContinue);
 }
 
@@ -125,21 +126,23 @@ void CanvasManager::SetUIState(bool state) {
 void CanvasManager::OnTapRestart() {
   if (stageChanging_) return;
   stageChanging_ = true;
-  Fade(0, 1,
-       [] {
-         if (GameManager* gm = GameManager::instance.Get()) gm->RestartStage();
-       },
-       kStageChangeFadeSeconds);
+  Fade(
+      0, 1,
+      [] {
+        if (GameManager* gm = GameManager::instance.Get()) gm->RestartStage();
+      },
+      kStageChangeFadeSeconds);
 }
 
 void CanvasManager::OnTapContinue() {
   if (stageChanging_) return;
   stageChanging_ = true;
-  Fade(0, 1,
-       [] {
-         if (GameManager* gm = GameManager::instance.Get()) gm->NextStage();
-       },
-       kStageChangeFadeSeconds);
+  Fade(
+      0, 1,
+      [] {
+        if (GameManager* gm = GameManager::instance.Get()) gm->NextStage();
+      },
+      kStageChangeFadeSeconds);
 }
 
 }  // namespace game

@@ -29,7 +29,9 @@ void MagazineCanvasManager::UpdateMagazineText(int magazineCount, int magazineCa
     label->text = std::to_string(magazineCount) + "/" + std::to_string(magazineCapacity);
 }
 
-bool MagazineCanvasManager::IsShown() const { return shown_; }
+bool MagazineCanvasManager::IsShown() const {
+  return shown_;
+}
 
 void MagazineCanvasManager::SetShown(bool shown) {
   shown_ = shown;

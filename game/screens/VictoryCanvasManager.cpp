@@ -63,7 +63,8 @@ void VictoryCanvasManager::Show(int treasure) {
   const std::string amount = std::to_string(treasure);
   if (engine::ui::Text* label = countText.Get()) label->text = amount + " <sprite=0>";
   if (engine::ui::Text* label = claimText.Get()) label->text = amount;
-  if (engine::ui::Text* label = rwText.Get()) label->text = "<br>X" + std::to_string(rwMultiplier) + " <sprite=0>";
+  if (engine::ui::Text* label = rwText.Get())
+    label->text = "<br>X" + std::to_string(rwMultiplier) + " <sprite=0>";
   CancelInvoke(kDelayedActivate);
   Invoke(kDelayedActivate, kRegularClaimDelay, [this] { DelayedActivate(); });
 }
@@ -108,7 +109,8 @@ void VictoryCanvasManager::OnRewardedResult(engine::RewardedResult result) {
 
 void VictoryCanvasManager::Claim(int amount, const char* eventName) {
   if (const ResourceManager* resources = ResourceManager::instance.Get()) {
-    if (ResourceController* doubloons = resources->GetController(ResourceController::ResourceType::Doubloon)) {
+    if (ResourceController* doubloons =
+            resources->GetController(ResourceController::ResourceType::Doubloon)) {
       const PlayerController* captain = PlayerController::instance.Get();
       doubloons->AddResource(amount, captain ? captain->transform().position() : transform().position());
     }

@@ -239,6 +239,29 @@ TEST_F(UiDrawText, SizeTagsScaleGlyphsAndTheLine) {
   EXPECT_NEAR(pen[3] - pen[2], em * 20, 1e-3);
 }
 
+TEST_F(UiDrawText, ALabelsOwnNumberedSpritesAreWhatItsNumberedTagsDraw) {
+  Text* t = MakeText("<sprite=0> 5 <sprite=1> <sprite=2>");
+  t->inlineSprites = {SpriteId::Star, SpriteId::Heart};
+  Frame();
+  const auto& quads = t->layout->quads();
+  std::vector<const TextQuad*> sprites;
+  for (const TextQuad& q : quads)
+    if (q.sprite) sprites.push_back(&q);
+  ASSERT_EQ(sprites.size(), 2u) << "entry 2 is beyond the list: shown as written";
+  EXPECT_EQ(sprites[0]->uvMin, ui.sprites().Get(SpriteId::Star).uvMin);
+  EXPECT_EQ(sprites[1]->uvMin, ui.sprites().Get(SpriteId::Heart).uvMin);
+
+  // A changed list lays the label out again; without one the numbers are the sheet's own.
+  t->inlineSprites = {SpriteId::Circle};
+  Frame();
+  EXPECT_EQ(t->layout->quads()[0].uvMin, ui.sprites().Get(SpriteId::Circle).uvMin);
+  t->inlineSprites.clear();
+  t->text = "<sprite=7>";
+  Frame();
+  ASSERT_EQ(t->layout->quads().size(), 1u);
+  EXPECT_EQ(t->layout->quads()[0].uvMin, ui.sprites().Get(SpriteId::Star).uvMin);
+}
+
 TEST_F(UiDrawText, UnknownOrUnbalancedTagsAreShownAsText) {
   struct Case {
     const char* text;

@@ -88,18 +88,21 @@ TEST(GameSprites, EveryRichTextSpriteOfTheContentIsARegisteredName) {
     const std::regex list(R"re("inlineSprites":\s*\[([^\]]*)\])re"), quoted(R"re("([^"]*)")re");
     for (auto it = std::sregex_iterator(s.begin(), s.end(), list); it != std::sregex_iterator(); ++it) {
       const std::string entries = (*it)[1].str();
-      for (auto q = std::sregex_iterator(entries.begin(), entries.end(), quoted); q != std::sregex_iterator(); ++q)
+      for (auto q = std::sregex_iterator(entries.begin(), entries.end(), quoted); q != std::sregex_iterator();
+           ++q)
         numbered.push_back((*q)[1].str());
     }
     for (const std::string& name : numbered) {
       SpriteId id;
-      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id)) << entry.path().filename() << ": inlineSprites " << name;
+      EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id))
+          << entry.path().filename() << ": inlineSprites " << name;
     }
     for (auto it = std::sregex_iterator(s.begin(), s.end(), tag); it != std::sregex_iterator(); ++it) {
       const std::string name = (*it)[1].str();
       SpriteId id;
       if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
-        EXPECT_LT(std::stoul(name), numbered.size()) << entry.path().filename() << ": <sprite=" << name << ">";
+        EXPECT_LT(std::stoul(name), numbered.size())
+            << entry.path().filename() << ": <sprite=" << name << ">";
       else
         EXPECT_TRUE(SpriteRegistry::Get().Find(name, &id))
             << entry.path().filename() << ": <sprite=" << name << ">";

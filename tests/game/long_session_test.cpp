@@ -1,7 +1,7 @@
-// A long session on the shipped stage: day after day the sail button sends the ship out, on from each
-// island and home again. The work the engine runs each frame (routines, tweens, delayed calls) must
-// hold steady over the days; work started at each arrival and never ended would pile up and slow
-// the frame with the session's length.
+// A long session on the shipped stage, played by touch by the player bot: day after day it sails out,
+// plunders, fights the sea battles and comes home to buy. The work the engine runs each frame
+// (routines, tweens, delayed calls) must hold steady over the days; work started at each arrival or
+// battle and never ended would pile up and slow the frame with the session's length.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
+#include "game/bot/PlayerBot.h"
 #include "game/core/GameManager.h"
 #include "game/ship/PlayerShipManager.h"
 #include "game/ship/VoyageManager.h"
@@ -20,11 +21,12 @@ using namespace game;
 
 namespace {
 
-// BROADSIDE_LONG_SESSION_DAYS plays a longer session by hand; the suite's is short enough to run always.
+// BROADSIDE_LONG_SESSION_DAYS plays a longer session by hand; the suite's ten days are short enough to
+// run always and long enough for a leak of one routine a day to show.
 int DaysToPlay() {
   const char* days = std::getenv("BROADSIDE_LONG_SESSION_DAYS");
   const int n = days ? std::atoi(days) : 0;
-  return n > 2 ? n : 25;
+  return n > 2 ? n : 10;
 }
 
 struct WorkCounts {
@@ -54,22 +56,17 @@ class LongSessionTest : public gametest::StageFixture {
     return c;
   }
 
-  // From the mooring out, on from every island, and home to the next mooring.
-  void SailADay() {
-    TapSail();
-    ASSERT_TRUE(StepUntil(State::Voyaging, 5)) << "the sail button leaves the harbor";
+  // The bot plays on until the next mooring of a new day, then stands the ship a few seconds settled.
+  void PlayADay() {
+    const int day = VoyageManager::instance->GetDay();
     bool home = false;
     auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { home = true; });
-    for (double t = 0; t < 300 && !home; t += kDt) {
-      if (state() == State::Plundering) {
-        engine.RunFor(2.0, kDt);  // the ship slows to a stop before the button is offered
-        TapSail();
-        ASSERT_NE(state(), State::Plundering) << "the sail button leaves the island";
-      }
+    for (double t = 0; t < 600 && !(home && VoyageManager::instance->GetDay() > day); t += kDt)
       engine.Step(kDt);
-    }
     PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
     ASSERT_TRUE(home) << "every voyage ends at the harbor";
+    ASSERT_EQ(VoyageManager::instance->GetDay(), day + 1) << "one day a voyage";
+    ASSERT_FALSE(engine.Module<bot::PlayerBot>().stuck());
     engine.RunFor(3.0, kDt);  // moored and settled
   }
 };
@@ -78,12 +75,12 @@ class LongSessionTest : public gametest::StageFixture {
 
 TEST_F(LongSessionTest, TheEnginesRunningWorkHoldsSteadyOverManyDays) {
   const int days = DaysToPlay();
+  ASSERT_TRUE(bot::InstallBot(engine, {1, -1, {}, 45, nullptr}));
   ASSERT_TRUE(StepUntilMoored());
-  engine.RunFor(3.0, kDt);
-  ASSERT_NO_FATAL_FAILURE(SailADay());
+  ASSERT_NO_FATAL_FAILURE(PlayADay());
   ASSERT_EQ(VoyageManager::instance->GetDay(), 2);
   const WorkCounts dayTwo = Counts();
-  for (int day = 2; day < days; ++day) ASSERT_NO_FATAL_FAILURE(SailADay()) << "day " << day;
+  for (int day = 2; day < days; ++day) ASSERT_NO_FATAL_FAILURE(PlayADay()) << "day " << day;
   ASSERT_EQ(VoyageManager::instance->GetDay(), days);
   const WorkCounts last = Counts();
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/camera/Camera.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -15,7 +16,9 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUnit.h"
 #include "game/screens/CanvasManager.h"
+#include "game/screens/HarborHutPopUpController.h"
 #include "game/screens/IdleIndicatorCanvas.h"
+#include "game/screens/MagazineCanvasManager.h"
 #include "game/screens/VictoryCanvasManager.h"
 #include "game/upgrades/RewardedButton.h"
 #include "tests/game/StageFixture.h"
@@ -34,10 +37,13 @@ float DrawnAlpha(const GameObject& o) {
 class ScreensTest : public gametest::StageFixture {
  protected:
   GameObject& Panel(const char* name) { return Object(std::string("Canvas/Screens/") + name); }
-  GameObject& Victory(const char* path) { return Object(std::string("Canvas/Screens/Victory/Panel/") + path); }
+  GameObject& Victory(const char* path) {
+    return Object(std::string("Canvas/Screens/Victory/Panel/") + path);
+  }
   float FaderAlpha() { return Object("ScreenFader/Black").GetComponent<ui::Image>()->color.a; }
   int Doubloons() {
-    return ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)->GetResource();
+    return ResourceManager::instance->GetController(ResourceController::ResourceType::Doubloon)
+        ->GetResource();
   }
   // The doubloons once the coins have flown to the counter.
   int DoubloonsAfterTheFlight() {
@@ -154,6 +160,36 @@ TEST_F(ScreensTest, TheCaptainsRespawnFadesTheScreenOutAndBackIn) {
   EXPECT_EQ(FaderAlpha(), 0) << "and back in";
 }
 
+TEST_F(ScreensTest, TheDebugSwitchHidesTheScreensAndShowsThemAgain) {
+  Launch();
+  engine.RunFor(1.0, kDt);
+  GameObject& screens = Object("Canvas/Screens");
+  CanvasManager::instance->SetUIState(true);
+  EXPECT_EQ(DrawnAlpha(Object("Canvas/Screens/Game")), 0);
+  EXPECT_EQ(DrawnAlpha(screens), 0);
+  CanvasManager::instance->SetUIState(false);
+  EXPECT_EQ(DrawnAlpha(Object("Canvas/Screens/Game")), 1);
+}
+
+TEST_F(ScreensTest, TheHarborHutsPopUpTurnsToFaceTheCamera) {
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>();
+  GameObject* popUp = GameObject::Create("PopUp");
+  popUp->AddComponent<HarborHutPopUpController>();
+  for (const Vec3 at : {Vec3{10, 8, -10}, Vec3{-6, 3, 4}}) {
+    cam->transform().SetPosition(at);
+    cam->transform().SetRotation(LookRotation(glm::normalize(-at)));
+    engine.Step(kDt);
+    // A board in the world shows its front to a camera looking along its forward axis: upright with
+    // the view, so its text never reads mirrored.
+    const Transform& board = popUp->transform();
+    EXPECT_NEAR(glm::dot(board.forward(), cam->transform().forward()), 1, 1e-4f)
+        << "its face is turned to the camera";
+    EXPECT_NEAR(glm::dot(board.up(), cam->transform().up()), 1, 1e-4f) << "upright as the camera sees it";
+  }
+}
+
 // ---------------------------------------------------------------- pulses
 
 TEST_F(ScreensTest, TheWaitForCrewSignPulsesOnceHoweverOftenItIsShown) {
@@ -206,6 +242,25 @@ TEST_F(ScreensTest, TheFishingIconPulsesWhileHeFishesAndFadesOutOnTheCancellingT
   engine.RunFor(IdleIndicatorCanvas::kFadeSeconds + kDt, kDt);
   EXPECT_EQ(icon.color.a, 0);
   EXPECT_FALSE(tween::IsTweening(&fish.transform()));
+}
+
+TEST_F(ScreensTest, TheMagazineCounterShowsWhileTheCannonFeedsItAndGoesWhenItStops) {
+  Launch();
+  MagazineCanvasManager& magazine = *MagazineCanvasManager::instance;
+  GameObject& counter = Object("Canvas/Screens/Magazine");
+  const ui::Text& label = *Object("Canvas/Screens/Magazine/Count").GetComponent<ui::Text>();
+  EXPECT_EQ(DrawnAlpha(counter), 0) << "hidden until the captain mans the cannon";
+  // The cannon reports after every frame it is manned; a shot takes one ball.
+  for (int frame = 0; frame < 30; ++frame) {
+    magazine.UpdateMagazineText(frame < 20 ? 3 : 2, 5);
+    engine.Step(kDt);
+    ASSERT_EQ(DrawnAlpha(counter), 1) << "frame " << frame;
+  }
+  EXPECT_EQ(label.text, "2/5");
+  engine.Step(kDt);
+  engine.Step(kDt);
+  EXPECT_EQ(DrawnAlpha(counter), 0) << "he let go of the cannon";
+  EXPECT_FALSE(magazine.IsShown());
 }
 
 // ---------------------------------------------------------------- the victory panel

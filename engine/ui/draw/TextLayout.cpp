@@ -389,7 +389,8 @@ void TextLayout::Place() {
 bool TextLayout::Update(std::string_view text, const TextSettings& settings, const Font& font,
                         const SpriteSheet& sprites, std::span<const SpriteId> numbered) {
   const bool sameNumbered = std::equal(numbered.begin(), numbered.end(), numbered_.begin(), numbered_.end());
-  if (valid_ && font_ == &font && sprites_ == &sprites && settings_ == settings && text_ == text && sameNumbered)
+  if (valid_ && font_ == &font && sprites_ == &sprites && settings_ == settings && text_ == text &&
+      sameNumbered)
     return false;
   if (!sameNumbered) numbered_.assign(numbered.begin(), numbered.end());
   text_.assign(text);
