@@ -95,10 +95,13 @@ TEST_F(Day2BattleTest, ALeftAloneBattleSinksTheShipAndRestartBringsTheStageBackW
   EXPECT_TRUE(
       StepUntil([&] { return GameManager::instance && GameManager::instance.Get() != stage.Get(); }, 3))
       << "the stage was loaded again";
+  const Ref<GameManager> reloaded = GameManager::instance;
   engine.RunFor(3.0, kDt);
-  EXPECT_EQ(CallsOf("publisher", "level_failed").size(), 1u) << "loaded once";
+  EXPECT_EQ(GameManager::instance.Get(), reloaded.Get()) << "loaded once, for both taps";
+  EXPECT_EQ(CallsOf("publisher", "level_failed").size(), 1u);
   EXPECT_EQ(store.GetInt(kDoubloonKey, -1), stored);
   EXPECT_EQ(Doubloons(), stored);
+  EXPECT_EQ(Counter(), std::to_string(stored));
   EXPECT_EQ(store.GetInt(kGunLevelKey, 0), 1) << "the bought cannon stays bought";
   EXPECT_EQ(store.GetInt("vm_voyageIndex", -1), 1) << "still day 2";
   EXPECT_EQ(VoyageManager::instance->GetDay(), 2);
