@@ -104,6 +104,21 @@ TEST_F(SloopLayoutTest, NoTwoActivitiesAreasOverlapOnDeck) {
       }
 }
 
+// Where he lands coming down from the nest or climbing back aboard from the sea offers him nothing
+// at once, and he walks on from there.
+TEST_F(SloopLayoutTest, TheCaptainLandsOnOpenDeckFromTheNestAndFromTheSea) {
+  LaunchAllBought();
+  const Vec3 gangway = Sloop().Find("BoardingPoint")->position();
+  for (const char* landingPath : {"CrowNest/Landing", "ClimbStarboard/Target", "ClimbPort/Target"}) {
+    SCOPED_TRACE(landingPath);
+    const Vec3 at = Sloop().Find(landingPath)->position();
+    const Vec3 landing = Sloop().InverseTransformPoint(at) + Vec3(0, 0.05f, 0);
+    for (const Area& a : DeckAreas()) EXPECT_FALSE(Inside(landing, a)) << "he lands in " << a.path;
+    NavMeshPath path;
+    EXPECT_TRUE(NavMesh::CalculatePath(gangway, at, path) && path.status == NavMeshPathStatus::Complete);
+  }
+}
+
 TEST_F(SloopLayoutTest, EveryUsePointLiesInsideItsOwnArea) {
   LaunchAllBought();
   std::vector<Transform*> all;
