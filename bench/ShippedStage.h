@@ -6,7 +6,9 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -23,6 +25,14 @@
 #include "game/GameSetup.h"
 #include "game/activities/InteractionCanvasController.h"
 #include "game/activities/InteractionCanvasManager.h"
+#include "game/combat/CannonController.h"
+#include "game/combat/CannonShootingController.h"
+#include "game/combat/CannonballController.h"
+#include "game/combat/EnemyCannonController.h"
+#include "game/combat/EnemyShipController.h"
+#include "game/combat/PlayerShipHealthManager.h"
+#include "game/combat/ShipBattleVoyage.h"
+#include "game/economy/StorageBallSource.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInteractionHandler.h"
 #include "game/ship/PlayerShipManager.h"
@@ -40,9 +50,12 @@ class ShippedStage {
 
   // From the launch to the ship moored at the harbor after the first touch (or, with Until::Menu, to
   // the title over the berth before it). With a backend, the UI's textures live in it, as in a window.
+  // `saved` is what the store holds before the launch, as a player's earlier days left it.
+  using Saved = std::span<const std::pair<const char*, int>>;
   explicit ShippedStage(Until until = Until::Moored, engine::RenderBackend* backend = nullptr,
-                        FrameObserver onFrame = {})
+                        FrameObserver onFrame = {}, Saved saved = {})
       : onFrame_(std::move(onFrame)) {
+    for (const auto& [key, value] : saved) store_.SetInt(key, value);
     engine::Prefs::Bind(&store_);
     engine::Services::InstallLocal({}, [this] { return engine_.time().time; });
     engine::Screen::SetSize(540, 960);
@@ -127,6 +140,35 @@ class ShippedStage {
     RunFor(3.0);
     return moored();
   }
+  // From the mooring out, on past the islands before it, to the day's first sea battle, stopped
+  // there with the enemy alongside and firing; false when the day has none.
+  bool SailToBattle() {
+    TapSail();
+    for (double t = 0; t < 240; t += kDt) {
+      if (state() == State::Plundering) {
+        RunFor(2.0);
+        TapSail();
+      }
+      if (state() == State::IdleAtHarbor) return false;
+      if (state() == State::ShipBattle && EnemyFiring()) return true;
+      Step();
+    }
+    return false;
+  }
+  static bool EnemyFiring() {
+    const game::ShipBattleVoyage* battle = game::ShipBattleVoyage::Current();
+    const game::EnemyShipController* enemy = battle ? battle->activeEnemyShip.Get() : nullptr;
+    return enemy && enemy->enemyShoot;
+  }
+  // A day-2 launch with the sloop's two deck cannons bought: the first battle is that day's.
+  static constexpr std::array<std::pair<const char*, int>, 6> kDayTwoArmed = {
+      {{"vm_voyageIndex", 1},
+       {"vm_cumulativeVoyages", 1},
+       {"Sloop_CannonPort_currentLevel", 1},
+       {"Sloop_CannonPort_resourceNeeded", 0},
+       {"Sloop_CannonStarboard_currentLevel", 1},
+       {"Sloop_CannonStarboard_resourceNeeded", 0}}};
+
   // From the mooring to the first island, stopped there.
   bool SailToIsland() {
     TapSail();
@@ -165,6 +207,56 @@ class ShippedStage {
   engine::Engine engine_;
   engine::MemoryStore store_;
   game::PlayerShipManager* ship_ = nullptr;
+};
+
+// The battle the stage is stopped at, made as busy as a battle gets: the enemy firing from every cannon
+// of her side, twenty balls in flight at once, the captain at his swivel cannon (when `man`) firing
+// from a magazine kept full, both hit-point bars up. Neither side can sink.
+struct BusyBattle {
+  static constexpr int kInFlight = 20;
+  game::CannonController* swivel = nullptr;
+  game::StorageBallSource* magazine = nullptr;
+  const game::CannonballController* ball = nullptr;
+  engine::Vec3 from{0}, to{0};
+  int inFlight = 0;
+
+  bool Begin(ShippedStage& stage, bool man) {
+    game::ShipBattleVoyage* battle = game::ShipBattleVoyage::Current();
+    if (!battle || !battle->activeEnemyShip || !game::PlayerShipHealthManager::instance) return false;
+    battle->health = 1e9f;
+    game::PlayerShipHealthManager::instance->invulnerable = true;
+    const bool left = battle->side == game::ShipBattleVoyage::Side::Left;
+    std::vector<game::CannonController*> guns;
+    game::PlayerShipManager::instance->activeShip->gameObject().GetComponentsInChildren(guns);
+    for (game::CannonController* g : guns)
+      if ((g->transform().position().x < 0) == left) swivel = g;
+    magazine = swivel && swivel->shootingController ? swivel->shootingController->ballStorage.Get() : nullptr;
+    if (!magazine) return false;
+    if (man) {
+      TopUp();
+      swivel->SetCannonInUse();
+      stage.RunFor(1.5);
+    }
+    // The enemy's own ball, fired from a cannon of her side at the player's deck.
+    const game::EnemyCannonController* gun = nullptr;
+    for (const auto& c : battle->activeEnemyShip->cannons())
+      if (c && c->OnSide(static_cast<int>(battle->side))) gun = c.Get();
+    ball = gun ? gun->cannonballPrefab.Get() : nullptr;
+    if (!ball || !gun->shootPoint) return false;
+    from = gun->shootPoint->position();
+    to = game::PlayerShipManager::instance->activeShip->transform().position();
+    TopUp();
+    stage.RunFor(2.0);
+    return true;
+  }
+  // Outside the timed frame: the balls that landed replaced, the magazine filled again.
+  void TopUp() {
+    while (ball && inFlight < kInFlight &&
+           game::CannonballController::Fire(*ball, from, to, [this] { --inFlight; }))
+      ++inFlight;
+    while (magazine && magazine->AddBall()) {
+    }
+  }
 };
 
 }  // namespace benchstage

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/ShippedStage.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/Asset.h"
@@ -72,6 +73,15 @@ void KinematicBox(GameObject* go, const Vec3& size, bool trigger) {
   auto* box = go->AddComponent<engine::BoxCollider>();
   box->size = size;
   box->isTrigger = trigger;
+}
+
+// The typical, the 99th-percentile and the worst of the frames timed.
+void ReportFrames(benchmark::State& state, std::vector<double>& frames) {
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  state.counters["median_us"] = frames[frames.size() / 2];
+  state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+  state.counters["max_us"] = frames.back();
 }
 
 void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
@@ -149,17 +159,38 @@ void BM_BattleFrameWithEveryCannonFiring(benchmark::State& state) {
     frames.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(frames.begin(), frames.end());
-  if (!frames.empty()) {
-    state.counters["median_us"] = frames[frames.size() / 2];
-    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
-    state.counters["max_us"] = frames.back();
-  }
+  ReportFrames(state, frames);
   state.counters["firing_cannons"] = firing;
   state.counters["shots"] = range->shots - shotsBefore;
   engine::Prefs::Bind(nullptr);
 }
 
+// The day-2 battle on the shipped stage at its busiest (see BusyBattle): each frame's simulation, headless.
+void BM_ShippedBattleFrameAtItsBusiest(benchmark::State& state) {
+  benchstage::ShippedStage stage(benchstage::ShippedStage::Until::Moored, nullptr, {},
+                                 benchstage::ShippedStage::kDayTwoArmed);
+  benchstage::BusyBattle busy;
+  if (!stage.launched() || !stage.SailToBattle() || !busy.Begin(stage, true)) {
+    state.SkipWithError("the stage did not reach a busy battle");
+    return;
+  }
+  std::vector<double> frames;
+  frames.reserve(1 << 16);
+  for (auto _ : state) {
+    state.PauseTiming();
+    busy.TopUp();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    stage.engine().Step(benchstage::ShippedStage::kDt);
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  ReportFrames(state, frames);
+  state.counters["in_flight"] = busy.inFlight;
+  state.counters["manned"] = busy.swivel && busy.swivel->inUse ? 1 : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BattleFrameWithEveryCannonFiring)->Unit(benchmark::kMicrosecond)->Iterations(64 * 60);
+BENCHMARK(BM_ShippedBattleFrameAtItsBusiest)->Unit(benchmark::kMicrosecond)->Iterations(64 * 30);

@@ -313,10 +313,12 @@ BENCHMARK(BM_RenderStageFrameGl)
 // Each view the shipped stage shows, reached by playing it headless: the title over the berth, the
 // harbor once the session starts, the deck under sail, an island stop and the crow's nest. Only the
 // frame's drawing is timed, up to glFinish.
-enum class View { Menu, Harbor, Deck, Island, Nest };
-constexpr const char* kViewNames[] = {"menu", "harbor", "deck", "island", "nest"};
+// The battle's two views: from the game camera with the enemy alongside, and through the swivel
+// cannon's sight; both as busy as a battle gets (see BusyBattle).
+enum class View { Menu, Harbor, Deck, Island, Nest, Battle, Swivel };
+constexpr const char* kViewNames[] = {"menu", "harbor", "deck", "island", "nest", "battle", "swivel"};
 
-bool ReachView(benchstage::ShippedStage& stage, View view) {
+bool ReachView(benchstage::ShippedStage& stage, View view, benchstage::BusyBattle& busy) {
   switch (view) {
     case View::Menu:
       return stage.launched();
@@ -328,6 +330,9 @@ bool ReachView(benchstage::ShippedStage& stage, View view) {
       return stage.moored() && stage.SailToIsland();
     case View::Nest:
       return stage.SetSail() && stage.ClimbToNest();
+    case View::Battle:
+    case View::Swivel:
+      return stage.SailToBattle() && busy.Begin(stage, view == View::Swivel);
   }
   return false;
 }
@@ -345,6 +350,9 @@ bool StillInView(const benchstage::ShippedStage& stage, View view) {
       return stage.state() == State::Plundering;
     case View::Nest:
       return stage.inNest();
+    case View::Battle:
+    case View::Swivel:
+      return stage.state() == State::ShipBattle;
   }
   return false;
 }
@@ -452,10 +460,14 @@ void BM_RenderViewGl(benchmark::State& state) {
   }
   game::RegisterShapes();
   game::RegisterSprites();
+  const bool battle = view == View::Battle || view == View::Swivel;
   benchstage::ShippedStage stage(
       view == View::Menu ? benchstage::ShippedStage::Until::Menu : benchstage::ShippedStage::Until::Moored,
-      &backend);
-  if (!ReachView(stage, view)) {
+      &backend, {},
+      battle ? benchstage::ShippedStage::Saved(benchstage::ShippedStage::kDayTwoArmed)
+             : benchstage::ShippedStage::Saved());
+  benchstage::BusyBattle busy;
+  if (!ReachView(stage, view, busy)) {
     state.SkipWithError("the stage did not reach the view");
     return;
   }
@@ -472,11 +484,13 @@ void BM_RenderViewGl(benchmark::State& state) {
   std::vector<double> builds;
   builds.reserve(4096);
   for (auto _ : state) {
+    busy.TopUp();
     stage.Step();
     // The UI's build (screen and world canvases) once more, timed on its own: the step hides it.
     const auto t0 = std::chrono::steady_clock::now();
     ui.Build();
-    builds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    builds.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     times.Time(
         state, [&] { backend.RenderFrame(&ui.drawList()); }, backend);
   }
@@ -498,7 +512,8 @@ void BM_RenderViewGl(benchmark::State& state) {
       (state.range(1) > 0 ? ", " + std::to_string(state.range(1)) + " threads" : ", default threads"));
 }
 BENCHMARK(BM_RenderViewGl)
-    ->ArgsProduct({{int(View::Menu), int(View::Harbor), int(View::Deck), int(View::Island), int(View::Nest)},
+    ->ArgsProduct({{int(View::Menu), int(View::Harbor), int(View::Deck), int(View::Island), int(View::Nest),
+                    int(View::Battle), int(View::Swivel)},
                    {2, 0},
                    {0}})
     ->ArgsProduct({{int(View::Harbor), int(View::Deck)}, {2}, {8}})

@@ -51,18 +51,18 @@ VoyageGoal PlanVoyage(const VoyageView& view);
 
 // What the bot sees in a sea battle.
 struct BattleView {
-  bool victoryShown = false;    // the treasure waits on the victory panel
-  bool failShown = false;       // the ship has sunk
-  int loadedCannons = 0;        // opened deck cannons on the enemy's side, loaded and free
-  int emptyCannons = 0;         // opened deck cannons on the enemy's side waiting for a ball
-  int carried = 0;              // cannonballs in the captain's arms
-  bool ballsToFetch = false;    // a pile to take balls from
-  bool swivelOffered = false;   // the swivel cannon can be taken (the enemy has opened fire)
-  int swivelBalls = 0;          // balls in its magazine
-  int swivelRoom = 0;           // room left in its magazine
-  bool manning = false;         // the captain is at the swivel cannon
-  int exposedSpots = 0;         // damaged spots of the deck he can reach
-  float shipHealth = 1;         // the ship's hit points, 0 to 1
+  bool victoryShown = false;   // the treasure waits on the victory panel
+  bool failShown = false;      // the ship has sunk
+  int loadedCannons = 0;       // opened deck cannons on the enemy's side, loaded and free
+  int emptyCannons = 0;        // opened deck cannons on the enemy's side waiting for a ball
+  int carried = 0;             // cannonballs in the captain's arms
+  bool ballsToFetch = false;   // a pile to take balls from
+  bool swivelOffered = false;  // the swivel cannon can be taken (the enemy has opened fire)
+  int swivelBalls = 0;         // balls in its magazine
+  int swivelRoom = 0;          // room left in its magazine
+  bool manning = false;        // the captain is at the swivel cannon
+  int exposedSpots = 0;        // damaged spots of the deck he can reach
+  float shipHealth = 1;        // the ship's hit points, 0 to 1
 };
 
 enum class BattleGoal { Claim, Restart, Fire, Man, Leave, Repair, Load, Fill, Fetch, Wait };

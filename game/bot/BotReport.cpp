@@ -16,8 +16,8 @@ static_assert(std::size(kSources) == static_cast<size_t>(Source::Count));
 static_assert(std::size(kActivities) == static_cast<size_t>(Activity::Count));
 
 // The sources each resource can come from; a column per pair.
-constexpr Source kDoubloonSources[] = {Source::Deck, Source::Island, Source::Treasure, Source::Stall,
-                                       Source::Battle, Source::Other};
+constexpr Source kDoubloonSources[] = {Source::Deck,  Source::Island, Source::Treasure,
+                                       Source::Stall, Source::Battle, Source::Other};
 constexpr Source kGoodsSources[] = {Source::Island, Source::Lookout, Source::Fishing, Source::Cooking,
                                     Source::Other};
 
@@ -71,7 +71,8 @@ std::string BotReport::Line(const DayLedger& d) {
   l += "," + std::to_string(d.doubloonsSpentOnPads) + "," + std::to_string(d.goodsSpentAtStall) + "," +
        std::to_string(d.otherSpent) + ",";
   for (size_t i = 0; i < d.bought.size(); ++i) l += (i ? "+" : "") + d.bought[i];
-  l += "," + std::to_string(d.battlesWon) + "," + std::to_string(d.battlesLost) + "," + Fixed(d.lowestShipHealth, 2);
+  l += "," + std::to_string(d.battlesWon) + "," + std::to_string(d.battlesLost) + "," +
+       Fixed(d.lowestShipHealth, 2);
   for (double s : d.seconds) l += "," + Fixed(s, 2);
   return l + "," + (d.stuck ? "1" : "0") + "," + Fixed(d.frameMedianUs, 1) + "," + Fixed(d.frameWorstUs, 1) +
          "," + Kilobytes(d.rssKb) + "," + Kilobytes(d.peakRssKb);

@@ -177,7 +177,8 @@ void PlayerBot::Account(double dt) {
   const bool sunk = health && health->dead;
   if (sunk && !defeatCounted_) ++ledger_.battlesLost;
   if (battling && health && health->maxHealth > 0)
-    ledger_.lowestShipHealth = std::min(ledger_.lowestShipHealth, std::max(0.0f, health->currentHealth / health->maxHealth));
+    ledger_.lowestShipHealth =
+        std::min(ledger_.lowestShipHealth, std::max(0.0f, health->currentHealth / health->maxHealth));
   defeatCounted_ = sunk;
 
   if (ResourceManager::instance) {
@@ -487,7 +488,8 @@ void PlayerBot::Plan() {
   const PlayerController* captain = PlayerController::instance.Get();
   const PlayerInteractionHandler* hands = PlayerInteractionHandler::instance.Get();
   if (!session || !ship || !captain || !hands) return;  // the stage is still loading
-  if (const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get(); health && health->dead) {
+  if (const PlayerShipHealthManager* health = PlayerShipHealthManager::instance.Get();
+      health && health->dead) {
     FindShipParts();
     return Begin(Task::Battle, Hesitation(1.0, 2.0));
   }
@@ -995,7 +997,8 @@ void PlayerBot::ReadBattle(BattleView& view) {
     }
   }
   for (const engine::Ref<BaseRepairTarget>& ref : parts_.spots)
-    if (const BaseRepairTarget* spot = ref.Get(); spot && spot->exposed && spot->gameObject().activeInHierarchy())
+    if (const BaseRepairTarget* spot = ref.Get();
+        spot && spot->exposed && spot->gameObject().activeInHierarchy())
       ++view.exposedSpots;
 }
 
@@ -1065,11 +1068,12 @@ void PlayerBot::RunBattleGoal(const BattleView& view) {
     }
     case BattleGoal::Fire: {
       const engine::Transform* at = nearest(
-          parts_.cannons, [&](const CannonShipPart& c) { return onSide(c) && c.readyToShoot && !c.isOccupied; },
-          usePoint);
+          parts_.cannons,
+          [&](const CannonShipPart& c) { return onSide(c) && c.readyToShoot && !c.isOccupied; }, usePoint);
       if (!at) return;
       if (step_ == 0) {
-        if (ApproachPrompt(Standable(at->position()), 0.3f, static_cast<int>(Kind::Shoot))) NextStep(Hesitation());
+        if (ApproachPrompt(Standable(at->position()), 0.3f, static_cast<int>(Kind::Shoot)))
+          NextStep(Hesitation());
         return;
       }
       if (TapPrompt(static_cast<int>(Kind::Shoot))) {
@@ -1082,7 +1086,8 @@ void PlayerBot::RunBattleGoal(const BattleView& view) {
     }
     case BattleGoal::Man: {
       const engine::Transform* at = nearest(
-          parts_.swivels, [&](const CannonController& c) { return OnSide(c.transform().position(), battle) && c.isActive; },
+          parts_.swivels,
+          [&](const CannonController& c) { return OnSide(c.transform().position(), battle) && c.isActive; },
           usePoint);
       if (!at) return;
       if (step_ == 0) {
@@ -1101,7 +1106,8 @@ void PlayerBot::RunBattleGoal(const BattleView& view) {
       return;
     case BattleGoal::Repair: {
       const engine::Transform* at = nearest(
-          parts_.spots, [](const BaseRepairTarget& s) { return s.exposed && s.gameObject().activeInHierarchy(); },
+          parts_.spots,
+          [](const BaseRepairTarget& s) { return s.exposed && s.gameObject().activeInHierarchy(); },
           [](const BaseRepairTarget& s) { return &s.transform(); });
       // Walks up to the spot and stands there while the ring fills.
       if (at && WalkTo(Standable(at->position()), 0.25f)) walker_.Stop(finger_);
@@ -1109,8 +1115,8 @@ void PlayerBot::RunBattleGoal(const BattleView& view) {
     }
     case BattleGoal::Load: {
       const engine::Transform* at = nearest(
-          parts_.cannons, [&](const CannonShipPart& c) { return onSide(c) && !c.readyToShoot && !c.isOccupied; },
-          usePoint);
+          parts_.cannons,
+          [&](const CannonShipPart& c) { return onSide(c) && !c.readyToShoot && !c.isOccupied; }, usePoint);
       if (at) WalkTo(Standable(at->position()), 0.3f);
       return;
     }

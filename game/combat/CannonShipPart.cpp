@@ -218,9 +218,14 @@ void CannonShipPart::OnPlayerExited() {
 }
 
 void CannonShipPart::LateUpdate() {
+  const bool battling = ShipBattling();
+  // The battle is over (won or lost): its prompt goes with it, even while the captain still stands here.
+  if (InteractionCanvasController* prompt = interaction.Get();
+      !battling && prompt && prompt->isShown && prompt->lender() == this)
+    prompt->Hide();
   engine::Transform* sign = loadSign.Get();
   if (!sign) return;
-  const bool wanted = isActive && !readyToShoot && ShipBattling();
+  const bool wanted = isActive && !readyToShoot && battling;
   if (sign->gameObject().activeSelf() != wanted) sign->gameObject().SetActive(wanted);
   if (!wanted) return;
   const float pulse = 1 + 0.2f * std::sin(6 * engine::Time::time());

@@ -13,6 +13,7 @@
 #include "game/economy/StorageBallSource.h"
 #include "game/screens/MagazineCanvasManager.h"
 #include "game/ship/PlayerShipManager.h"
+#include "game/ui/Billboard.h"
 #include "game/ui/CameraManager.h"
 #include "game/ui/CanvasVisibilityController.h"
 #include "game/util/ContentBounds.h"
@@ -67,8 +68,7 @@ void CannonShootingController::LateUpdate() {
   const int capacity = storage ? storage->maxBallCount : 0;
   UpdateLabel(count, capacity);
   if (engine::Transform* cradle = canvasCradle.Get())
-    if (const engine::Camera* cam = MainCamera())
-      cradle->SetRotation(engine::LookRotation(-cam->transform().forward(), cam->transform().up()));
+    if (const engine::Camera* cam = MainCamera()) FaceCamera(*cradle, *cam);
   const CannonController* gun = cannon.Get();
   const bool inUse = gun && gun->inUse;
   const PlayerShipManager* ship = PlayerShipManager::instance.Get();

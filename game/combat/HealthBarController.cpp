@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "game/player/BaseUnit.h"
+#include "game/ui/Billboard.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void HealthBarController::OnDamaged(BaseUnit& unit, float /*damage*/, engine::Ve
 }
 
 void HealthBarController::LateUpdate() {
-  if (const engine::Camera* cam = engine::Camera::main()) transform().SetForward(-cam->transform().forward());
+  if (const engine::Camera* cam = engine::Camera::main()) FaceCamera(transform(), *cam);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/screens/HarborHutPopUpController.h"
 
 #include "engine/core/Transform.h"
+#include "game/ui/Billboard.h"
 
 namespace game {
 
@@ -8,7 +9,7 @@ void HarborHutPopUpController::LateUpdate() {
   if (!camera_) camera_ = engine::Camera::main();
   const engine::Camera* camera = camera_.Get();
   if (!camera) return;
-  transform().SetRotation(engine::LookRotation(-camera->transform().forward()));
+  FaceCamera(transform(), *camera);
 }
 
 }  // namespace game

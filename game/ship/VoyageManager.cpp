@@ -108,8 +108,20 @@ bool VoyageManager::PrepareSegments() {
   return true;
 }
 
+void VoyageManager::ShuffleSegments() {
+  BramoUtilities::Shuffle(voyageSegments);
+  // A first-voyage-only segment drawn for the day trades places with one of the others.
+  const size_t at = static_cast<size_t>(voyageSegmentIndex);
+  if (at >= voyageSegments.size() || !voyageSegments[at] || !voyageSegments[at]->firstVoyageOnly) return;
+  for (size_t i = 0; i < voyageSegments.size(); ++i)
+    if (voyageSegments[i] && !voyageSegments[i]->firstVoyageOnly) {
+      std::swap(voyageSegments[at], voyageSegments[i]);
+      return;
+    }
+}
+
 engine::Routine VoyageManager::VoyageTravelRoutine() {
-  if (IsVoyagesRandom()) BramoUtilities::Shuffle(voyageSegments);
+  if (IsVoyagesRandom()) ShuffleSegments();
   engine::Ref<VoyageSegmentController> segment = GetActiveVoyage();
   if (segment) VoyageStartedEvent.Raise(*segment);
 

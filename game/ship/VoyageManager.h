@@ -55,6 +55,8 @@ class VoyageManager : public MonoSingleton<VoyageManager>, public DayCounter {
   bool IsVoyaging() const { return IsRoutineRunning(travel_); }
 
  private:
+  // The day's random order; a first-voyage-only segment is never the one drawn while others exist.
+  void ShuffleSegments();
   void OnHarborLeft();
   void OnVoyageAreaEntered() { inVoyageArea = true; }
   void OnVoyageAreaLeft() { inVoyageArea = false; }

@@ -27,9 +27,15 @@ class VoyageSegmentController : public engine::Component {
   std::vector<VoyageTimer> timers;
   // Areas of this voyage activated so far.
   int voyageIndex = 0;
+  // The first day's gentle voyage: sailed in its turn, but never drawn once voyages come in random
+  // order, so a later day always brings the mix of islands and battles of the others.
+  bool firstVoyageOnly = false;
 
   void CheckFields(std::vector<engine::FieldProblem>& problems) const override;
-  void Fields(engine::FieldVisitor& v) override { v("timers", timers); }
+  void Fields(engine::FieldVisitor& v) override {
+    v("timers", timers);
+    v("firstVoyageOnly", firstVoyageOnly);
+  }
 
   void Awake() override;
   void Start() override;

@@ -118,29 +118,73 @@ TEST_P(PlanBattleTest, FightsAsAnAveragePlayer) {
 }
 
 const BattleCase kBattleCases[] = {
-    {"TheTreasureIsClaimedBeforeAnythingElse",
-     Fight([](BattleView& v) { v.victoryShown = true; v.loadedCannons = 2; v.manning = true; }), BattleGoal::Claim},
-    {"ASunkShipRestarts", Fight([](BattleView& v) { v.failShown = true; v.exposedSpots = 3; }),
+    {"TheTreasureIsClaimedBeforeAnythingElse", Fight([](BattleView& v) {
+       v.victoryShown = true;
+       v.loadedCannons = 2;
+       v.manning = true;
+     }),
+     BattleGoal::Claim},
+    {"ASunkShipRestarts", Fight([](BattleView& v) {
+       v.failShown = true;
+       v.exposedSpots = 3;
+     }),
      BattleGoal::Restart},
-    {"AtTheSwivelCannonHeStaysWhileItHasBalls",
-     Fight([](BattleView& v) { v.manning = true; v.swivelBalls = 2; v.loadedCannons = 1; }), BattleGoal::Wait},
-    {"AndLeavesItEmpty", Fight([](BattleView& v) { v.manning = true; v.swivelBalls = 0; }), BattleGoal::Leave},
-    {"AHurtShipIsMendedFirst",
-     Fight([](BattleView& v) { v.exposedSpots = 1; v.shipHealth = 0.5f; v.loadedCannons = 2; }), BattleGoal::Repair},
-    {"ALoadedCannonIsFired", Fight([](BattleView& v) { v.loadedCannons = 1; v.exposedSpots = 1; }), BattleGoal::Fire},
-    {"TheSwivelCannonWhenOffered",
-     Fight([](BattleView& v) { v.swivelOffered = true; v.swivelBalls = 4; v.emptyCannons = 2; v.carried = 1; }),
-     BattleGoal::Man},
-    {"NotBeforeTheEnemyFires", Fight([](BattleView& v) { v.swivelOffered = false; v.swivelBalls = 4; }),
+    {"AtTheSwivelCannonHeStaysWhileItHasBalls", Fight([](BattleView& v) {
+       v.manning = true;
+       v.swivelBalls = 2;
+       v.loadedCannons = 1;
+     }),
      BattleGoal::Wait},
-    {"CarriedBallsLoadAnEmptyCannon", Fight([](BattleView& v) { v.carried = 2; v.emptyCannons = 1; }),
-     BattleGoal::Load},
-    {"ScratchesAreMendedWhenThereIsNothingToLoad", Fight([](BattleView& v) { v.exposedSpots = 2; v.carried = 1; }),
+    {"AndLeavesItEmpty", Fight([](BattleView& v) {
+       v.manning = true;
+       v.swivelBalls = 0;
+     }),
+     BattleGoal::Leave},
+    {"AHurtShipIsMendedFirst", Fight([](BattleView& v) {
+       v.exposedSpots = 1;
+       v.shipHealth = 0.5f;
+       v.loadedCannons = 2;
+     }),
      BattleGoal::Repair},
-    {"SpareBallsFillTheMagazine", Fight([](BattleView& v) { v.carried = 1; v.swivelRoom = 3; }), BattleGoal::Fill},
+    {"ALoadedCannonIsFired", Fight([](BattleView& v) {
+       v.loadedCannons = 1;
+       v.exposedSpots = 1;
+     }),
+     BattleGoal::Fire},
+    {"TheSwivelCannonWhenOffered", Fight([](BattleView& v) {
+       v.swivelOffered = true;
+       v.swivelBalls = 4;
+       v.emptyCannons = 2;
+       v.carried = 1;
+     }),
+     BattleGoal::Man},
+    {"NotBeforeTheEnemyFires", Fight([](BattleView& v) {
+       v.swivelOffered = false;
+       v.swivelBalls = 4;
+     }),
+     BattleGoal::Wait},
+    {"CarriedBallsLoadAnEmptyCannon", Fight([](BattleView& v) {
+       v.carried = 2;
+       v.emptyCannons = 1;
+     }),
+     BattleGoal::Load},
+    {"ScratchesAreMendedWhenThereIsNothingToLoad", Fight([](BattleView& v) {
+       v.exposedSpots = 2;
+       v.carried = 1;
+     }),
+     BattleGoal::Repair},
+    {"SpareBallsFillTheMagazine", Fight([](BattleView& v) {
+       v.carried = 1;
+       v.swivelRoom = 3;
+     }),
+     BattleGoal::Fill},
     {"EmptyHandsFetchForAnEmptyCannon", Fight([](BattleView& v) { v.emptyCannons = 1; }), BattleGoal::Fetch},
     {"OrForTheMagazine", Fight([](BattleView& v) { v.swivelRoom = 2; }), BattleGoal::Fetch},
-    {"NoPileNoFetching", Fight([](BattleView& v) { v.ballsToFetch = false; v.emptyCannons = 2; }), BattleGoal::Wait},
+    {"NoPileNoFetching", Fight([](BattleView& v) {
+       v.ballsToFetch = false;
+       v.emptyCannons = 2;
+     }),
+     BattleGoal::Wait},
     {"NothingToDo", Fight([](BattleView&) {}), BattleGoal::Wait},
 };
 

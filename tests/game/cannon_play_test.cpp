@@ -94,6 +94,11 @@ TEST_F(CannonPlayTest, TheShootPromptComesOnlyAtAnOpenedGunOnTheBattlesSideAndWo
   engine.RunFor(0.2, kDt);
   EXPECT_TRUE(testtouch::Finger::Enabled(button));
   EXPECT_FALSE(gun->loadSign->gameObject().activeInHierarchy());
+
+  // The enemy sinks while he stands at the gun: the prompt goes with the battle.
+  battle->dead = true;
+  engine.RunFor(0.5, kDt);
+  EXPECT_FALSE(Prompt(Kind::Shoot).isShown) << "no FIRE! over a battle that is over";
 }
 
 TEST_F(CannonPlayTest, TheDiscardSpotThrowsEveryCarriedBallOverboard) {

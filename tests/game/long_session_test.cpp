@@ -61,7 +61,8 @@ class LongSessionTest : public gametest::StageFixture {
     const int day = VoyageManager::instance->GetDay();
     bool home = false;
     auto listener = PlayerShipManager::instance->HarborEnteredEvent.Add([&] { home = true; });
-    for (double t = 0; t < 600 && !(home && VoyageManager::instance->GetDay() > day); t += kDt) engine.Step(kDt);
+    for (double t = 0; t < 600 && !(home && VoyageManager::instance->GetDay() > day); t += kDt)
+      engine.Step(kDt);
     PlayerShipManager::instance->HarborEnteredEvent.Remove(listener);
     ASSERT_TRUE(home) << "every voyage ends at the harbor";
     ASSERT_EQ(VoyageManager::instance->GetDay(), day + 1) << "one day a voyage";

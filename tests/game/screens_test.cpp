@@ -181,8 +181,12 @@ TEST_F(ScreensTest, TheHarborHutsPopUpTurnsToFaceTheCamera) {
     cam->transform().SetPosition(at);
     cam->transform().SetRotation(LookRotation(glm::normalize(-at)));
     engine.Step(kDt);
-    const Vec3 forward = popUp->transform().forward(), seen = cam->transform().forward();
-    EXPECT_NEAR(glm::dot(forward, -seen), 1, 1e-4f) << "its face is turned to the camera";
+    // A board in the world shows its front to a camera looking along its forward axis: upright with
+    // the view, so its text never reads mirrored.
+    const Transform& board = popUp->transform();
+    EXPECT_NEAR(glm::dot(board.forward(), cam->transform().forward()), 1, 1e-4f)
+        << "its face is turned to the camera";
+    EXPECT_NEAR(glm::dot(board.up(), cam->transform().up()), 1, 1e-4f) << "upright as the camera sees it";
   }
 }
 

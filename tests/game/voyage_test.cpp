@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,25 @@ TEST_F(VoyageTest, VoyageDaysSailThreeSegmentsInOrderThenShuffled) {
     EXPECT_EQ(o, sceneOrder);
   }
   EXPECT_EQ(vm->GetDay(), 16);
+}
+
+// The first day's gentle voyage is sailed once in its turn and never drawn again once the order is
+// random: every later day is one of the others, each of them drawn.
+TEST_F(VoyageTest, AFirstVoyageOnlySegmentIsNeverDrawnInRandomOrder) {
+  Random::InitState(11);
+  BuildVoyages({{"S0", 1, {{1, 0}}}, {"S1", 1, {{1, 0}}}, {"S2", 1, {{1, 0}}}});
+  vm->voyageSegments[0]->firstVoyageOnly = true;
+  for (int day = 1; day <= 3; ++day) SailDay();
+  ASSERT_EQ(started, (std::vector<std::string>{"S0", "S1", "S2"}));
+  ASSERT_TRUE(VoyageManager::IsVoyagesRandom());
+  std::map<std::string, int> drawn;
+  for (int day = 4; day < 40; ++day) {
+    SailDay();
+    ++drawn[started.back()];
+  }
+  EXPECT_EQ(drawn.count("S0"), 0u) << "the first voyage comes back";
+  EXPECT_GT(drawn["S1"], 5);
+  EXPECT_GT(drawn["S2"], 5);
 }
 
 TEST_F(VoyageTest, VoyageDaysRelaunchMidVoyageKeepsDayAndSegment) {
