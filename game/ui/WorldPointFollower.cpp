@@ -20,8 +20,9 @@ using engine::ui::Rect;
 using engine::ui::RectTransformUtility;
 
 namespace {
-// Pushing two labels apart can push one into a third; a few rounds settle the few labels on screen.
-constexpr int kSeparationRounds = 4;
+// Pushing two labels apart can push one into a third, or onto the figure it keeps clear of; a few
+// rounds settle the few labels on screen.
+constexpr int kSeparationRounds = 10;
 // The followers a stage holds at once (pads, boards, panels), so registering allocates nothing.
 constexpr size_t kFollowerReserve = 32;
 // A shift smaller than this (pixels) is no shift.
@@ -48,23 +49,26 @@ class WorldLabelPlacement final : public engine::EngineModule {
     if (phase != engine::FramePhase::Camera) return;
     apart_.clear();
     for (WorldPointFollower* f : followers_)
-      if (f->Follow() && f->keepApart && f->Shown()) apart_.push_back(f->rect());
+      if (f->Follow() && f->keepApart && f->Shown()) apart_.push_back(f);
     if (apart_.size() > 1) Separate();
   }
 
  private:
   // Pairs that overlap move apart along the axis where they overlap least, half each way, and stay
-  // on the screen. The push depends only on this frame's places, so labels never drift.
+  // on the screen; a label pushed onto its figure then steps clear of it again, and the next round
+  // parts whatever that step made overlap. The push depends only on this frame's places, so labels
+  // never drift.
   void Separate() {
     for (int round = 0; round < kSeparationRounds; ++round) {
       bool moved = false;
       for (size_t i = 0; i < apart_.size(); ++i) {
         for (size_t j = i + 1; j < apart_.size(); ++j) {
+          engine::ui::RectTransform& first = *apart_[i]->rect();
+          engine::ui::RectTransform& second = *apart_[j]->rect();
           Rect a, b;
-          if (!RectTransformUtility::ScreenBounds(*apart_[i], a) ||
-              !RectTransformUtility::ScreenBounds(*apart_[j], b))
+          if (!RectTransformUtility::ScreenBounds(first, a) || !RectTransformUtility::ScreenBounds(second, b))
             continue;
-          const float gap = CanvasPixels(*apart_[i], WorldPointFollower::kApartGap);
+          const float gap = CanvasPixels(first, WorldPointFollower::kApartGap);
           const float overlapX = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) + gap;
           const float overlapY = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) + gap;
           if (overlapX <= 0 || overlapY <= 0) continue;
@@ -73,18 +77,19 @@ class WorldLabelPlacement final : public engine::EngineModule {
             push.x = (a.center().x <= b.center().x ? -0.5f : 0.5f) * overlapX;
           else
             push.y = (a.center().y <= b.center().y ? -0.5f : 0.5f) * overlapY;
-          RectTransformUtility::MoveOnScreen(*apart_[i], push);
-          RectTransformUtility::MoveOnScreen(*apart_[j], -push);
+          RectTransformUtility::MoveOnScreen(first, push);
+          RectTransformUtility::MoveOnScreen(second, -push);
           moved = true;
         }
       }
       if (!moved) return;
-      for (engine::ui::RectTransform* r : apart_) KeepOnScreen(*r);
+      for (WorldPointFollower* f : apart_) KeepOnScreen(*f->rect());
+      for (WorldPointFollower* f : apart_) f->StepClearOfFigure();
     }
   }
 
   std::vector<WorldPointFollower*> followers_;
-  std::vector<engine::ui::RectTransform*> apart_;
+  std::vector<WorldPointFollower*> apart_;
 };
 
 void WorldPointFollower::OnEnable() {
@@ -144,6 +149,16 @@ bool WorldPointFollower::Follow() {
     KeepOnScreen(*box);
   }
   return true;
+}
+
+void WorldPointFollower::StepClearOfFigure() {
+  const engine::Transform* figure = keepClearOf.Get();
+  engine::ui::RectTransform* box = rect();
+  if (!figure || !box) return;
+  const engine::Vec2 needed = ClearanceFromFigure(*box, figure->position(), keepClearHeight);
+  if (glm::length(needed) <= kSettledPixels) return;
+  RectTransformUtility::MoveOnScreen(*box, needed);
+  KeepOnScreen(*box);
 }
 
 void WorldPointFollower::CheckFields(std::vector<engine::FieldProblem>& problems) const {

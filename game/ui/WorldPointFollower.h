@@ -58,6 +58,8 @@ class WorldPointFollower : public engine::Component {
 
  private:
   void SetFarOff(bool far);
+  // Moves the box, where it now stands, off its figure at once (after it was pushed onto it).
+  void StepClearOfFigure();
 
   engine::Ref<engine::ui::RectTransform> rect_;
   engine::Ref<engine::ui::CanvasGroup> group_;

@@ -142,7 +142,8 @@ TEST_F(ScreenReadabilityTest, BeforeTheFirstTouchOnlyTheMenuShowsAndAfterItTheBo
   EXPECT_FALSE(testtouch::Finger::Pressable(Board().transform().Find("Sell")->gameObject()))
       << "SELL takes no press";
   const std::vector<WorldPointFollower*> badges = Badges();
-  ASSERT_EQ(badges.size(), 5u) << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
+  ASSERT_EQ(badges.size(), 5u)
+      << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
   for (const WorldPointFollower* badge : badges)
     EXPECT_EQ(DrawnAlpha(badge->gameObject()), 0) << "a pad's badge over the title";
   EXPECT_EQ(DrawnAlpha(Object("Canvas/Screens/MainMenu")), 1);
@@ -165,15 +166,9 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
   Launch();
   ASSERT_TRUE(StepUntilMoored());
   engine.RunFor(2.0, kDt);  // the pads grow in and the game camera has taken over
-  ASSERT_EQ(Badges().size(), 5u) << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
-  // The activity pads' badges; the deck guns' pads stand too close to the rails' spots for every badge
-  // to keep clear of the captain and of one another there yet.
-  std::vector<WorldPointFollower*> badges;
-  for (WorldPointFollower* badge : Badges())
-    if (badge->target->parent()->gameObject().name != "CannonPort" &&
-        badge->target->parent()->gameObject().name != "CannonStarboard")
-      badges.push_back(badge);
-  ASSERT_EQ(badges.size(), 3u);
+  ASSERT_EQ(Badges().size(), 5u)
+      << "the fishing spot's, the galley's, the two deck guns' and the hull hatches' pads";
+  const std::vector<WorldPointFollower*> badges = Badges();
 
   // Where the captain comes aboard, at the bow, the stern and either rail (the camera follows him),
   // and on each pad, paying.
@@ -193,13 +188,16 @@ TEST_F(ScreenReadabilityTest, AtTheMooringTheBadgesReadApartAndEveryLabelFitsIts
       EXPECT_EQ(DrawnAlpha(badges[i]->gameObject()), 1);
       for (size_t j = i + 1; j < badges.size(); ++j) {
         const Rect b = Bounds(badges[j]->gameObject());
-        EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: " << Describe(a) << " and "
-                                    << Describe(b);
+        EXPECT_FALSE(Overlap(a, b)) << "one badge covers the other: "
+                                    << badges[i]->target->gameObject().Path() << Describe(a) << " and "
+                                    << badges[j]->target->gameObject().Path() << Describe(b);
       }
       EXPECT_FALSE(Overlap(a, captain)) << badges[i]->target->gameObject().Path() << "'s badge "
                                         << Describe(a) << " hides the captain " << Describe(captain);
       if (DrawnAlpha(Board()) > 0) {
-        EXPECT_FALSE(Overlap(a, Bounds(Board()))) << "a badge under the stall's board";
+        EXPECT_FALSE(Overlap(a, Bounds(Board())))
+            << badges[i]->target->gameObject().Path() << "'s badge " << Describe(a)
+            << " under the stall's board " << Describe(Bounds(Board()));
       }
     }
     ExpectEveryShownLabelInsideItsBoxAndTheScreen();

@@ -148,12 +148,14 @@ TEST_F(RepairStageTest, AHatchBoughtInAnEarlierLaunchIsOpenWhenTheStageComesUp) 
 TEST_F(RepairStageTest, EverySpotOfTheSloopRegistersAndHullSpotsLieBelowTheUpperDeck) {
   Launch();
   const PlayerShipHealthManager& health = *PlayerShipHealthManager::instance;
-  EXPECT_EQ(health.allRepairTargets.size(), 5u);
-  int lower = 0, left = 0;
+  EXPECT_EQ(health.allRepairTargets.size(), 7u) << "five of the deck and hull, one on each deck gun";
+  int lower = 0, left = 0, guns = 0;
   for (const auto& t : health.allRepairTargets) {
     lower += t->onLower ? 1 : 0;
     left += t->onLower && t->onLeft ? 1 : 0;
+    guns += t->IsCannonTarget() ? 1 : 0;
   }
+  EXPECT_EQ(guns, 2) << "enemy fire can break either deck gun";
   EXPECT_EQ(lower, 2) << "one each side in the hull";
   EXPECT_EQ(left, 1);
   EXPECT_FLOAT_EQ(health.cannonTargetRatio, 0.3f);
