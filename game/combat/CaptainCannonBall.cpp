@@ -81,6 +81,15 @@ void CaptainCannonBall::OnCollisionEnter(const engine::Collision& collision) {
   Burst(collision);
 }
 
+void CaptainCannonBall::OnTriggerEnter(engine::Collider& other) {
+  if (burst_ || other.gameObject().layer != hitLayer) return;
+  engine::Collision struck{&other, transform().position(), engine::Vec3(0), engine::Vec3(0)};
+  // Splinters face back along the ball's flight.
+  if (const engine::Rigidbody* body = rb.Get(); body && glm::dot(body->velocity(), body->velocity()) > 1e-6f)
+    struck.normal = -glm::normalize(body->velocity());
+  Burst(struck);
+}
+
 void CaptainCannonBall::Burst(const engine::Collision& collision) {
   burst_ = true;
   const bool pooled = Pooled(gameObject());

@@ -40,6 +40,8 @@ class CaptainCannonBall : public engine::Component, public PoolHooks {
   void Start() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
+  // The enemy's whole-hull box is a trigger on the hit layer: a ball that flies into it bursts there.
+  void OnTriggerEnter(engine::Collider& other) override;
   void OnTakenFromPool() override { Launch(); }
   void OnReturnedToPool() override;
 

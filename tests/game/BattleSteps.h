@@ -138,11 +138,9 @@ class BattleFixture : public StageFixture {
     ASSERT_TRUE(finger.TapWhenPressable(Prompt(Kind::CptCannonEnter).button->gameObject(), 2));
     ASSERT_TRUE(StepUntil([] { return SwivelGun().inUse; }, 2)) << "manned";
   }
-  // The swivel's ball leaves rising and flies flat across the gap, so a player sights it on her
-  // waterline below the plank patch he means to hit; this far below the patch's middle.
-  static constexpr float kSwivelAimBelow = 1.2f;
   // On the swivel: a drag on the free screen that swings the barrel onto the nearest intact patch of
-  // her hull, a second drag to correct once it has swung, and the gun left to settle.
+  // her hull, a second drag to correct once it has swung, and the gun left to settle. The ball leaves a
+  // little below the sight and drops into her hull box.
   void AimSwivel() {
     const game::EnemyTarget* patch = nullptr;
     const engine::Vec3 from = SwivelGun().cannonBarrel->position();
@@ -152,7 +150,7 @@ class BattleFixture : public StageFixture {
            glm::length(t->transform().position() - from) < glm::length(patch->transform().position() - from)))
         patch = t.Get();
     if (!patch) return;
-    const engine::Vec3 aim = patch->transform().position() - engine::Vec3(0, kSwivelAimBelow, 0);
+    const engine::Vec3 aim = patch->transform().position();
     const engine::Transform& mount = SwivelGun().transform();
     auto angles = [&](engine::Vec3 d) {
       d = mount.InverseTransformDirection(d);

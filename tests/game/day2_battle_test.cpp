@@ -81,6 +81,20 @@ TEST_F(Day2BattleTest, AFightByTouchSinksTheRaiderAndItsClaimPaysAndOffersTheSai
   EXPECT_TRUE(StepUntil(State::Voyaging, 3)) << "on toward Turtle Island";
 }
 
+// A player who mans the swivel and never drags still hits her: its resting aim lands on her hull.
+TEST_F(Day2BattleTest, TheSwivelsBallsStrikeHerAtItsRestingAim) {
+  ASSERT_NO_FATAL_FAILURE(SailIntoTheBattle(60));
+  ASSERT_NO_FATAL_FAILURE(FetchBalls());
+  ASSERT_NO_FATAL_FAILURE(FillMagazine());
+  const int balls = Magazine().currentBallCount;
+  ASSERT_GT(balls, 0);
+  ASSERT_NO_FATAL_FAILURE(ManSwivel());
+  const float health = Battle().health;
+  FireSwivelDry();
+  const float struck = (health - Battle().health) / 3.0f;
+  EXPECT_GE(struck, balls - 1) << "of " << balls << " balls fired unaimed, " << struck << " struck her";
+}
+
 TEST_F(Day2BattleTest, ALeftAloneBattleSinksTheShipAndRestartBringsTheStageBackWithTheProgressKept) {
   ASSERT_NO_FATAL_FAILURE(SailIntoTheBattle(60));
   const int stored = Doubloons();
