@@ -35,7 +35,7 @@ void CannonballController::ShootAt(const engine::Vec3& from, const engine::Vec3&
 }
 
 CannonballController* CannonballController::Fire(const CannonballController& prefab, const engine::Vec3& from,
-                                                const engine::Vec3& to, Landed callback) {
+                                                 const engine::Vec3& to, Landed callback) {
   CannonballController* ball = nullptr;
   // A battle fires many: balls come from the stage's pool when it keeps one.
   if (Pool* pool = PoolingManager::PoolFor(prefab.gameObject()))

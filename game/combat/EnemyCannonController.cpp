@@ -145,9 +145,10 @@ void EnemyCannonController::Shoot(BaseRepairTarget& target, bool hit) {
   if (!prefab) return;
   const Vec3 from = muzzle ? muzzle->position() : transform().position();
   const Vec3 to = target.transform().position();
-  CannonballController::Fire(*prefab, from, to, [spot = engine::Ref<BaseRepairTarget>(&target), dealt = damage] {
-    if (BaseRepairTarget* t = spot.Get()) t->TakeDamage(dealt);
-  });
+  CannonballController::Fire(*prefab, from, to,
+                             [spot = engine::Ref<BaseRepairTarget>(&target), dealt = damage] {
+                               if (BaseRepairTarget* t = spot.Get()) t->TakeDamage(dealt);
+                             });
 }
 
 void EnemyCannonController::Reload() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraBrain.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
@@ -17,12 +18,22 @@ namespace {
 // A figure is drawn about this wide for its height.
 constexpr float kFigureWidthPerHeight = 0.5f;
 
+// Where `world` would stand for the main camera without its shake: what follows the world on screen
+// (a prompt, a badge) holds still while a hit shakes the view, so a quick tap still lands on it.
+engine::Vec3 Steadied(const engine::Camera& camera, const engine::Vec3& world) {
+  const engine::CameraBrain& brain = engine::CameraBrain::Current();
+  if (brain.activeImpulseCount() == 0 || !brain.ActiveVirtualCamera()) return world;
+  const engine::CameraState& steady = brain.Output();
+  const engine::Transform& shaken = camera.transform();
+  return shaken.position() + shaken.rotation() * (glm::inverse(steady.rotation) * (world - steady.position));
+}
+
 }  // namespace
 
 bool SeenOnScreen(const engine::Vec3& world, engine::Vec2& screen) {
   const engine::Camera* camera = engine::Camera::main();
   if (!camera) return false;
-  const engine::Vec3 onCamera = camera->WorldToScreenPoint(world);
+  const engine::Vec3 onCamera = camera->WorldToScreenPoint(Steadied(*camera, world));
   if (onCamera.z <= 0) return false;
   screen = {onCamera.x, onCamera.y};
   return true;
@@ -48,8 +59,8 @@ engine::Vec2 ClearanceFromFigure(const engine::ui::RectTransform& rect, const en
                                  float height) {
   const engine::Camera* camera = engine::Camera::main();
   if (!camera) return {0, 0};
-  const engine::Vec3 low = camera->WorldToScreenPoint(feet);
-  const engine::Vec3 high = camera->WorldToScreenPoint(feet + engine::Vec3(0, height, 0));
+  const engine::Vec3 low = camera->WorldToScreenPoint(Steadied(*camera, feet));
+  const engine::Vec3 high = camera->WorldToScreenPoint(Steadied(*camera, feet + engine::Vec3(0, height, 0)));
   if (low.z <= 0 || high.z <= 0) return {0, 0};
   Rect box, area;
   if (!RectTransformUtility::ScreenBounds(rect, box) || !RectTransformUtility::PlacementArea(rect, area))

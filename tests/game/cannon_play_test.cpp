@@ -4,6 +4,9 @@
 // the enemy ship is an object that only says whether she has opened fire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/camera/Camera.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Graphic.h"
@@ -80,7 +83,19 @@ TEST_F(CannonPlayTest, TheShootPromptComesOnlyAtAnOpenedGunOnTheBattlesSideAndWo
   Tap(button);
   EXPECT_FALSE(gun->readyToShoot);
   EXPECT_EQ(Doubloons().GetResource(), before + 1) << "the captain's shot lands at once and pays";
-  engine.Step(kDt);
+  // The shot shakes the view, but the prompt holds still over the gun, so a quick second tap lands.
+  Vec2 placed{0, 0}, now{0, 0};
+  ASSERT_TRUE(testtouch::Finger::CentreOf(button, placed));
+  float promptMoved = 0, cameraMoved = 0;
+  const Vec3 cameraAt = Camera::main()->transform().position();
+  for (int i = 0; i < 16; ++i) {
+    engine.Step(kDt);
+    ASSERT_TRUE(testtouch::Finger::CentreOf(button, now));
+    promptMoved = std::max(promptMoved, glm::length(now - placed));
+    cameraMoved = std::max(cameraMoved, glm::length(Camera::main()->transform().position() - cameraAt));
+  }
+  EXPECT_GT(cameraMoved, 0.05f) << "the view shook";
+  EXPECT_LT(promptMoved, 3.0f) << "the prompt kept its place on screen";
   EXPECT_FALSE(testtouch::Finger::Enabled(button)) << "shown, but greyed out at an empty gun";
   EXPECT_TRUE(gun->loadSign->gameObject().activeInHierarchy()) << "the ring over the empty gun";
   Tap(button);
