@@ -207,22 +207,29 @@ bool CannonShipPart::IsValidForPlayer() const {
 }
 
 void CannonShipPart::OnPlayerEntered() {
+  captainInside_ = true;
   InteractionCanvasController* prompt = interaction.Get();
   if (!prompt || !ShipBattling() || !isActive || !FacesBattle()) return;
   prompt->Show(this, &CannonShipPart::PlayerShoot, &CannonShipPart::IsValidForPlayer, &transform());
 }
 
 void CannonShipPart::OnPlayerExited() {
+  captainInside_ = false;
   if (InteractionCanvasController* prompt = interaction.Get(); prompt && isActive && prompt->lender() == this)
     prompt->Hide();
 }
 
 void CannonShipPart::LateUpdate() {
   const bool battling = ShipBattling();
-  // The battle is over (won or lost): its prompt goes with it, even while the captain still stands here.
-  if (InteractionCanvasController* prompt = interaction.Get();
-      !battling && prompt && prompt->isShown && prompt->lender() == this)
-    prompt->Hide();
+  if (InteractionCanvasController* prompt = interaction.Get()) {
+    // The battle is over (won or lost): its prompt goes with it, even while the captain still stands
+    // here; one that begins while he stands here offers it without his stepping out and back in.
+    if (!battling) {
+      if (prompt->isShown && prompt->lender() == this) prompt->Hide();
+    } else if (captainInside_ && !prompt->isShown) {
+      OnPlayerEntered();
+    }
+  }
   engine::Transform* sign = loadSign.Get();
   if (!sign) return;
   const bool wanted = isActive && !readyToShoot && battling;

@@ -96,6 +96,8 @@ class CannonShipPart : public BaseShipPart, public CannonLoading {
   static void PayDoubloon();
 
   bool activated_ = false;
+  // The captain stands in the cannon's area (a battle that begins while he does still offers FIRE!).
+  bool captainInside_ = false;
   engine::Ref<PlayerShipManager> dockingShip_;
   engine::Vec3 signScale_{1, 1, 1};
   engine::TweenHandle coverTween_;

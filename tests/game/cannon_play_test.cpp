@@ -114,6 +114,10 @@ TEST_F(CannonPlayTest, TheShootPromptComesOnlyAtAnOpenedGunOnTheBattlesSideAndWo
   battle->dead = true;
   engine.RunFor(0.5, kDt);
   EXPECT_FALSE(Prompt(Kind::Shoot).isShown) << "no FIRE! over a battle that is over";
+  // And the next battle, begun while he still stands there, offers it again without a step.
+  battle->dead = false;
+  engine.RunFor(0.5, kDt);
+  EXPECT_TRUE(Prompt(Kind::Shoot).isShown) << "FIRE! for the captain already at the gun";
 }
 
 TEST_F(CannonPlayTest, TheDiscardSpotThrowsEveryCarriedBallOverboard) {
