@@ -683,7 +683,8 @@ ui::Canvas* MakeWorldLabel(const Vec3& at, Vec2 size, const char* label = nullpt
 TEST_F(GlRenderTest, AWorldCanvasIsHiddenByWhatStandsInFrontOfIt) {
   ui::EventSystem::Current().SetScreenSize({kSize, kSize});
   auto& ui = engine.Module<ui::UiRenderer>();
-  ui.SetTextureCreator([this](int w, int h, const uint8_t* rgba) { return backend->CreateTexture(w, h, rgba); });
+  ui.SetTextureCreator(
+      [this](int w, int h, const uint8_t* rgba) { return backend->CreateTexture(w, h, rgba); });
   Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 1});
   const Color boxColor{0.1f, 0.8f, 0.2f, 1};
   MakeBox(ToonMaterial(boxColor), {-0.6f, 0, 4}, 1);
@@ -697,7 +698,8 @@ TEST_F(GlRenderTest, AWorldCanvasIsHiddenByWhatStandsInFrontOfIt) {
   };
   const Color red{0.9f, 0.1f, 0.1f, 1};
   Image img = render();
-  const Vec3 covered = img.Around(ScreenOf(*cam, {-0.6f, 0, 6})), open = img.Around(ScreenOf(*cam, {1, 0, 6}));
+  const Vec3 covered = img.Around(ScreenOf(*cam, {-0.6f, 0, 6})),
+             open = img.Around(ScreenOf(*cam, {1, 0, 6}));
   EXPECT_LT(Distance(open, red), 0.1f) << open.x << " " << open.y << " " << open.z;
   EXPECT_GT(Distance(covered, red), 0.5f) << covered.x << " " << covered.y << " " << covered.z;
   EXPECT_GT(covered.y, covered.x);  // the box's green
@@ -921,7 +923,8 @@ TEST_F(NullRenderTest, BuildingAndPlanningWorldCanvasesAllocatesNothing) {
   BuildBusyScene(overlay);
   ui::EventSystem::Current().SetScreenSize({540, 960});
   auto& ui = engine.Module<ui::UiRenderer>();
-  ui.SetTextureCreator([this](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
+  ui.SetTextureCreator(
+      [this](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba); });
   for (int i = 0; i < 4; ++i) MakeWorldLabel({float(i) - 1.5f, 2, 3}, {120, 60}, "7/10");
   EXPECT_EQ(AllocationsOf([&] { engine.Step(kDt); },
                           [&] {
@@ -977,46 +980,24 @@ TEST_F(NullRenderTest, DrawOrderGroupsMaterialsWhateverTheCreationOrder) {
 
 // A planning backend that notes what each draw is: "sky", or the drawn object's name ("+outline" for
 // its outline shell), and whether the frame began with a colour clear.
-class RecordingRenderBackend final : public BatchedRenderBackend {
+class RecordingRenderBackend final : public NullRenderBackend {
  public:
   std::vector<std::string> draws;
   bool clearedColour = false;
 
-  bool Init() override { return true; }
-  TextureHandle CreateTexture(int, int, const uint8_t*, TextureOptions) override { return ++textures_; }
-  void UpdateTexture(TextureHandle, int, int, int, int, const uint8_t*) override {}
-  void DestroyTexture(TextureHandle) override {}
-  bool UseOffscreenTarget(int width, int height) override {
-    SetOffscreen(true, width, height);
-    return true;
-  }
-  void UseWindowTarget() override { SetOffscreen(false, 1, 1); }
-  bool ReadPixels(std::vector<uint8_t>&) override { return false; }
-  std::string_view name() const override { return "recording"; }
-
  protected:
-  void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
-                        std::span<const uint32_t>) override {}
   void DeviceBeginFrame(const FrameConstants&, const Color* clear, bool) override {
     draws.clear();
     clearedColour = clear != nullptr;
   }
-  void DeviceSetState(const PipelineState&) override {}
   void DeviceBindProgram(ProgramKind program) override { program_ = program; }
-  void DeviceBindTexture(TextureHandle) override {}
-  void DeviceBindMaterial(ProgramKind, const Material*, const PropertySheet&) override {}
-  void DeviceBindBuffers(uint32_t) override {}
   void DeviceDrawSky() override { draws.emplace_back("sky"); }
   void DeviceDraw(const DrawItem& item, const PropertySheet*) override {
     draws.push_back(item.renderer->gameObject().name + (program_ == ProgramKind::Outline ? "+outline" : ""));
   }
-  void DeviceUploadImmediate(std::span<const ImmediateVertex>, std::span<const uint32_t>) override {}
-  void DeviceUploadOverlay(const DrawList2D&) override {}
   void DeviceDrawOverlay(const Batch2D&) override { draws.emplace_back("overlay"); }
-  void DeviceEndFrame() override {}
 
  private:
-  TextureHandle textures_ = 0;
   ProgramKind program_ = ProgramKind::Count;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/gl/NullRenderBackend.h"
 #include "engine/render/gl/RenderPlan.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -34,7 +35,7 @@ constexpr int kWidth = 540, kHeight = 960;
 
 // A planning backend that notes each draw in order: "sky", a renderer's object name, or "ui" for the
 // world canvases' quads, with the depth state it was drawn in.
-class RecordingBackend final : public BatchedRenderBackend {
+class RecordingBackend final : public NullRenderBackend {
  public:
   struct Draw {
     std::string what;
@@ -42,18 +43,6 @@ class RecordingBackend final : public BatchedRenderBackend {
   };
   std::vector<Draw> draws;
   std::vector<uint32_t> uiColors;  // of each world canvas draw, the colour of its first vertex
-
-  bool Init() override { return true; }
-  TextureHandle CreateTexture(int, int, const uint8_t*, TextureOptions) override { return ++textures_; }
-  void UpdateTexture(TextureHandle, int, int, int, int, const uint8_t*) override {}
-  void DestroyTexture(TextureHandle) override {}
-  bool UseOffscreenTarget(int width, int height) override {
-    SetOffscreen(true, width, height);
-    return true;
-  }
-  void UseWindowTarget() override { SetOffscreen(false, 1, 1); }
-  bool ReadPixels(std::vector<uint8_t>&) override { return false; }
-  std::string_view name() const override { return "recording"; }
 
   // Where the named draws come in the frame; -1 when missing.
   int IndexOf(const std::string& what) const {
@@ -63,32 +52,24 @@ class RecordingBackend final : public BatchedRenderBackend {
   }
 
  protected:
-  void DeviceUploadMesh(uint32_t, uint32_t, uint32_t, uint32_t, std::span<const MeshVertex>, uint32_t,
-                        std::span<const uint32_t>) override {}
   void DeviceBeginFrame(const FrameConstants&, const Color*, bool) override {
     draws.clear();
     uiColors.clear();
   }
   void DeviceSetState(const PipelineState& state) override { state_ = state; }
-  void DeviceBindProgram(ProgramKind) override {}
-  void DeviceBindTexture(TextureHandle) override {}
-  void DeviceBindMaterial(ProgramKind, const Material*, const PropertySheet&) override {}
-  void DeviceBindBuffers(uint32_t) override {}
   void DeviceDrawSky() override { draws.push_back({"sky", state_}); }
   void DeviceDraw(const DrawItem& item, const PropertySheet*) override {
     draws.push_back({item.renderer ? item.renderer->gameObject().name : "ui", state_});
     if (!item.renderer) uiColors.push_back(vertices_[indices_[item.firstIndex]].color);
   }
-  void DeviceUploadImmediate(std::span<const ImmediateVertex> vertices, std::span<const uint32_t> indices) override {
+  void DeviceUploadImmediate(std::span<const ImmediateVertex> vertices,
+                             std::span<const uint32_t> indices) override {
     vertices_.assign(vertices.begin(), vertices.end());
     indices_.assign(indices.begin(), indices.end());
   }
-  void DeviceUploadOverlay(const DrawList2D&) override {}
   void DeviceDrawOverlay(const Batch2D&) override { draws.push_back({"overlay", state_}); }
-  void DeviceEndFrame() override {}
 
  private:
-  TextureHandle textures_ = 0;
   PipelineState state_;
   std::vector<ImmediateVertex> vertices_;
   std::vector<uint32_t> indices_;
@@ -313,7 +294,8 @@ class WorldUiDrawTest : public WorldUiTest {
   void SetUp() override {
     WorldUiTest::SetUp();
     backend.Resize(kWidth, kHeight);
-    ui.SetTextureCreator([this](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba, {}); });
+    ui.SetTextureCreator(
+        [this](int w, int h, const uint8_t* rgba) { return backend.CreateTexture(w, h, rgba, {}); });
   }
   MeshRenderer* MakeBox(const char* name, Vec3 at, bool transparent = false) {
     GameObject* g = GameObject::Create(name);
@@ -369,7 +351,7 @@ TEST_F(WorldUiDrawTest, AWorldCanvasIsDrawnInTheSceneAfterTheOpaquePassWithTheDe
     EXPECT_EQ(d[i].state.blend, BlendMode::AlphaBlend);
     EXPECT_EQ(d[i].state.cull, CullMode::None);
   }
-  EXPECT_GE(uiDraws, 2);  // the sprite sheet's batch and the font's
+  EXPECT_GE(uiDraws, 2);                      // the sprite sheet's batch and the font's
   EXPECT_EQ(backend.IndexOf("overlay"), -1);  // nothing of it drawn flat over the screen
 
   // Its quads stand where the canvas does: in its plane, within its 2 m x 1 m box.
@@ -391,7 +373,10 @@ TEST_F(WorldUiDrawTest, AWorldCanvasIsDrawnInTheSceneAfterTheOpaquePassWithTheDe
 
 TEST_F(WorldUiDrawTest, WorldCanvasesOutOfViewOrFadedOutAreNotDrawn) {
   Canvas* canvas = MakeWorldCanvas("Label", {0, 0, 6});
-  GameObject::Create("Back", &canvas->transform())->AddComponent<Image>()->GetComponent<RectTransform>()->Stretch();
+  GameObject::Create("Back", &canvas->transform())
+      ->AddComponent<Image>()
+      ->GetComponent<RectTransform>()
+      ->Stretch();
   Render();
   EXPECT_GE(backend.IndexOf("ui"), 0);
 
@@ -533,7 +518,8 @@ TEST_F(WorldUiDrawTest, AFocusedTextFieldsCaretBlinksOnTheEngineClock) {
   ASSERT_EQ(list.indices.size(), unfocused + 6);
   const Vec2 caretMin = list.vertices[list.vertices.size() - 4].pos;
   float textRight = 0;
-  for (size_t i = 4; i + 4 < list.vertices.size(); ++i) textRight = std::max(textRight, list.vertices[i].pos.x);
+  for (size_t i = 4; i + 4 < list.vertices.size(); ++i)
+    textRight = std::max(textRight, list.vertices[i].pos.x);
   EXPECT_NEAR(caretMin.x, textRight, 4.0f);
 
   // An empty field shows it where typing starts; losing the focus hides it.

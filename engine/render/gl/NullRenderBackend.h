@@ -1,5 +1,6 @@
 // NullRenderBackend: the backend of headless runs. It plans every frame like the GL backend (culling,
-// sorting, batching, particles) but draws nothing, so tests can read what a frame would cost.
+// sorting, batching, particles) but draws nothing, so tests can read what a frame would cost; a test
+// that records the planned draws overrides the device calls it listens to.
 #pragma once
 
 #include <vector>
@@ -8,7 +9,7 @@
 
 namespace engine {
 
-class NullRenderBackend final : public BatchedRenderBackend {
+class NullRenderBackend : public BatchedRenderBackend {
  public:
   // Names the default particle texture as the GL backend does, so both bind the same textures.
   NullRenderBackend();
