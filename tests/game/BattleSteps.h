@@ -35,6 +35,17 @@ class BattleFixture : public StageFixture {
     return done();
   }
 
+  // Sailing: on past the day's islands before its battle, each left on the sail button once the ship
+  // has stopped, until she stops for the battle (or `seconds` have gone by).
+  void SailPastIslandsToBattle(double seconds = 240) {
+    for (double t = 0; t < seconds && state() != State::ShipBattle; t += kDt) {
+      engine.Step(kDt);
+      if (state() != State::Plundering) continue;
+      engine.RunFor(2.0, kDt);
+      TapSail();
+    }
+  }
+
   static game::ShipBattleVoyage& Battle() { return *game::ShipBattleVoyage::Current(); }
   static bool RightSide() { return Battle().side == game::ShipBattleVoyage::Side::Right; }
   static bool EnemyFiring() {

@@ -44,12 +44,7 @@ class Day2BattleTest : public gametest::BattleFixture {
     ASSERT_NO_FATAL_FAILURE(BuyDeckGun("CannonStarboard"));
     TapSail();
     ASSERT_TRUE(StepUntil(State::Voyaging, 5));
-    for (double t = 0; t < 120 && state() != State::ShipBattle; t += kDt) {
-      engine.Step(kDt);
-      if (state() != State::Plundering) continue;
-      engine.RunFor(2.0, kDt);
-      TapSail();
-    }
+    SailPastIslandsToBattle(120);
     ASSERT_EQ(state(), State::ShipBattle);
     ASSERT_EQ(Battle().gameObject().name, "RaiderSloop");
     battleStart = engine.time().time;

@@ -14,7 +14,7 @@
 #include "game/combat/EnemyTarget.h"
 #include "game/combat/ShipBattleVoyage.h"
 #include "game/ship/PlayerShipManager.h"
-#include "tests/game/StageFixture.h"
+#include "tests/game/BattleSteps.h"
 
 using namespace engine;
 using namespace game;
@@ -32,7 +32,7 @@ void PrintTo(const BattleDay& d, std::ostream* os) {
   *os << d.what;
 }
 
-class StageBattleTest : public gametest::StageFixture, public ::testing::WithParamInterface<BattleDay> {};
+class StageBattleTest : public gametest::BattleFixture, public ::testing::WithParamInterface<BattleDay> {};
 
 }  // namespace
 
@@ -45,13 +45,7 @@ TEST_P(StageBattleTest, TheDaysEnemyComesAlongsideOnItsSideAndFiresFromThatSideO
   TapSail();
   ASSERT_TRUE(StepUntil(State::Voyaging, 5));
 
-  // The islands before the battle, each left on the button once the ship has stopped.
-  for (double t = 0; t < 240 && state() != State::ShipBattle; t += kDt) {
-    engine.Step(kDt);
-    if (state() != State::Plundering) continue;
-    engine.RunFor(2.0, kDt);
-    TapSail();
-  }
+  SailPastIslandsToBattle();
   ASSERT_EQ(state(), State::ShipBattle);
   ShipBattleVoyage* battle = ShipBattleVoyage::Current();
   ASSERT_NE(battle, nullptr);
